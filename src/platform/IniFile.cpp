@@ -1,0 +1,305 @@
+#include "platform/IniFile.h"
+
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool isCommentOrBlank(std::string_view trimmed) {
+    return trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#';
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool validSection(std::string_view name) {
+    return !name.empty() && name.find(']') == std::string_view::npos && !hasLineBreak(name);
+}
+
+// A key that would read back as something else (or break the file) is refused.
+bool validKey(std::string_view key) {
+    return !key.empty() && key.find('=') == std::string_view::npos && !hasLineBreak(key) &&
+           key.front() != '[' && !isCommentOrBlank(key);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decimal with optional sign, or "$"/"0x" hex; the whole text must be the number and fit an int.
+bool parseInt(std::string_view s, int &out) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s.front() == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty())
+        return false;
+    long long value = 0;
+    for (char c : s) {
+        const int d = hexDigit(c);
+        if (d < 0 || d >= base)
+            return false;
+        value = value * base + d;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        value = -value;
+    if (value < INT_MIN || value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+    load();
+}
+
+TIniFile::~TIniFile() {
+    if (modified_)
+        UpdateFile();
+}
+
+void TIniFile::load() {
+    std::string bytes;
+    if (!ReadFileBytes(fileName_, bytes)) {
+        std::error_code ec;
+        unreadable_ = std::filesystem::exists(std::filesystem::symlink_status(fileName_, ec));
+        return;
+    }
+    std::string text(StripUtf8Bom(bytes));
+    if (!IsValidUtf8(text))
+        text = GbkToUtf8(text);
+
+    Section *current = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const std::string trimmed = Trim(raw);
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            const size_t close = trimmed.find(']');
+            sections_.push_back(Section{Trim(std::string_view(trimmed).substr(
+                                            1, close == std::string::npos ? std::string::npos : close - 1)),
+                                        {}});
+            current = &sections_.back();
+            continue;
+        }
+        Line line;
+        const size_t eq = trimmed.find('=');
+        if (current && !isCommentOrBlank(trimmed) && eq != std::string::npos && eq > 0) {
+            line.key = Trim(std::string_view(trimmed).substr(0, eq));
+            line.value = Trim(std::string_view(trimmed).substr(eq + 1));
+            line.isKey = true;
+        } else {
+            line.value = std::move(raw);
+        }
+        if (current)
+            current->lines.push_back(std::move(line));
+        else
+            header_.push_back(std::move(line.value));
+    }
+}
+
+const TIniFile::Section *TIniFile::findSection(std::string_view name) const {
+    for (const Section &s : sections_)
+        if (SameText(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+TIniFile::Section *TIniFile::findSection(std::string_view name) {
+    return const_cast<Section *>(static_cast<const TIniFile *>(this)->findSection(name));
+}
+
+const TIniFile::Line *TIniFile::findKey(std::string_view section, std::string_view key) const {
+    const std::string k = Trim(key);
+    for (const Section &s : sections_) {
+        if (!SameText(s.name, section))
+            continue;
+        for (const Line &l : s.lines)
+            if (l.isKey && SameText(l.key, k))
+                return &l;
+    }
+    return nullptr;
+}
+
+TIniFile::Line *TIniFile::findKey(std::string_view section, std::string_view key) {
+    return const_cast<Line *>(static_cast<const TIniFile *>(this)->findKey(section, key));
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    const Line *l = findKey(section, key);
+    return l ? l->value : std::string(def);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    const Line *l = findKey(section, key);
+    int value;
+    return l && parseInt(l->value, value) ? value : def;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
+    const Line *l = findKey(section, key);
+    double value;
+    return l && !l->value.empty() && TryStrToFloat(l->value, value) ? value : def;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string sec = Trim(section);
+    const std::string k = Trim(key);
+    if (!validSection(sec) || !validKey(k) || hasLineBreak(value))
+        return;
+    const std::string v = Trim(value);
+    if (Line *l = findKey(sec, k)) {
+        if (l->value != v) {
+            l->value = v;
+            modified_ = true;
+        }
+        return;
+    }
+    Section *s = findSection(sec);
+    if (!s) {
+        sections_.push_back(Section{sec, {}});
+        s = &sections_.back();
+    }
+    // After the last key line; without keys, after the last non-blank line.
+    size_t at = 0;
+    for (size_t i = 0; i < s->lines.size(); ++i)
+        if (s->lines[i].isKey)
+            at = i + 1;
+    if (at == 0)
+        for (size_t i = 0; i < s->lines.size(); ++i)
+            if (!Trim(s->lines[i].value).empty())
+                at = i + 1;
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), Line{k, v, true});
+    modified_ = true;
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    WriteString(section, key, FloatToStr(value));
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return findKey(section, key) != nullptr;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    for (const Section &s : sections_) {
+        if (!SameText(s.name, section))
+            continue;
+        for (const Line &l : s.lines)
+            if (l.isKey && findKey(section, l.key) == &l)
+                keys.push_back(l.key);
+    }
+    return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
+    std::vector<std::string> values;
+    for (const Section &s : sections_) {
+        if (!SameText(s.name, section))
+            continue;
+        for (const Line &l : s.lines)
+            if (l.isKey && findKey(section, l.key) == &l)
+                values.push_back(l.key + "=" + l.value);
+    }
+    return values;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const Section &s : sections_)
+        if (findSection(s.name) == &s)
+            names.push_back(s.name);
+    return names;
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+    const size_t before = sections_.size();
+    std::erase_if(sections_, [&](const Section &s) { return SameText(s.name, section); });
+    if (sections_.size() != before)
+        modified_ = true;
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    const std::string k = Trim(key);
+    for (Section &s : sections_) {
+        if (!SameText(s.name, section))
+            continue;
+        // Every copy goes, so that a duplicate further down does not surface.
+        if (std::erase_if(s.lines, [&](const Line &l) { return l.isKey && SameText(l.key, k); }) > 0)
+            modified_ = true;
+    }
+}
+
+std::string TIniFile::text() const {
+    std::string out;
+    for (const std::string &raw : header_)
+        out += raw + "\r\n";
+    for (const Section &s : sections_) {
+        out += "[" + s.name + "]\r\n";
+        for (const Line &l : s.lines)
+            out += (l.isKey ? l.key + "=" + l.value : l.value) + "\r\n";
+    }
+    return out;
+}
+
+bool TIniFile::UpdateFile() {
+    if (!modified_)
+        return true;
+    if (unreadable_)
+        return false;
+    const std::string folder = std::filesystem::path(fileName_).parent_path().string();
+    if (!folder.empty() && !ForceDirectories(folder))
+        return false;
+    if (!WriteFileAtomic(fileName_, text()))
+        return false;
+    modified_ = false;
+    return true;
+}

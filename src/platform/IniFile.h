@@ -1,0 +1,75 @@
+// TIniFile: settings files with the Windows profile semantics.
+// Sections and keys compare without regard to ASCII case; every read names its default; integers
+// are decimal; Booleans are read as integers (non-zero is true) and written "1"/"0"; values are
+// trimmed; unknown sections, keys, comments and their order are kept.
+// The file is read once when the object is made; writes change the memory copy and go to disk,
+// whole and atomically (temporary file renamed over the old one), at UpdateFile or destruction.
+// A file that is not valid UTF-8 is decoded as GBK; files are always written as UTF-8.
+// One object belongs to one thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TIniFile {
+public:
+    // `fileName` is a path as it stands on disk (see ResolvePath for program-relative names).
+    explicit TIniFile(std::string fileName);
+    ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
+
+    const std::string &FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // A value that is no decimal integer (or "0x" hex) gives the default.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // Decimal point '.'; a value that is no number gives the default.
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    // Shortest text of at most 15 significant digits (FloatToStr).
+    void WriteFloat(std::string_view section, std::string_view key, double value);
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // Keys of a section in file order.
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    // "key=value" lines of a section in file order.
+    std::vector<std::string> ReadSectionValues(std::string_view section) const;
+    std::vector<std::string> ReadSections() const;
+    void EraseSection(std::string_view section);
+    void DeleteKey(std::string_view section, std::string_view key);
+
+    // Writes pending changes; false when the file could not be written (the old file stays whole).
+    bool UpdateFile();
+    bool Modified() const { return modified_; }
+
+private:
+    struct Line {
+        std::string key;   // empty for comments and blank lines
+        std::string value; // or the raw text of a comment/blank line
+        bool isKey = false;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Line> lines;
+    };
+    const Section *findSection(std::string_view name) const;
+    Section *findSection(std::string_view name);
+    // First line of `key` in the sections named `section`, in file order (duplicates: first wins).
+    const Line *findKey(std::string_view section, std::string_view key) const;
+    Line *findKey(std::string_view section, std::string_view key);
+    void load();
+    std::string text() const;
+
+    std::string fileName_;
+    std::vector<std::string> header_; // lines before the first section
+    std::vector<Section> sections_;
+    bool modified_ = false;
+    bool unreadable_ = false; // the file exists but could not be read: never overwrite it
+};

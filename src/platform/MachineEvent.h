@@ -1,0 +1,44 @@
+// Machine events from worker threads to the main window (in place of a posted window message).
+// PostMachineEvent may be called from any thread; the target turns it into work on its own thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class TMachineEventTarget {
+public:
+    virtual ~TMachineEventTarget() = default;
+    // Must not block for long: it is called from the driver and cutting threads.
+    virtual void PostEvent(int code, intptr_t value) = 0;
+};
+
+// Posts to the target; a null target (no window yet) drops the event.
+void PostMachineEvent(TMachineEventTarget *target, int code, intptr_t value);
+
+struct TMachineEvent {
+    int Code = 0;
+    intptr_t Value = 0;
+    bool operator==(const TMachineEvent &) const = default;
+};
+
+// Test target: records every event in order; waits are bounded by real time.
+class TRecordingEventTarget : public TMachineEventTarget {
+public:
+    void PostEvent(int code, intptr_t value) override;
+    std::vector<TMachineEvent> Events() const;
+    size_t Count() const;
+    void Clear();
+    // Waits until an event with this code was posted (or the time-out passes); answers whether it was.
+    bool WaitFor(int code, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until at least n events were posted.
+    bool WaitForCount(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<TMachineEvent> events_;
+};

@@ -1,0 +1,303 @@
+#include "platform/Paths.h"
+
+#include "platform/IniFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex appPathMutex;
+std::string appPath; // empty until first asked for or set
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool sameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool hasDrive(std::string_view name) {
+    return name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
+}
+
+std::string withSlashes(std::string_view name) {
+    std::string s(name);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string withTrailingSlash(std::string s) {
+    if (s.empty() || s.back() != '/')
+        s.push_back('/');
+    return s;
+}
+
+std::string normalisedFolder(std::string_view folder) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(withSlashes(folder)), ec);
+    if (ec)
+        p = fs::path(withSlashes(folder));
+    return withTrailingSlash(p.lexically_normal().string());
+}
+
+std::string exeFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path())
+        return withTrailingSlash(exe.parent_path().string());
+    fs::path cwd = fs::current_path(ec);
+    return ec ? std::string("/") : withTrailingSlash(cwd.string());
+}
+
+bool entryExists(const std::string &path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Walks an absolute path ('/' only) and swaps each component for the spelling found on disk.
+std::string matchCase(const std::string &path) {
+    const bool trailing = !path.empty() && path.back() == '/';
+    std::string out = "/";
+    bool searching = true;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string_view comp(path.data() + pos, end - pos);
+        pos = end + 1;
+        if (comp.empty())
+            continue;
+        if (out.back() != '/')
+            out.push_back('/');
+        std::string use(comp);
+        if (searching && !entryExists(out + use)) {
+            std::error_code ec;
+            std::string best;
+            for (fs::directory_iterator it(out, ec), last; !ec && it != last; it.increment(ec)) {
+                std::string entry = it->path().filename().string();
+                // The smallest matching name, so that the choice does not depend on directory order.
+                if (sameAscii(entry, comp) && (best.empty() || entry < best))
+                    best = std::move(entry);
+            }
+            if (best.empty())
+                searching = false; // nothing below a missing component can exist
+            else
+                use = std::move(best);
+        }
+        out += use;
+    }
+    if (trailing && out.back() != '/')
+        out.push_back('/');
+    return out;
+}
+
+// Folder that stands for drive `letter`, with a trailing '/'.
+std::string driveFolder(char letter, const std::string &app) {
+    const char upper = char(letter & ~0x20);
+    TIniFile ini(matchCase(app + "JQVidu.ini"));
+    std::string mapped = withSlashes(ini.ReadString("Drives", std::string(1, upper), ""));
+    if (!mapped.empty() && !hasDrive(mapped)) {
+        if (mapped.front() != '/')
+            mapped = app + mapped;
+        return withTrailingSlash(mapped);
+    }
+    return app + "drives/" + upper + "/";
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+bool writeAll(int fd, std::string_view bytes) {
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+size_t lastDelimiter(std::string_view name, std::string_view delims) {
+    return name.find_last_of(delims);
+}
+
+} // namespace
+
+std::string GetAppPath() {
+    std::lock_guard<std::mutex> lock(appPathMutex);
+    if (appPath.empty())
+        appPath = exeFolder();
+    return appPath;
+}
+
+void SetAppPath(std::string_view folder) {
+    std::string value = folder.empty() ? exeFolder() : normalisedFolder(folder);
+    std::lock_guard<std::mutex> lock(appPathMutex);
+    appPath = std::move(value);
+}
+
+std::string ResolvePath(std::string_view name) {
+    std::string s = withSlashes(name);
+    const std::string app = GetAppPath();
+    std::string full;
+    if (hasDrive(s)) {
+        std::string_view rest = std::string_view(s).substr(2);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
+        full = driveFolder(s[0], app) + std::string(rest);
+    } else if (!s.empty() && s.front() == '/') {
+        full = s;
+    } else {
+        full = app + s;
+    }
+    return matchCase(full);
+}
+
+std::string SafeFileName(std::string_view name) {
+    const size_t sep = name.find_last_of("\\/");
+    if (sep != std::string_view::npos)
+        name.remove_prefix(sep + 1);
+    if (hasDrive(name))
+        name.remove_prefix(2);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
+        return {};
+    return std::string(name);
+}
+
+std::string ExtractFileName(std::string_view name) {
+    const size_t i = lastDelimiter(name, "\\/:");
+    return std::string(i == std::string_view::npos ? name : name.substr(i + 1));
+}
+
+std::string ExtractFileExt(std::string_view name) {
+    const size_t i = lastDelimiter(name, ".\\/:");
+    if (i == std::string_view::npos || name[i] != '.')
+        return {};
+    return std::string(name.substr(i));
+}
+
+std::string ExtractFilePath(std::string_view name) {
+    const size_t i = lastDelimiter(name, "\\/:");
+    return i == std::string_view::npos ? std::string() : std::string(name.substr(0, i + 1));
+}
+
+std::string ChangeFileExt(std::string_view name, std::string_view ext) {
+    const size_t i = lastDelimiter(name, ".\\/:");
+    std::string out(i != std::string_view::npos && name[i] == '.' ? name.substr(0, i) : name);
+    out += ext;
+    return out;
+}
+
+bool FileExists(std::string_view path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(fs::path(path), ec);
+}
+
+bool DirectoryExists(std::string_view path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(fs::path(path), ec);
+}
+
+bool ForceDirectories(std::string_view path) {
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    return DirectoryExists(path);
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+    if (path.empty() || path.back() == '/')
+        return false;
+    std::error_code ec;
+    fs::path target(path);
+    // Replace the file a link points at, not the link.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        fs::path real = fs::weakly_canonical(target, ec);
+        if (ec)
+            return false;
+        target = real;
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string temp =
+        (folder / ("." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
+                   std::to_string(::gettid()) + "." + std::to_string(tempCounter.fetch_add(1))))
+            .string();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777); // keep the permissions of the file being replaced
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool ReadFileBytes(std::string_view path, std::string &bytes) {
+    bytes.clear();
+    // O_NONBLOCK: a FIFO must not block the open; it is refused below like any non-regular file.
+    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}

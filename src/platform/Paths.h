@@ -1,0 +1,38 @@
+// The program folder and the one resolver of file names.
+// Names as the program writes them ("Temp\inter.txt", "X:\Jobs\a.iso") become real paths: '\' is
+// '/', relative names lie below the program folder, each component is matched without regard to
+// case against what exists, and a drive "X:" maps to <program folder>/drives/X or to the folder
+// that `[Drives] X` of "JQVidu.ini" names.
+// SetAppPath runs at start-up (tests set it) before any other thread; the rest is thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program folder with a trailing '/'. Defaults to the executable's folder.
+std::string GetAppPath();
+void SetAppPath(std::string_view folder);
+
+// Real path of a program name; a component that does not exist yet keeps its spelling.
+std::string ResolvePath(std::string_view name);
+
+// The last component of a name, whatever separators it uses ('\', '/', a drive "X:"), so that a
+// program name taken from a file or from the operator cannot leave the folder it is meant for.
+// ".", ".." and an empty name give an empty result.
+std::string SafeFileName(std::string_view name);
+
+// Name parts with either separator: "C:\A\b.iso" -> "b.iso", ".iso", "C:\A\", "b".
+std::string ExtractFileName(std::string_view name);
+std::string ExtractFileExt(std::string_view name);
+std::string ExtractFilePath(std::string_view name);
+std::string ChangeFileExt(std::string_view name, std::string_view ext);
+
+bool FileExists(std::string_view path);
+bool DirectoryExists(std::string_view path);
+// Creates the folder and its parents; true when it exists afterwards.
+bool ForceDirectories(std::string_view path);
+
+// Writes the bytes to a temporary file beside `path`, flushes it and renames it over `path`.
+bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+// Reads a whole file; false when it cannot be opened.
+bool ReadFileBytes(std::string_view path, std::string &bytes);

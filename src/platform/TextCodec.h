@@ -1,0 +1,16 @@
+// Text encodings of files shared with older Windows machines: UTF-8 checks and GBK decoding.
+// Thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// GBK bytes as UTF-8 (iconv). A byte iconv cannot decode is kept as it is; when iconv is not
+// available at all the bytes come back unchanged.
+std::string GbkToUtf8(std::string_view bytes);
+
+// Drops a leading UTF-8 byte order mark.
+std::string_view StripUtf8Bom(std::string_view bytes);

@@ -1,0 +1,34 @@
+#include "platform/TextFile.h"
+
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
+    lines.clear();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
+        return false;
+    const std::string_view text = StripUtf8Bom(bytes);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToUtf8(line));
+    }
+    return true;
+}
+
+bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
+    const std::string_view ending = crlf ? "\r\n" : "\n";
+    std::string bytes;
+    for (const std::string &line : lines) {
+        bytes += line;
+        bytes += ending;
+    }
+    return WriteFileAtomic(path, bytes);
+}

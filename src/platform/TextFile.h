@@ -1,0 +1,14 @@
+// Text files as lines: CR LF or LF when read, UTF-8 (or GBK from older machines) decoded to UTF-8.
+// Thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads every line without its ending; a last line without an ending counts. A line that is not
+// valid UTF-8 is decoded as GBK. False (and no lines) when the file cannot be read.
+bool LoadTextLines(std::string_view path, std::vector<std::string> &lines);
+
+// Writes each line with CR LF or LF after it, whole and atomically.
+bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);

@@ -1,0 +1,268 @@
+#include "platform/IniFile.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Names of the entries directly in a folder, sorted.
+std::vector<std::string> EntryNames(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(dir.Path(), "/"); }
+    TTempFolder dir;
+};
+
+TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesAreTrimmed) {
+    dir.Write("a.ini", "[Machine]\r\n  Speed  =  12 \r\nName= wire edm \r\n");
+    TIniFile ini(dir.File("a.ini"));
+    EXPECT_EQ(ini.ReadInteger("MACHINE", "speed", 0), 12);
+    EXPECT_EQ(ini.ReadString("machine", "NAME", ""), "wire edm");
+    EXPECT_TRUE(ini.SectionExists("mAcHiNe"));
+    EXPECT_TRUE(ini.ValueExists("Machine", "SPEED"));
+    EXPECT_FALSE(ini.ValueExists("Machine", "Other"));
+    EXPECT_FALSE(ini.Modified());
+}
+
+TEST_F(IniFileTest, EveryReadGivesItsDefault) {
+    dir.Write("a.ini", "[S]\nBad=12a\nEmpty=\nSpace= \nHexBad=0x\nBig=2147483648\nFloatBad=1.5x\n");
+    TIniFile missing(dir.File("none.ini"));
+    TIniFile ini(dir.File("a.ini"));
+    for (const TIniFile *f : {&missing, &ini}) {
+        EXPECT_EQ(f->ReadString("S", "Missing", "def"), "def");
+        EXPECT_EQ(f->ReadInteger("S", "Missing", 7), 7);
+        EXPECT_TRUE(f->ReadBool("S", "Missing", true));
+        EXPECT_FALSE(f->ReadBool("S", "Missing", false));
+        EXPECT_DOUBLE_EQ(f->ReadFloat("S", "Missing", 2.5), 2.5);
+        EXPECT_EQ(f->ReadInteger("Nosection", "Bad", 3), 3);
+    }
+    for (const char *key : {"Bad", "Empty", "Space", "HexBad", "Big", "FloatBad"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(ini.ReadInteger("S", key, -4), -4);
+        EXPECT_TRUE(ini.ReadBool("S", key, true));
+    }
+    for (const char *key : {"Bad", "Empty", "Space", "HexBad", "FloatBad"}) {
+        SCOPED_TRACE(key);
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("S", key, 0.25), 0.25);
+    }
+    EXPECT_EQ(ini.ReadString("S", "Empty", "def"), ""); // present but empty is not missing
+    EXPECT_FALSE(missing.Modified());
+    EXPECT_TRUE(missing.UpdateFile());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.ini"))); // nothing written when nothing changed
+}
+
+TEST_F(IniFileTest, IntegerForms) {
+    struct Case {
+        const char *text;
+        int expected;
+    } cases[] = {{"42", 42},
+                 {"-17", -17},
+                 {"+5", 5},
+                 {"0x1F", 31},
+                 {"$ff", 255},
+                 {"0X10", 16},
+                 {"-$10", -16},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
+                 {"2147483648", 99},
+                 {"1 2", 99},
+                 {"1.5", 99},
+                 {"0xG", 99},
+                 {"-", 99},
+                 {"$", 99}};
+    std::string text = "[N]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
+    dir.Write("n.ini", text);
+    TIniFile ini(dir.File("n.ini"));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("N", "k" + std::to_string(i), 99), cases[i].expected) << cases[i].text;
+}
+
+TEST_F(IniFileTest, BooleansAreIntegers) {
+    dir.Write("b.ini", "[B]\nTwo=2\nZero=0\nMinus=-1\nWord=true\n");
+    TIniFile ini(dir.File("b.ini"));
+    EXPECT_TRUE(ini.ReadBool("B", "Two", false));
+    EXPECT_FALSE(ini.ReadBool("B", "Zero", true));
+    EXPECT_TRUE(ini.ReadBool("B", "Minus", false));
+    EXPECT_FALSE(ini.ReadBool("B", "Word", false)); // no integer: the default
+    ini.WriteBool("B", "On", true);
+    ini.WriteBool("B", "Off", false);
+    EXPECT_EQ(ini.ReadString("B", "On", ""), "1");
+    EXPECT_EQ(ini.ReadString("B", "Off", ""), "0");
+}
+
+TEST_F(IniFileTest, FloatsAreLocaleFreeAndRoundTrip) {
+    dir.Write("f.ini", "[F]\nA=0.125\nB=-1.5E3\nComma=1,5\n");
+    TIniFile ini(dir.File("f.ini"));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "A", 0), 0.125);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "B", 0), -1500);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "Comma", 9), 9);
+    ini.WriteFloat("F", "C", 0.1);
+    EXPECT_EQ(ini.ReadString("F", "C", ""), "0.1");
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("F", "C", 0), 0.1);
+}
+
+TEST_F(IniFileTest, RewriteKeepsCommentsOrderAndUnknownKeys) {
+    dir.Write("k.ini", "; head comment\n"
+                       "\n"
+                       "[One]\n"
+                       "# note\n"
+                       "B=2\n"
+                       "a=1\n"
+                       "\n"
+                       "; belongs to Two\n"
+                       "[Two]\n"
+                       "X=9\n"
+                       "\n");
+    {
+        TIniFile ini(dir.File("k.ini"));
+        ini.WriteInteger("one", "A", 5);    // existing key: changed in place, spelling of the file kept
+        ini.WriteString("One", "New", "n"); // new key: after the last key of its section
+        ini.WriteString("Two", "Y", "y");   // before the section's trailing blank line
+        ini.WriteString("Three", "Z", "z"); // new section at the end
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_FALSE(ini.Modified());
+    }
+    EXPECT_EQ(dir.Read("k.ini"), "; head comment\r\n"
+                                 "\r\n"
+                                 "[One]\r\n"
+                                 "# note\r\n"
+                                 "B=2\r\n"
+                                 "a=5\r\n"
+                                 "New=n\r\n"
+                                 "\r\n"
+                                 "; belongs to Two\r\n"
+                                 "[Two]\r\n"
+                                 "X=9\r\n"
+                                 "Y=y\r\n"
+                                 "\r\n"
+                                 "[Three]\r\n"
+                                 "Z=z\r\n");
+    TIniFile again(dir.File("k.ini"));
+    EXPECT_EQ(again.ReadSection("One"), (std::vector<std::string>{"B", "a", "New"}));
+    EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"One", "Two", "Three"}));
+}
+
+TEST_F(IniFileTest, DestructorWritesPendingChangesAndCreatesFolders) {
+    const std::string name = dir.File("sub/deeper/new.ini");
+    {
+        TIniFile ini(name);
+        ini.WriteInteger("S", "K", 3);
+    }
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 3);
+}
+
+TEST_F(IniFileTest, WriteReplacesWholeFileAndLeavesNoTemporaryFiles) {
+    std::string big = "[S]\n";
+    for (int i = 0; i < 2000; ++i)
+        big += "Key" + std::to_string(i) + "=old value " + std::to_string(i) + "\n";
+    dir.Write("w.ini", big);
+    {
+        TIniFile ini(dir.File("w.ini"));
+        ini.EraseSection("S");
+        ini.WriteString("T", "Only", "new");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(dir.Read("w.ini"), "[T]\r\nOnly=new\r\n");
+    EXPECT_EQ(EntryNames(dir.Path()), (std::vector<std::string>{"w.ini"}));
+}
+
+TEST_F(IniFileTest, FailedWriteReportsFalseAndKeepsState) {
+    // The name is taken by a folder: the rename cannot replace it.
+    std::filesystem::create_directories(dir.File("taken.ini/x"));
+    TIniFile ini(dir.File("taken.ini"));
+    ini.WriteString("S", "K", "v");
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.ini/x")));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::vector<std::string>{"taken.ini"}));
+}
+
+TEST_F(IniFileTest, GbkFileIsDecoded) {
+    // "电流" and "速度" in GBK, values with a GBK word "高" too.
+    dir.Write("g.ini", "[\xB2\xCE\xCA\xFD]\r\n\xB5\xE7\xC1\xF7=5\r\n\xCB\xD9\xB6\xC8=\xB8\xDF\r\n");
+    {
+        TIniFile ini(dir.File("g.ini"));
+        EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"参数"}));
+        EXPECT_EQ(ini.ReadInteger("参数", "电流", 0), 5);
+        EXPECT_EQ(ini.ReadString("参数", "速度", ""), "高");
+        ini.WriteInteger("参数", "电流", 6);
+    }
+    // Written back as UTF-8.
+    EXPECT_EQ(dir.Read("g.ini"), "[参数]\r\n电流=6\r\n速度=高\r\n");
+}
+
+TEST_F(IniFileTest, Utf8BomAndLfEndings) {
+    dir.Write("u.ini", "\xEF\xBB\xBF[Sec]\nKey=值\nLast=x");
+    TIniFile ini(dir.File("u.ini"));
+    EXPECT_TRUE(ini.SectionExists("Sec"));
+    EXPECT_EQ(ini.ReadString("Sec", "Key", ""), "值");
+    EXPECT_EQ(ini.ReadString("Sec", "Last", ""), "x");
+}
+
+TEST_F(IniFileTest, DuplicatesFirstWins) {
+    dir.Write("d.ini", "[S]\nK=1\nK=2\n[s]\nK=3\nL=4\n");
+    TIniFile ini(dir.File("d.ini"));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("S", "L", 0), 4);
+    EXPECT_EQ(ini.ReadSection("S"), (std::vector<std::string>{"K", "L"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"S"}));
+    ini.DeleteKey("S", "k"); // all copies, so that no older value comes back
+    EXPECT_FALSE(ini.ValueExists("S", "K"));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 0);
+}
+
+TEST_F(IniFileTest, SectionReadingAndErasing) {
+    dir.Write("s.ini", "[A]\nx=1\n; c\ny = two\n[B]\nz=3\n");
+    TIniFile ini(dir.File("s.ini"));
+    EXPECT_EQ(ini.ReadSection("a"), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(ini.ReadSectionValues("A"), (std::vector<std::string>{"x=1", "y=two"}));
+    EXPECT_TRUE(ini.ReadSection("Missing").empty());
+
+    ini.DeleteKey("A", "X");
+    EXPECT_EQ(ini.ReadSection("A"), (std::vector<std::string>{"y"}));
+    EXPECT_TRUE(ini.Modified());
+
+    ini.EraseSection("b");
+    EXPECT_FALSE(ini.SectionExists("B"));
+    EXPECT_EQ(ini.ReadInteger("B", "z", -1), -1);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(dir.Read("s.ini"), "[A]\r\n; c\r\ny=two\r\n");
+}
+
+TEST_F(IniFileTest, WritesThatWouldBreakTheFileAreRefused) {
+    TIniFile ini(dir.File("r.ini"));
+    ini.WriteString("S", "a=b", "1");
+    ini.WriteString("S", "", "1");
+    ini.WriteString("S", ";c", "1");
+    ini.WriteString("S", "K", "line\r\n[Other]");
+    ini.WriteString("S]", "K", "1");
+    ini.WriteString("", "K", "1");
+    EXPECT_FALSE(ini.Modified());
+    EXPECT_TRUE(ini.ReadSections().empty());
+    ini.WriteString(" S ", " K ", " v ");
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "v");
+}
+
+TEST_F(IniFileTest, UnchangedWriteDoesNotMarkModified) {
+    dir.Write("m.ini", "[S]\nK=1\n");
+    TIniFile ini(dir.File("m.ini"));
+    ini.WriteInteger("S", "K", 1);
+    EXPECT_FALSE(ini.Modified());
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "platform/Paths.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Names of the entries directly in a folder, sorted.
+std::vector<std::string> EntryNames(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(app.Path(), "/"); }
+    TTempFolder app; // also the program folder while the test runs
+};
+
+TEST(PathsDefault, AppPathIsTheExecutableFolder) {
+    const std::string saved = GetAppPath();
+    SetAppPath(""); // back to the default
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(GetAppPath(), exe.parent_path().string() + "/");
+    SetAppPath(saved);
+}
+
+TEST_F(PathsTest, SetAppPathNormalises) {
+    SetAppPath(app.Path() + "sub\\..//x");
+    EXPECT_EQ(GetAppPath(), app.Path() + "x/");
+    SetAppPath(app.Path().substr(0, app.Path().size() - 1));
+    EXPECT_EQ(GetAppPath(), app.Path());
+}
+
+TEST_F(PathsTest, ComponentsMatchWithoutCase) {
+    app.Write("temp/Eparam.txt", "x");
+    app.Write("Jobs/Part/A.ISO", "x");
+    EXPECT_EQ(ResolvePath("Temp\\EParam.txt"), app.File("temp/Eparam.txt"));
+    EXPECT_EQ(ResolvePath("TEMP/eparam.TXT"), app.File("temp/Eparam.txt"));
+    EXPECT_EQ(ResolvePath("jobs\\part\\a.iso"), app.File("Jobs/Part/A.ISO"));
+    // Missing parts keep their spelling, and so does everything after them.
+    EXPECT_EQ(ResolvePath("temp\\New\\Eparam.txt"), app.File("temp/New/Eparam.txt"));
+    EXPECT_EQ(ResolvePath("TEMP\\new.txt"), app.File("temp/new.txt"));
+    // Duplicate separators collapse; a trailing one stays.
+    EXPECT_EQ(ResolvePath("Temp\\\\EParam.txt"), app.File("temp/Eparam.txt"));
+    EXPECT_EQ(ResolvePath("Temp\\"), app.File("temp/"));
+}
+
+TEST_F(PathsTest, ExactSpellingWinsOverOtherCases) {
+    app.Write("data/a.txt", "lower");
+    app.Write("data/A.txt", "upper");
+    EXPECT_EQ(ResolvePath("data/A.txt"), app.File("data/A.txt"));
+    EXPECT_EQ(ResolvePath("data/a.txt"), app.File("data/a.txt"));
+}
+
+TEST_F(PathsTest, AbsolutePathsStayAbsolute) {
+    app.Write("Abs/File.txt", "x");
+    EXPECT_EQ(ResolvePath(app.Path() + "abs/file.txt"), app.File("Abs/File.txt"));
+    EXPECT_EQ(ResolvePath("/definitely-not-here-qmt/X"), "/definitely-not-here-qmt/X");
+}
+
+TEST_F(PathsTest, DrivesMapBelowTheProgramFolder) {
+    app.Write("drives/D/Jobs/a.iso", "x");
+    EXPECT_EQ(ResolvePath("D:\\Jobs\\A.ISO"), app.File("drives/D/Jobs/a.iso"));
+    EXPECT_EQ(ResolvePath("d:/jobs/a.iso"), app.File("drives/D/Jobs/a.iso"));
+    EXPECT_EQ(ResolvePath("E:\\x.iso"), app.File("drives/E/x.iso"));
+}
+
+TEST_F(PathsTest, DrivesMapThroughTheSettings) {
+    TTempFolder usb;
+    ASSERT_NE(usb.Path(), "/");
+    SetAppPath(app.Path()); // the second folder made itself the program folder
+    usb.Write("Parts/b.iso", "x");
+    app.Write("jqvidu.ini", "[Drives]\r\nF=" + usb.Path() + "\r\ng=Media\\Stick\r\n");
+    EXPECT_EQ(ResolvePath("F:\\parts\\B.iso"), usb.File("Parts/b.iso"));
+    EXPECT_EQ(ResolvePath("G:\\c.iso"), app.File("Media/Stick/c.iso")); // relative to the program folder
+    EXPECT_EQ(ResolvePath("H:\\c.iso"), app.File("drives/H/c.iso"));
+}
+
+TEST(PathsNames, SafeFileName) {
+    struct Case {
+        const char *name;
+        const char *expected;
+    } cases[] = {{"..\\..\\etc\\passwd", "passwd"},
+                 {"../../etc/passwd", "passwd"},
+                 {"C:\\a\\b.iso", "b.iso"},
+                 {"C:b.iso", "b.iso"},
+                 {"a/b\\c.txt", "c.txt"},
+                 {"plain.iso", "plain.iso"},
+                 {"..", ""},
+                 {".", ""},
+                 {"", ""},
+                 {"dir/", ""},
+                 {"dir\\..", ""},
+                 {"C:", ""},
+                 {"..iso", "..iso"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(SafeFileName(c.name), c.expected) << c.name;
+    EXPECT_EQ(SafeFileName(std::string_view("a\0/../b", 7)), "b");
+    EXPECT_EQ(SafeFileName(std::string_view("x\0y", 3)), "");
+}
+
+TEST(PathsNames, ExtractParts) {
+    struct Case {
+        const char *name, *file, *ext, *path, *noExt;
+    } cases[] = {
+        {"C:\\A\\b.iso", "b.iso", ".iso", "C:\\A\\", "C:\\A\\b"},
+        {"/home/x/b.tar.gz", "b.tar.gz", ".gz", "/home/x/", "/home/x/b.tar"},
+        {"a.b/c", "c", "", "a.b/", "a.b/c"},
+        {"a.b\\c", "c", "", "a.b\\", "a.b\\c"},
+        {"noext", "noext", "", "", "noext"},
+        {"dir/", "", "", "dir/", "dir/"},
+        {"C:file.txt", "file.txt", ".txt", "C:", "C:file"},
+        {"", "", "", "", ""},
+        {"end.", "end.", ".", "", "end"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtractFileName(c.name), c.file);
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+        EXPECT_EQ(ExtractFilePath(c.name), c.path);
+        EXPECT_EQ(ChangeFileExt(c.name, ""), c.noExt);
+    }
+    EXPECT_EQ(ChangeFileExt("Temp\\a.iso", ".bak"), "Temp\\a.bak");
+    EXPECT_EQ(ChangeFileExt("Temp\\a", ".bak"), "Temp\\a.bak");
+    EXPECT_EQ(ChangeFileExt("v1.0/a", ".txt"), "v1.0/a.txt");
+}
+
+TEST_F(PathsTest, ExistenceAndFolders) {
+    app.Write("f.txt", "x");
+    EXPECT_TRUE(FileExists(app.File("f.txt")));
+    EXPECT_FALSE(FileExists(app.Path()));
+    EXPECT_FALSE(FileExists(app.File("none")));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_TRUE(DirectoryExists(app.Path()));
+    EXPECT_FALSE(DirectoryExists(app.File("f.txt")));
+
+    EXPECT_TRUE(ForceDirectories(app.File("a/b/c")));
+    EXPECT_TRUE(DirectoryExists(app.File("a/b/c")));
+    EXPECT_TRUE(ForceDirectories(app.File("a/b/c")));      // already there
+    EXPECT_FALSE(ForceDirectories(app.File("f.txt/sub"))); // a file is in the way
+    EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST_F(PathsTest, AtomicWriteReplacesWholeAndCleansUp) {
+    const std::string name = app.File("data.bin");
+    const std::string bytes("a\0b\r\nc", 6);
+    ASSERT_TRUE(WriteFileAtomic(name, std::string(100000, 'o')));
+    ::chmod(name.c_str(), 0600);
+    ASSERT_TRUE(WriteFileAtomic(name, bytes));
+    std::string read;
+    ASSERT_TRUE(ReadFileBytes(name, read));
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"data.bin"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // permissions of the replaced file are kept
+}
+
+TEST_F(PathsTest, ConcurrentAtomicWritesNeverTearTheFile) {
+    const std::string name = app.File("shared.txt");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (char c : {'a', 'b', 'c', 'd'})
+        threads.emplace_back([&, c] {
+            for (int i = 0; i < 25; ++i)
+                if (!WriteFileAtomic(name, std::string(20000, c)))
+                    ++failures;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    const std::string bytes = app.Read("shared.txt");
+    ASSERT_EQ(bytes.size(), 20000u);
+    EXPECT_EQ(bytes, std::string(20000, bytes[0]));
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"shared.txt"}));
+}
+
+TEST_F(PathsTest, AtomicWriteFailureLeavesNoTrace) {
+    // No folder to write into.
+    EXPECT_FALSE(WriteFileAtomic(app.File("missing/x.bin"), "data"));
+    EXPECT_FALSE(std::filesystem::exists(app.File("missing")));
+    // Target is a folder: the rename fails, the folder and its content stay.
+    app.Write("busy/inner.txt", "keep");
+    EXPECT_FALSE(WriteFileAtomic(app.File("busy"), "data"));
+    EXPECT_EQ(app.Read("busy/inner.txt"), "keep");
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"busy"}));
+}
+
+TEST_F(PathsTest, AtomicWriteThroughALinkKeepsTheLink) {
+    app.Write("real.txt", "old");
+    std::filesystem::create_symlink(app.File("real.txt"), app.File("link.txt"));
+    ASSERT_TRUE(WriteFileAtomic(app.File("link.txt"), "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(app.File("link.txt")));
+    EXPECT_EQ(app.Read("real.txt"), "new");
+}
+
+TEST_F(PathsTest, ReadFileBytesRefusesWhatIsNoFile) {
+    std::string bytes = "stale";
+    EXPECT_FALSE(ReadFileBytes(app.File("none"), bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(ReadFileBytes(app.Path(), bytes));
+    ASSERT_EQ(::mkfifo((app.File("fifo")).c_str(), 0600), 0);
+    EXPECT_FALSE(ReadFileBytes(app.File("fifo"), bytes)); // must not block
+    app.Write("empty", "");
+    EXPECT_TRUE(ReadFileBytes(app.File("empty"), bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "platform/TextFile.h"
+
+#include "common/TempFolder.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Names of the entries directly in a folder, sorted.
+std::vector<std::string> EntryNames(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(dir.Path(), "/"); }
+    TTempFolder dir;
+};
+
+TEST_F(TextFileTest, LineEndings) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char *label;
+        std::string bytes;
+        Lines expected;
+    } cases[] = {
+        {"crlf", "G92 X0\r\nG01 X1\r\n", {"G92 X0", "G01 X1"}},
+        {"lf", "G92 X0\nG01 X1\n", {"G92 X0", "G01 X1"}},
+        {"no final ending", "a\r\nb", {"a", "b"}},
+        {"mixed with blank lines", "a\n\r\n\nb\r\n", {"a", "", "", "b"}},
+        {"empty", "", {}},
+        {"only ending", "\r\n", {""}},
+        {"bom", "\xEF\xBB\xBFM02\r\n", {"M02"}},
+        {"lone cr stays in the line", "a\rb\n", {"a\rb"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        dir.Write("t.txt", c.bytes);
+        Lines lines{"stale"};
+        ASSERT_TRUE(LoadTextLines(dir.File("t.txt"), lines));
+        EXPECT_EQ(lines, c.expected);
+    }
+}
+
+TEST_F(TextFileTest, MissingFileFails) {
+    std::vector<std::string> lines{"stale"};
+    EXPECT_FALSE(LoadTextLines(dir.File("none.txt"), lines));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(LoadTextLines(dir.Path(), lines));
+}
+
+TEST_F(TextFileTest, GbkLinesAreDecoded) {
+    // Line 1 GBK "电流", line 2 already UTF-8, line 3 plain ASCII.
+    dir.Write("g.txt", "\xB5\xE7\xC1\xF7=3\r\n速度=1\r\nX1\r\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(LoadTextLines(dir.File("g.txt"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"电流=3", "速度=1", "X1"}));
+}
+
+TEST_F(TextFileTest, SaveRoundTrip) {
+    const std::vector<std::string> lines{"G92 X0 Y0", "", "电流", "M02"};
+    ASSERT_TRUE(SaveTextLines(dir.File("a.iso"), lines, true));
+    EXPECT_EQ(dir.Read("a.iso"), "G92 X0 Y0\r\n\r\n电流\r\nM02\r\n");
+    ASSERT_TRUE(SaveTextLines(dir.File("b.txt"), lines, false));
+    EXPECT_EQ(dir.Read("b.txt"), "G92 X0 Y0\n\n电流\nM02\n");
+    std::vector<std::string> back;
+    ASSERT_TRUE(LoadTextLines(dir.File("a.iso"), back));
+    EXPECT_EQ(back, lines);
+    EXPECT_EQ(EntryNames(dir.Path()), (std::vector<std::string>{"a.iso", "b.txt"}));
+    EXPECT_FALSE(SaveTextLines(dir.File("missing/c.txt"), lines, true));
+}
+
+TEST(TextCodec, Utf8Validity) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"ascii", true},
+        {"电流 é 𝄞", true},
+        {"\xB5\xE7\xC1\xF7", false}, // GBK
+        {"\xC0\xAF", false},         // overlong '/'
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE7\x94", false},         // truncated
+        {"\x80", false},             // lone continuation
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(TextCodec, GbkDecoding) {
+    EXPECT_EQ(GbkToUtf8("\xB5\xE7\xC1\xF7 A1"), "电流 A1");
+    EXPECT_EQ(GbkToUtf8(""), "");
+    // A byte that is no GBK is kept; the rest still decodes.
+    EXPECT_EQ(GbkToUtf8("\xB5\xE7\xFF\xC1\xF7"), "电\xFF流");
+    EXPECT_EQ(GbkToUtf8("ab\xB5"), "ab\xB5"); // cut in the middle of a character
+}
+
+} // namespace
