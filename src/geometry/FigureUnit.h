@@ -1,0 +1,150 @@
+// Plane geometry of the drawing module, the code generators and the ISO compiler: tolerant
+// compares, angles, point and line routines, small solvers.
+// Every routine is a pure function (no state, no allocation, no exceptions) and may be called from
+// any thread. Angles are degrees counter-clockwise from +X unless the name says Rad; arcs run
+// counter-clockwise from start to end. Tolerances are absolute. A line is the infinite line
+// through two points, a segment the part between them. Degenerate input gets a neutral answer
+// (False, 0, the slope sentinel -9999.0, or a copy of the input point) instead of a division by 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "geometry/DoubleList.h"
+#include "platform/SysUtils.h" // RoundEx: halves away from zero, saturating, NaN gives 0
+
+// Answer of the slope routines for an undefined slope.
+constexpr double UndefinedSlope = -9999.0;
+
+// ---- Compares and rounding ----
+
+// |A - B| < Eps (strict): the working compare, called with 0.0001 almost everywhere.
+bool IsEqual(double A, double B, double Eps);
+// |A - B| <= Eps.
+bool IsNearEqual(double A, double B, double Eps);
+// IsNearEqual on X and on Y.
+bool SamePoint(double X1, double Y1, double X2, double Y2, double Eps);
+// Equal at Digits decimals (0..40), allowing one step of 0.001 between the rounded values.
+bool SameValueDigits(double A, double B, int Digits);
+// 1 for X > 0; 0 for -0.00001 < X <= 0 (and for NaN); -1 otherwise.
+int SignOf(double X);
+// X written with Digits decimals and read back (Digits below 0 count as 0); NaN and infinities
+// come back unchanged.
+double RoundToDigits(int Digits, double X);
+void SwapDouble(double &A, double &B);
+
+// ---- Angles and arcs ----
+
+// Direction of (DX, DY) in radians, [0, 2*pi).
+double LineAngleRad(double DX, double DY);
+// Direction of (X - CX, Y - CY) in degrees, [0, 360); 0 for the centre itself.
+double LineAngle(double X, double Y, double CX, double CY);
+// Angle on the counter-clockwise sweep from StartAngle to EndAngle, ends within 0.0001.
+// Equal ends (or 360 apart) mean the full circle.
+bool AngleInArc(double Angle, double StartAngle, double EndAngle);
+// Angle on the one of the two sweeps between A1 and A2 that does not contain Ref.
+bool AngleBetweenExcluding(double Angle, double A1, double A2, double Ref);
+// P on the arc about C between Q1 and Q2 that does not contain M; WhenSame when Q1 = Q2.
+// With M = Q1 this is the counter-clockwise arc from Q1 to Q2.
+bool PointInArcVia(double PX, double PY, double CX, double CY, double MX, double MY, double Q1X, double Q1Y,
+                   double Q2X, double Q2Y, bool WhenSame);
+// (CX + R cos Angle, CY + R sin Angle).
+TDoublePoint PolarPoint(double Angle, double R, double CX, double CY);
+// The centre from which (X, Y) lies at Angle and distance R.
+TDoublePoint CentreFromPolar(double Angle, double R, double X, double Y);
+// Counter-clockwise angle at P3 from the direction of P1 to that of P2, [0, 360); 180 more (not
+// reduced) when P3 coincides with P1 or P2.
+double VertexAngle(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+// Angle at P1 between the legs to P2 and P3, [-180, 180], positive when P1, P2, P3 turn
+// counter-clockwise; 0 when a leg is shorter than 0.0001.
+double SignedVertexAngle(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+// Angle between the picked sides of two crossing lines (P1P2 picked near Pick1, P3P4 near Pick2);
+// 0 for parallel lines.
+double AngleBetweenLines(const TDoublePoint &Pick1, const TDoublePoint &Pick2, double X1, double Y1,
+                         double X2, double Y2, double X3, double Y3, double X4, double Y4);
+
+// ---- Points ----
+
+TDoublePoint MakeDoublePoint(double X, double Y);
+double Distance(double X1, double Y1, double X2, double Y2);
+TDoublePoint MidPoint(double X1, double Y1, double X2, double Y2);
+// (X, Y) turned counter-clockwise by Angle about (CX, CY); copied when Angle is about 0.
+void RotatePoint(double X, double Y, double CX, double CY, double Angle, double &NX, double &NY);
+// Reflection of (X, Y) in the line through P1 and P2.
+void MirrorPoint(double X, double Y, double X1, double Y1, double X2, double Y2, double &NX, double &NY);
+// Inside the closed box of two corners in any order.
+bool PointInRect(double PX, double PY, double X1, double Y1, double X2, double Y2);
+// Strictly inside.
+bool PointInCircle(double PX, double PY, double CX, double CY, double R);
+// Strictly inside the ellipse of semi-axes A (own X) and B (own Y) turned by RotAngle; False when
+// A or B is 0.
+bool PointInEllipse(double PX, double PY, double CX, double CY, double A, double B, double RotAngle);
+// On the ellipse within 0.0001; B = 0 means the circle of radius A (squares compared).
+bool PointOnEllipse(double PX, double PY, double CX, double CY, double A, double B, double RotAngle);
+// Two points coincide or the three are collinear: no circle passes through them.
+bool IsDegenerateTriangle(double X1, double Y1, double X2, double Y2, double X3, double Y3);
+
+// ---- Lines ----
+
+// UndefinedSlope for a vertical line.
+double LineSlope(double X1, double Y1, double X2, double Y2);
+// Slope of the normal; UndefinedSlope for a horizontal line.
+double PerpendicularSlope(double X1, double Y1, double X2, double Y2);
+// P strictly above the line (strictly right of a vertical line).
+bool PointAboveLine(double X1, double Y1, double X2, double Y2, double PX, double PY);
+bool IsOnLine(double X1, double Y1, double X2, double Y2, double PX, double PY);
+bool IsCollinear(double PX, double PY, double X1, double Y1, double X2, double Y2);
+// IsOnLine with every difference compared below 0.01.
+bool IsPointNearLine(double X1, double Y1, double X2, double Y2, double PX, double PY);
+// Both points of the first line lie on the second.
+bool SameLine(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4);
+// P within the segment's extent along its dominant axis; collinearity is not tested.
+bool InSegmentRange(double PX, double PY, double X1, double Y1, double X2, double Y2, bool WithEnds);
+bool PointOnSegment(double PX, double PY, double X1, double Y1, double X2, double Y2, bool WithEnds);
+// P on the counter-clockwise arc about C of radius R from S to E.
+bool PointOnArc(double PX, double PY, double CX, double CY, double R, double SX, double SY, double EX,
+                double EY, bool WithEnds);
+// Distance to the line; to P1 when P1 and P2 coincide.
+double PointLineDistance(double PX, double PY, double X1, double Y1, double X2, double Y2);
+// Dist = distance from P to the line through (X0, Y0) with slope K; True when P is on or above it.
+bool DistanceToSlopeLine(double PX, double PY, double X0, double Y0, double K, double &Dist);
+// Foot of the perpendicular from P on the line.
+void PerpendicularFoot(double X1, double Y1, double X2, double Y2, double PX, double PY, double &X,
+                       double &Y);
+// Foot of the perpendicular from P on the parallel to the line through Q.
+void PerpendicularFootOnParallel(double X1, double Y1, double X2, double Y2, double QX, double QY, double PX,
+                                 double PY, double &X, double &Y);
+// Crossing of the line's normal through Q with the parallel through P.
+void PerpendicularFootOnNormal(double X1, double Y1, double X2, double Y2, double QX, double QY, double PX,
+                               double PY, double &X, double &Y);
+// Crossing of two lines given by a point and a slope: 1, or -1 with X = Y = 0 when the slopes agree.
+int SlopeLineIntersection(double X1, double Y1, double K1, double X2, double Y2, double K2, double &X,
+                          double &Y);
+// Parallel through P whose ends are the projections of P1 and P2.
+void ParallelLineThroughPoint(double X1, double Y1, double X2, double Y2, double PX, double PY, double &NX1,
+                              double &NY1, double &NX2, double &NY2);
+// P + (P2 - P1): the fourth corner of the parallelogram P1, P2, corner, P.
+TDoublePoint ParallelogramCorner(double X1, double Y1, double X2, double Y2, double PX, double PY);
+// The two points at distance D from P along the line's normal.
+void NormalOffsetPoints(double X1, double Y1, double X2, double Y2, double PX, double PY, double D,
+                        double &AX, double &AY, double &BX, double &BY);
+// The same for a point P on the line.
+void NormalOffsetPointsOnLine(double X1, double Y1, double X2, double Y2, double PX, double PY, double D,
+                              double &AX, double &AY, double &BX, double &BY);
+// The point at distance D from Q along the line's normal, on R's side of the line.
+TDoublePoint PointAlongDirectionToward(double X1, double Y1, double X2, double Y2, double QX, double QY,
+                                       double D, double RX, double RY);
+// The point on the line at distance |D| from P2: towards P1 for D >= 0, beyond P2 for D < 0.
+TDoublePoint PointAlongLine(double X1, double Y1, double X2, double Y2, double D);
+// A x + B y + C = 0 through P1 and P2 (C is 1 or 0), the form the polygon test needs.
+void LineEquation(double X1, double Y1, double X2, double Y2, double &A, double &B, double &C);
+
+// ---- Solvers ----
+
+// Real roots of A x^2 + B x + C: 0 (X1, X2 untouched), 1 (X1 = X2) or 2 (X1 with +sqrt).
+int SolveQuadratic(double A, double B, double C, double &X1, double &X2);
+// Solves a tridiagonal system in place. Rows[i] = {diagonal d[i], upper u[i] (coefficient of
+// x[i+1] in row i), lower l[i] (coefficient of x[i] in row i+1)}; Rhs receives the solution.
+// False on a zero pivot, for N < 1 or when Rows or Rhs hold fewer than N entries.
+bool SolveTridiagonal(std::span<std::array<double, 3>> Rows, std::span<double> Rhs, int N);
