@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+class TIniFile;
+
 // ---- Flag bits -----------------------------------------------------------------------------
 // True when bit 0..7 of the byte is set; bits above 7 answer false.
 bool GetFlagBit(uint8_t flags, unsigned bit);
@@ -192,6 +194,9 @@ public:
     virtual void LoadMotorSettings(const std::string &iniFileName) = 0;
     virtual void LoadPitchTables(const std::string &appPath) = 0;
     virtual int ReadPort(uint16_t port) = 0;
+    // Writes the machine position (`AbsCoor`) and the U and V zero values into the open main
+    // settings file at shut-down and on power failure.
+    virtual void SaveCoordinates(TIniFile &) {}
 };
 void SetGlobalMachineLink(TGlobalMachineLink *link);
 TGlobalMachineLink *GetGlobalMachineLink();

@@ -2,8 +2,68 @@
 // Main thread only: start-up, shut-down and the setup dialogs.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class TIniFile;
 
+// Message numbers of the start-up warnings.
+constexpr int MsgAbnormalClose = 65292;
+constexpr int MsgCoordinateAbnormal = 65293;
+
+// Start-up: loads every settings file of the program folder into the global state, marks the
+// session as not closed in order, writes the power-on log line and warns about a crash or a
+// doubtful position.
+void LoadGlobalSettings(const std::string &folder);
+// Writes the main settings file; `cutting` names the running program as the one a power failure
+// interrupted.
+void SaveGlobalSettings(bool cutting);
+// The last settings step of an orderly shut-down: the session is marked as closed in order.
+void SaveCloseState();
+
 // Readers of the main settings file, each with its keys' defaults.
+void ReadSystemSettings(TIniFile &ini);
+void ReadTaperParH(TIniFile &ini);
+void ReadTaperParL(TIniFile &ini);
+void ReadRecentFiles(TIniFile &ini);
 void ReadMachineSettings(TIniFile &ini);
+void ReadRunHours(TIniFile &ini);
 void ReadMeterCalibration(TIniFile &ini);
+
+// Writers of the main settings file.
+void WriteSystemSettings(TIniFile &ini);
+void WriteTaperPars(TIniFile &ini);
+void WriteRecentFiles(TIniFile &ini);
+void WriteRunHours(TIniFile &ini);
+void WritePowerFailState(TIniFile &ini, bool cutting);
+
+// "InitEpar.ini" into the initial E-parameter record.
+void ReadInitEpar();
+// `[Zero] XZeroCoor` for axis 0, `YZeroCoor` for axis 1, 0 for any other axis.
+int32_t ReadZeroCoor(int axis);
+
+// The corner-speed table of a cut-height index from "System\Corner.ini".
+void ReadCornerTable(int section);
+// Both clearance tables from "System\ClearnLen.ini".
+void ReadClearnLenTable();
+// Corner value of a radius in millimetres: kinds above 3 take the first-cut column. 0 above 2 mm.
+int32_t GetCornerValue(int kind, double radiusMm);
+// Clearance length of a corner angle in degrees: code 999 is the G31 value, codes above 3 take the
+// first-cut column. 0 for angles outside (0, 180).
+int32_t GetClearnLen(int code, double angleDeg);
+
+// The current cut file as the last program cut ("Temp\Last.Tmp").
+void SaveLastCutFile();
+// The last program cut, empty when none is noted.
+std::string ReadLastCutFile();
+// Deletes the resume files of the last program cut.
+void DropLastCutResume();
+
+// Sets the MDI file name and creates the file with its default lines when it is missing.
+void EnsureMdiFile(const std::string &folder);
+void AddDefaultMdiLines(std::vector<std::string> &lines);
+
+// "System\Option.ini" of more than 1000 lines is cut back to its leading whole sections that fit
+// in 64 lines; the first section is always kept whole.
+void TrimOptionFile(const std::string &folder);

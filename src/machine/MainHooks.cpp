@@ -52,6 +52,11 @@ void ShowUserCoor(int frame) {
         hooks.ShowUserCoor(frame);
 }
 
+void ShowWarningMessage(int messageNumber, const char *text) {
+    if (hooks.ShowWarningMessage)
+        hooks.ShowWarningMessage(messageNumber, text ? text : "");
+}
+
 void SetCloudTime(uint32_t minutes) {
     const uint32_t limit = std::numeric_limits<uint32_t>::max() / TicksPerMinute;
     cloudTicks = (minutes > limit ? limit : minutes) * TicksPerMinute;

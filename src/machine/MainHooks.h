@@ -21,6 +21,8 @@ struct TMainWindowHooks {
     // Move page buttons for the move kind (0 idle, 1 program move, 2 align, 3 zero verification,
     // 4 taper test, 6 laser test).
     std::function<void(int kind)> SetMoveBusyState;
+    // A message box with a warning icon and an OK button; the number identifies the message.
+    std::function<void(int messageNumber, const char *text)> ShowWarningMessage;
 };
 
 // Installs the hooks (empty members keep their neutral default).
@@ -35,6 +37,8 @@ void GetAlignDirection(uint8_t &axis, uint8_t &flag);
 void SetMoveBusyState(int kind);
 // Calls the display hook for frame 1..5; the frame's state is changed by the work-frame unit.
 void ShowUserCoor(int frame);
+// Warns the operator and returns when the box is closed; nothing without a window.
+void ShowWarningMessage(int messageNumber, const char *text);
 
 // The status-file period, held in ticks of the 50 ms timer (minutes x 1200) in 32 bits, so that
 // periods above 54 minutes do not wrap. Any thread may read it.
