@@ -1,0 +1,48 @@
+// TComPort: the serial port of the hand pendant, the I/O module and the program transfer: byte-wise,
+// blocking with a short time-out, 8 data bits, no parity, one stop bit, no flow control.
+// Port n is the device named by `[Ports] COMn` of "JQVidu.ini" in the program folder, by default
+// "/dev/ttyS<n-1>"; it is opened exclusively. No operation throws or reports: failures are a false
+// result or the caller's default byte. One thread owns an instance at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TComPort {
+public:
+    TComPort() = default;
+    ~TComPort();
+    TComPort(const TComPort &) = delete;
+    TComPort &operator=(const TComPort &) = delete;
+
+    // Port numbers 1..7 (any other opens port 1); baud index 2 14400, 3 19200, 4 38400, 5 115200,
+    // any other 9600. True at once when already open. A port whose line cannot be set is closed again.
+    bool Open(int portNumber, int baudIndex);
+    void Close();
+    bool IsOpen() const { return Handle != InvalidHandle; }
+    // Discards what is waiting in both directions.
+    void Purge();
+    // True when exactly one byte was written within the write time-out.
+    bool WriteByte(uint8_t value);
+    // The byte read, or `def` when closed, on an error or when nothing arrived within the time-out.
+    uint8_t ReadByte(uint8_t def);
+    // WriteByte, then a 10 ms pause.
+    bool WriteByteDelayed(uint8_t value);
+    // Byte by byte; the result of the last write, true for an empty text.
+    bool WriteText(std::string_view text);
+
+    // The device path of a port number, from "JQVidu.ini" of the program folder.
+    static std::string DevicePath(int portNumber);
+    static int BaudRate(int baudIndex);
+
+    // Read time-out for one byte: multiplier plus constant, 20 ms each.
+    static constexpr int ReadTimeoutMs = 20 + 20;
+    static constexpr int WriteTimeoutMs = 20 + 20;
+
+    static constexpr int InvalidHandle = -1;
+    int Handle = InvalidHandle;
+
+private:
+    bool setLine(int baudIndex);
+};

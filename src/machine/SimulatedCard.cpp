@@ -1,0 +1,661 @@
+#include "machine/SimulatedCard.h"
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// What each control code carries: bytes in (one or two accepted sizes) and bytes out.
+struct TCodeShape {
+    uint32_t code;
+    size_t in;
+    size_t inAlt;
+    size_t out;
+};
+
+constexpr size_t C = AxisCoorBytes;
+constexpr TCodeShape codeShapes[] = {
+    {IOCTL_SET_EVENT_HANDLE, 4, 4, 0},
+    {IOCTL_PUT_STEP_CODE, 4, 4, 0},
+    {IOCTL_READ_STATUS, 0, 0, 4},
+    {IOCTL_GET_POSITION, 0, 0, C},
+    {IOCTL_SEND_MOVE, C, C, 0},
+    {IOCTL_WRITE_PORT, PortWriteBytes, PortWriteBytes, 0},
+    {IOCTL_READ_PORT, 4, 4, 4},
+    {IOCTL_SET_UV_ZERO, C, C, 0},
+    {IOCTL_SET_SHORT_DATA, C, C, 0},
+    {IOCTL_GET_SHORT_DATA, 0, 0, C},
+    {IOCTL_LOAD_DRIVER_BLOCK, DriverBlockBytes, DriverBlockBytes, 0},
+    {IOCTL_SAVE_DRIVER_BLOCK, 0, 0, DriverBlockBytes},
+    {IOCTL_SET_RETURN_MODE, 4, 4, 0},
+    {IOCTL_MOTOR_INT_OFFSET, C, C, 0},
+    {IOCTL_MOTOR_MOVE_DIR, C, C, 0},
+    {IOCTL_MOTOR_CLOCK_DIR, C, C, 0},
+    {IOCTL_MOTOR_PULSE_UM, C, C, 0},
+    {IOCTL_PITCH_STATE, C, C, 0},
+    {IOCTL_PITCH_X, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_Y, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_U, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_V, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_MOTOR_SETUP_DONE, 0, 0, 0},
+    {IOCTL_SET_TOUCH_LATCH, 4, 4, 0},
+    {IOCTL_SET_TOUCH_STOP, 4, 4, 0},
+    {IOCTL_SET_ZERO_LATCH, C, C, 0},
+    {IOCTL_SET_OVERLOADS, C, C, 0},
+    {IOCTL_SET_ZERO_AXIS, C, C, 0},
+    {IOCTL_SET_POSITION, C, C, 0},
+    {IOCTL_IS_READY, 0, 0, 4},
+    {IOCTL_SET_MOTION_MODE, 4, 4, 0},
+    {IOCTL_GET_MOTOR_STATE, 0, 0, 4},
+    {IOCTL_SET_LIMIT_CHECK, 4, 4, 0},
+    {IOCTL_SET_MOTION_GATE, 4, 4, 0},
+    {IOCTL_GET_CUT_STATE, 0, 0, DriverCutStateBytes},
+    {IOCTL_CLEAR_STATUS, 0, 0, 0},
+    {IOCTL_IS_TOUCHING, 0, 0, 4},
+    {IOCTL_SOFT_LIMIT_FORWARD, C, C, 0},
+    {IOCTL_SOFT_LIMIT_BACK, C, C, 0},
+    {IOCTL_SOFT_LIMIT_MODE, 4, 4, 0},
+    {IOCTL_TEST_SOFT_LIMITS, C, C, 4},
+    {IOCTL_GET_UV_ZERO, 0, 0, C},
+    {IOCTL_SET_FEED_DIVISOR, 4, 4, 0},
+    {IOCTL_AXIS_MODES, C, 4, 0},
+    {IOCTL_AXIS_EXCHANGE, 4, 4, 0},
+    {IOCTL_SEND_ROTATED_MOVE, C, C, 0},
+    {IOCTL_MACHINE_FLAG, 4, 4, 0},
+    {IOCTL_PITCH_VER_Y_X, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_VER_STATE, C, C, 0},
+    {IOCTL_PITCH_VER_X, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_VER_Y, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_PITCH_VER_Z, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_SET_A_POSITION, 4, 4, 0},
+    {IOCTL_GET_A_POSITION, 0, 0, 4},
+    {IOCTL_MOTOR_A, C, C, 0},
+    {IOCTL_PITCH_A, PitchTableBytes, PitchTableBytes, 0},
+    {IOCTL_SEND_Z_MOVE, 4, 4, 0},
+    {IOCTL_COMMIT_MOTOR_SETUP, 4, 4, 0},
+};
+
+const TCodeShape *findShape(uint32_t code) {
+    for (const TCodeShape &shape : codeShapes)
+        if (shape.code == code)
+            return &shape;
+    return nullptr;
+}
+
+constexpr uint16_t PortVersion = 0x123;
+constexpr uint16_t PortUVProtect = 0x220;
+constexpr uint16_t PortHardware = 0x228;
+constexpr uint16_t PortWire = 0x229;
+constexpr uint16_t PortAxisA = 0x22C;
+constexpr uint8_t BitUVProtect = 0x40;
+constexpr uint8_t BitPower = 0x04;
+constexpr uint8_t BitWireWhole = 0x10;
+constexpr uint8_t BitAZeroStart = 0x40;
+
+using TAxes = std::array<int32_t, TSimulatedCard::AxisCount>;
+
+TAxes fromCoor(const TAxisCoor &c) {
+    return {c.X, c.Y, c.U, c.V, c.Z, 0};
+}
+
+TAxisCoor readCoor(const uint8_t *in) {
+    return AxisCoorFromBytes(in);
+}
+
+void writeCoor(const TAxisCoor &c, uint8_t *out) {
+    AxisCoorToBytes(c, out);
+}
+
+int32_t limitMinusStatus(int axis) {
+    return axis == AxisZ ? dsLimitMinusZ : dsLimitMinusBase + axis;
+}
+int32_t limitPlusStatus(int axis) {
+    return axis == AxisZ ? dsLimitPlusZ : dsLimitPlusBase + axis;
+}
+
+} // namespace
+
+TSimulatedCard::TSimulatedCard() : stateBlock_(DriverBlockBytes, 0) {
+    // A healthy, powered machine: power present, wire whole, a current card.
+    inputs_[PortVersion] = 6;
+    inputs_[PortWire] = BitPower | BitWireWhole;
+    inputs_[PortHardware] = 0x01;
+}
+
+bool TSimulatedCard::DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                                     size_t &returned) {
+    returned = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollLocked();
+    ++calls_[code];
+    const TCodeShape *shape = findShape(code);
+    if (!shape || (inSize != shape->in && inSize != shape->inAlt) || outSize != shape->out)
+        return false;
+    if ((inSize > 0 && !in) || (outSize > 0 && !out))
+        return false;
+    auto failing = failing_.find(code);
+    if (failing != failing_.end()) {
+        if (failing->second > 0 && --failing->second == 0)
+            failing_.erase(failing);
+        return false;
+    }
+    const auto *inBytes = static_cast<const uint8_t *>(in);
+    lastInput_[code].assign(inBytes, inBytes + inSize);
+    return handle(code, inBytes, inSize, static_cast<uint8_t *>(out), outSize, returned);
+}
+
+bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uint8_t *out, size_t outSize,
+                            size_t &returned) {
+    auto answer = [&](int32_t value) {
+        PutInt32(out, value);
+        returned = 4;
+        return true;
+    };
+    auto answerCoor = [&](const TAxisCoor &c) {
+        writeCoor(c, out);
+        returned = AxisCoorBytes;
+        return true;
+    };
+    switch (code) {
+    case IOCTL_SET_EVENT_HANDLE:
+        eventHandle_ = static_cast<uint32_t>(GetInt32(in));
+        return true;
+    case IOCTL_PUT_STEP_CODE: {
+        const int32_t step = GetInt32(in);
+        if (step < 0 || step > 242)
+            return false;
+        if (step == 0) {
+            pendingStep_ = 0;
+            return true;
+        }
+        // One step is held at a time; the caller must wait for the pending byte to clear.
+        if (pendingStep_ != 0)
+            return false;
+        pendingStep_ = static_cast<uint8_t>(step);
+        lastStepTick_ = GetTickCount();
+        tryExecuteStep(false);
+        return true;
+    }
+    case IOCTL_READ_STATUS:
+        return answer(status_);
+    case IOCTL_GET_POSITION:
+        return answerCoor(MakeAxisCoor(pos_[0], pos_[1], pos_[2], pos_[3], pos_[4]));
+    case IOCTL_SEND_MOVE:
+        armed_ = fromCoor(readCoor(in));
+        hasArmed_ = true;
+        tryStartMotion();
+        return true;
+    case IOCTL_SEND_ROTATED_MOVE:
+        armedRotated_ = fromCoor(readCoor(in));
+        hasArmedRotated_ = true;
+        tryStartMotion();
+        return true;
+    case IOCTL_SEND_Z_MOVE:
+        armedZ_ = GetInt32(in);
+        hasArmedZ_ = true;
+        tryStartMotion();
+        return true;
+    case IOCTL_WRITE_PORT: {
+        const int32_t port = GetInt32(in);
+        if (port < 0 || port >= int32_t(outputs_.size()))
+            return false;
+        const uint8_t data = in[4];
+        outputs_[port] = data;
+        if (port == PortAxisA && (data & BitAZeroStart))
+            pos_[AxisA] = 0; // the A axis finds its zero at once
+        return true;
+    }
+    case IOCTL_READ_PORT: {
+        const int32_t port = GetInt32(in);
+        if (port < 0 || port >= int32_t(inputs_.size()))
+            return false;
+        return answer(inputs_[port]);
+    }
+    case IOCTL_SET_UV_ZERO:
+        uvZero_ = readCoor(in);
+        return true;
+    case IOCTL_GET_UV_ZERO:
+        return answerCoor(uvZero_);
+    case IOCTL_SET_SHORT_DATA:
+        shortData_ = readCoor(in);
+        return true;
+    case IOCTL_GET_SHORT_DATA:
+        return answerCoor(shortData_);
+    case IOCTL_LOAD_DRIVER_BLOCK:
+        stateBlock_.assign(in, in + inSize);
+        return true;
+    case IOCTL_SAVE_DRIVER_BLOCK:
+        std::copy(stateBlock_.begin(), stateBlock_.end(), out);
+        returned = outSize;
+        return true;
+    case IOCTL_SET_TOUCH_STOP:
+        touchStop_ = GetInt32(in) != 0;
+        return true;
+    case IOCTL_SET_ZERO_AXIS: {
+        const TAxisCoor c = readCoor(in);
+        zeroAxis_ = {c.X, c.Y, c.U, c.V, c.Z};
+        return true;
+    }
+    case IOCTL_SET_POSITION: {
+        const TAxisCoor c = readCoor(in);
+        pos_ = {c.X, c.Y, c.U, c.V, c.Z, pos_[AxisA]};
+        return true;
+    }
+    case IOCTL_IS_READY:
+        return answer(powered() ? 0 : dsNoPower);
+    case IOCTL_SET_MOTION_MODE:
+        setMotionMode(GetInt32(in));
+        return true;
+    case IOCTL_GET_MOTOR_STATE:
+        return answer(motorState_);
+    case IOCTL_SET_LIMIT_CHECK:
+        limitCheck_ = GetInt32(in) != 0;
+        return true;
+    case IOCTL_SET_MOTION_GATE:
+        gate_ = GetInt32(in) != 0;
+        tryStartMotion();
+        tryExecuteStep(false);
+        return true;
+    case IOCTL_GET_CUT_STATE: {
+        const TDriverCutState state{cutStatus_, pendingStep_};
+        CutStateToBytes(state, out);
+        returned = DriverCutStateBytes;
+        return true;
+    }
+    case IOCTL_CLEAR_STATUS:
+        status_ = 0;
+        cutStatus_ = 0;
+        return true;
+    case IOCTL_IS_TOUCHING:
+        return answer(touching(pos_) ? dsTouch : 0);
+    case IOCTL_SOFT_LIMIT_FORWARD:
+        forward_ = readCoor(in);
+        limitsSet_ = true;
+        return true;
+    case IOCTL_SOFT_LIMIT_BACK:
+        back_ = readCoor(in);
+        limitsSet_ = true;
+        return true;
+    case IOCTL_SOFT_LIMIT_MODE:
+        limitMode_ = GetInt32(in);
+        return true;
+    case IOCTL_TEST_SOFT_LIMITS: {
+        // The record is an extent: lowest X, lowest Y, highest X, highest Y.
+        const TAxisCoor c = readCoor(in);
+        auto within = [](int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; };
+        const bool inside =
+            !limitsSet_ || (within(c.X, back_.X, forward_.X) && within(c.U, back_.X, forward_.X) &&
+                            within(c.Y, back_.Y, forward_.Y) && within(c.V, back_.Y, forward_.Y));
+        return answer(inside ? 0 : dsBeyondWorkArea);
+    }
+    case IOCTL_SET_A_POSITION:
+        pos_[AxisA] = GetInt32(in);
+        return true;
+    case IOCTL_GET_A_POSITION:
+        return answer(pos_[AxisA]);
+    default:
+        // Settings the card only keeps (motor records, pitch tables, latches, modes, flags).
+        return true;
+    }
+}
+
+// ---- Motions -------------------------------------------------------------------------------
+
+bool TSimulatedCard::powered() const {
+    return (inputs_[PortWire] & BitPower) != 0;
+}
+
+bool TSimulatedCard::touching(const TAxes &pos) const {
+    if (!hasWorkEdge_)
+        return false;
+    return workDirection_ >= 0 ? pos[workAxis_] >= workEdge_ : pos[workAxis_] <= workEdge_;
+}
+
+bool TSimulatedCard::outsideSoftLimits(const TAxes &pos) const {
+    if (!limitsSet_ || !limitCheck_)
+        return false;
+    const TAxes low = fromCoor(back_), high = fromCoor(forward_);
+    for (int axis = 0; axis <= AxisZ; ++axis)
+        if (pos[axis] < low[axis] || pos[axis] > high[axis])
+            return true;
+    return false;
+}
+
+void TSimulatedCard::setMotionMode(int32_t mode) {
+    if (motion_.active && mode == 0)
+        endMotion(status_); // stopped: the position stays where the motion was
+    if (mode != 2)
+        pendingStep_ = 0;
+    else if (motionMode_ != 2)
+        stepsExecuted_ = 0; // scripted cut statuses count from the cut's first step
+    motionMode_ = mode;
+    tryStartMotion();
+    tryExecuteStep(false);
+}
+
+void TSimulatedCard::tryStartMotion() {
+    if (motion_.active || !gate_)
+        return;
+    switch (motionMode_) {
+    case 1:
+    case 3:
+        if (hasArmed_) {
+            hasArmed_ = false;
+            startMotion(armed_, motionMode_ == 3);
+        }
+        break;
+    case 4:
+        if (hasArmedRotated_) {
+            hasArmedRotated_ = false;
+            startMotion(armedRotated_, false);
+        }
+        break;
+    case 5:
+        if (hasArmedZ_) {
+            hasArmedZ_ = false;
+            TAxes delta{};
+            delta[AxisZ] = armedZ_;
+            startMotion(delta, false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TSimulatedCard::startMotion(const TAxes &delta, bool search) {
+    status_ = 0;
+    motion_ = Motion{};
+    motion_.active = true;
+    motion_.start = pos_;
+    motion_.delta = delta;
+    motion_.search = search;
+    motion_.lastTick = GetTickCount();
+    for (int32_t d : delta)
+        motion_.steps = std::max<int>(motion_.steps, std::abs(d));
+
+    TAxes target = pos_;
+    for (int axis = 0; axis < AxisCount; ++axis)
+        target[axis] += delta[axis];
+    const bool tilts = delta[AxisU] != 0 || delta[AxisV] != 0 || delta[AxisZ] != 0;
+    if (!powered())
+        return endMotion(dsNoPower);
+    if (tilts && (inputs_[PortUVProtect] & BitUVProtect))
+        return endMotion(dsUVProtect);
+    if (outsideSoftLimits(target))
+        return endMotion(dsBeyondWorkArea);
+    if (scripted_ && scriptedStep_ <= 0) {
+        scripted_ = false;
+        return endMotion(scriptedStatus_);
+    }
+    if (motion_.steps == 0)
+        return endMotion(dsMoveEnd);
+    if (runMode_ == TRunMode::Immediate)
+        advanceMotion(motion_.steps);
+}
+
+int32_t TSimulatedCard::stopStatusAt(const TAxes &pos, const TAxes &previous) const {
+    for (int axis = 0; axis <= AxisZ; ++axis) {
+        if (!hasLimits_[axis])
+            continue;
+        if (pos[axis] < previous[axis] && pos[axis] <= limitMinus_[axis])
+            return limitMinusStatus(axis);
+        if (pos[axis] > previous[axis] && pos[axis] >= limitPlus_[axis])
+            return limitPlusStatus(axis);
+    }
+    if (touchStop_ && touching(pos))
+        return dsTouch;
+    if (motion_.search) {
+        for (int axis = 0; axis <= AxisZ; ++axis) {
+            if (zeroAxis_[axis] != 1 || pos[axis] == previous[axis])
+                continue;
+            const int32_t zero = zeroSignal_[axis];
+            if ((previous[axis] < zero && pos[axis] >= zero) || (previous[axis] > zero && pos[axis] <= zero))
+                return dsZeroSignalBase + axis;
+        }
+    }
+    return 0;
+}
+
+void TSimulatedCard::advanceMotion(int steps) {
+    while (motion_.active && steps-- > 0 && motion_.done < motion_.steps) {
+        const TAxes previous = pos_;
+        ++motion_.done;
+        for (int axis = 0; axis < AxisCount; ++axis)
+            pos_[axis] =
+                motion_.start[axis] + int32_t(int64_t(motion_.delta[axis]) * motion_.done / motion_.steps);
+        if (scripted_ && motion_.done >= scriptedStep_) {
+            scripted_ = false;
+            return endMotion(scriptedStatus_);
+        }
+        if (const int32_t stop = stopStatusAt(pos_, previous))
+            return endMotion(stop);
+    }
+    if (motion_.active && motion_.done >= motion_.steps)
+        endMotion(dsMoveEnd);
+}
+
+void TSimulatedCard::endMotion(int32_t status) {
+    motion_.active = false;
+    status_ = status;
+    signalMotionEnd();
+}
+
+void TSimulatedCard::signalMotionEnd() {
+    if (eventHandle_ != 0)
+        SetEventByHandle(eventHandle_);
+}
+
+// ---- Cut steps -----------------------------------------------------------------------------
+
+void TSimulatedCard::tryExecuteStep(bool clockDue) {
+    if (pendingStep_ == 0 || motionMode_ != 2 || !gate_ || cutStatus_ != 0)
+        return;
+    if (runMode_ == TRunMode::Clocked && !clockDue)
+        return;
+    if (!powered()) {
+        cutStatus_ = dsNoPower;
+        return;
+    }
+    executeStep(pendingStep_);
+    pendingStep_ = 0;
+}
+
+void TSimulatedCard::executeStep(uint8_t code) {
+    TAxisCoor steps;
+    DecodeStepCode(code, steps);
+    pos_[AxisX] += steps.X;
+    pos_[AxisY] += steps.Y;
+    pos_[AxisU] += steps.U;
+    pos_[AxisV] += steps.V;
+    executedSteps_.push_back(code);
+    ++stepsExecuted_;
+    if (scripted_ && stepsExecuted_ >= scriptedStep_) {
+        scripted_ = false;
+        cutStatus_ = scriptedStatus_;
+    }
+}
+
+// ---- Clock ---------------------------------------------------------------------------------
+
+void TSimulatedCard::pollLocked() {
+    if (runMode_ != TRunMode::Clocked)
+        return;
+    const uint32_t now = GetTickCount();
+    if (motion_.active) {
+        const uint32_t elapsed = now - motion_.lastTick;
+        motion_.lastTick = now;
+        const int64_t steps = int64_t(elapsed) * moveSpeed_;
+        advanceMotion(int(std::min<int64_t>(steps, motion_.steps)));
+    }
+    if (pendingStep_ != 0 && now - lastStepTick_ >= 1)
+        tryExecuteStep(true);
+}
+
+void TSimulatedCard::Poll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollLocked();
+}
+
+bool TSimulatedCard::IsMoving() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return motion_.active;
+}
+
+void TSimulatedCard::SetRunMode(TRunMode mode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runMode_ = mode;
+}
+
+void TSimulatedCard::SetMoveSpeed(int umPerMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    moveSpeed_ = std::max(1, umPerMs);
+}
+
+// ---- Scripting -----------------------------------------------------------------------------
+
+void TSimulatedCard::ScriptStatus(int32_t status, int step) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (motionMode_ == 2 && step <= 0) {
+        cutStatus_ = status;
+        return;
+    }
+    scripted_ = true;
+    scriptedStatus_ = status;
+    scriptedStep_ = step + (motionMode_ == 2 ? stepsExecuted_ : 0);
+}
+
+void TSimulatedCard::SetWireBroken(bool broken) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputs_[PortWire] = broken ? (inputs_[PortWire] & ~BitWireWhole) : (inputs_[PortWire] | BitWireWhole);
+}
+
+void TSimulatedCard::SetPowerLost(bool lost) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputs_[PortWire] = lost ? (inputs_[PortWire] & ~BitPower) : (inputs_[PortWire] | BitPower);
+}
+
+void TSimulatedCard::FailCode(uint32_t code, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failing_[code] = std::max(0, count);
+}
+
+void TSimulatedCard::ClearFailures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failing_.clear();
+}
+
+void TSimulatedCard::SetWorkEdge(int axis, int32_t position, int direction) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis < 0 || axis >= AxisCount)
+        return;
+    hasWorkEdge_ = true;
+    workAxis_ = axis;
+    workEdge_ = position;
+    workDirection_ = direction >= 0 ? 1 : -1;
+}
+
+void TSimulatedCard::ClearWorkEdge() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hasWorkEdge_ = false;
+}
+
+void TSimulatedCard::SetLimitSwitches(int axis, int32_t minus, int32_t plus) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis < 0 || axis > AxisZ)
+        return;
+    hasLimits_[axis] = true;
+    limitMinus_[axis] = minus;
+    limitPlus_[axis] = plus;
+}
+
+void TSimulatedCard::SetZeroSignal(int axis, int32_t position) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis >= 0 && axis <= AxisZ)
+        zeroSignal_[axis] = position;
+}
+
+void TSimulatedCard::SetMotorState(int32_t state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    motorState_ = state;
+}
+
+void TSimulatedCard::SetInputPort(uint16_t port, uint8_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (port < inputs_.size())
+        inputs_[port] = value;
+}
+
+// ---- Inspection ----------------------------------------------------------------------------
+
+int32_t TSimulatedCard::Position(int axis) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return axis >= 0 && axis < AxisCount ? pos_[axis] : 0;
+}
+
+TAxisCoor TSimulatedCard::Position() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return MakeAxisCoor(pos_[0], pos_[1], pos_[2], pos_[3], pos_[4]);
+}
+
+void TSimulatedCard::SetPositionDirect(int axis, int32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis >= 0 && axis < AxisCount)
+        pos_[axis] = value;
+}
+
+uint8_t TSimulatedCard::OutputPort(uint16_t port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port < outputs_.size() ? outputs_[port] : 0;
+}
+
+uint8_t TSimulatedCard::InputPort(uint16_t port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port < inputs_.size() ? inputs_[port] : 0;
+}
+
+int32_t TSimulatedCard::Status() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return status_;
+}
+
+int32_t TSimulatedCard::MotionMode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return motionMode_;
+}
+
+bool TSimulatedCard::MotionGate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gate_;
+}
+
+uint32_t TSimulatedCard::EventHandle() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return eventHandle_;
+}
+
+std::vector<uint8_t> TSimulatedCard::StateBlock() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stateBlock_;
+}
+
+std::vector<uint8_t> TSimulatedCard::LastInput(uint32_t code) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = lastInput_.find(code);
+    return it == lastInput_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+int TSimulatedCard::CallCount(uint32_t code) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = calls_.find(code);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+std::vector<uint8_t> TSimulatedCard::ExecutedSteps() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return executedSteps_;
+}

@@ -1,0 +1,153 @@
+// TSimulatedCard: a software model of the controller card behind the device-control call, used when
+// `[Device] Simulated=1` and by the tests. It keeps the positions of X, Y, U, V, Z and A, runs the
+// armed relative moves under the motion mode and the motion gate, signals the motion-end event,
+// reports the driver statuses, executes step codes during a cut, and has byte ports with separate
+// input and output latches. Its inputs start as a healthy, powered machine; tests script faults.
+// Every member may be called from any thread; one lock guards the model.
+#pragma once
+
+#include "machine/DeviceLink.h"
+#include "machine/WdmDef.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class TSimulatedCard : public TDeviceLink {
+public:
+    // How motions advance: at once when they are released, or with the clock (GetTickCount).
+    enum class TRunMode { Immediate, Clocked };
+    static constexpr int AxisA = 5;
+    static constexpr int AxisCount = 6;
+
+    TSimulatedCard();
+
+    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                         size_t &returned) override;
+
+    // ---- Running motions ----
+    void SetRunMode(TRunMode mode);
+    // Micrometres per millisecond of the longest axis in clocked mode (at least 1).
+    void SetMoveSpeed(int umPerMs);
+    // Advances a clocked motion to the current tick count; every device call does this first.
+    void Poll();
+    bool IsMoving() const;
+
+    // ---- Scripted faults and surroundings ----
+    // The next motion (or the cut) stops with `status` after `step` unit steps; one shot.
+    void ScriptStatus(int32_t status, int step);
+    void SetWireBroken(bool broken);
+    void SetPowerLost(bool lost);
+    // Calls with this code fail until cleared (or for `count` calls when count > 0).
+    void FailCode(uint32_t code, int count = 0);
+    void ClearFailures();
+    // The work's edge on an axis: the wire touches it while the axis position is at or beyond
+    // `position` in the given direction (+1: at or above, -1: at or below).
+    void SetWorkEdge(int axis, int32_t position, int direction);
+    void ClearWorkEdge();
+    // Limit switches: an axis reaching `minus` or `plus` stops with the limit status.
+    void SetLimitSwitches(int axis, int32_t minus, int32_t plus);
+    // Position at which the zero signal of an axis is seen (default 0).
+    void SetZeroSignal(int axis, int32_t position);
+    void SetMotorState(int32_t state);
+    void SetInputPort(uint16_t port, uint8_t value);
+    void SetVersionByte(uint8_t version) { SetInputPort(0x123, version); }
+
+    // ---- What the card holds ----
+    int32_t Position(int axis) const;
+    TAxisCoor Position() const;
+    void SetPositionDirect(int axis, int32_t value);
+    uint8_t OutputPort(uint16_t port) const;
+    uint8_t InputPort(uint16_t port) const;
+    int32_t Status() const;
+    int32_t MotionMode() const;
+    bool MotionGate() const;
+    uint32_t EventHandle() const;
+    std::vector<uint8_t> StateBlock() const;
+    // The bytes last sent with a code (empty when never sent) and how many calls it received.
+    std::vector<uint8_t> LastInput(uint32_t code) const;
+    int CallCount(uint32_t code) const;
+    // Step codes executed during cuts, in order.
+    std::vector<uint8_t> ExecutedSteps() const;
+
+private:
+    struct Motion {
+        bool active = false;
+        std::array<int32_t, AxisCount> start{};
+        std::array<int32_t, AxisCount> delta{};
+        int steps = 0; // unit steps of the longest axis
+        int done = 0;  // steps done so far
+        bool search = false;
+        uint32_t lastTick = 0;
+    };
+
+    bool handle(uint32_t code, const uint8_t *in, size_t inSize, uint8_t *out, size_t outSize,
+                size_t &returned);
+    void setMotionMode(int32_t mode);
+    void tryStartMotion();
+    void startMotion(const std::array<int32_t, AxisCount> &delta, bool search);
+    void advanceMotion(int steps);
+    void endMotion(int32_t status);
+    void tryExecuteStep(bool clockDue);
+    void executeStep(uint8_t code);
+    int32_t stopStatusAt(const std::array<int32_t, AxisCount> &pos,
+                         const std::array<int32_t, AxisCount> &previous) const;
+    bool touching(const std::array<int32_t, AxisCount> &pos) const;
+    bool powered() const;
+    bool outsideSoftLimits(const std::array<int32_t, AxisCount> &pos) const;
+    void signalMotionEnd();
+    void pollLocked();
+
+    mutable std::mutex mutex_;
+    TRunMode runMode_ = TRunMode::Immediate;
+    int moveSpeed_ = 100;
+    std::array<int32_t, AxisCount> pos_{};
+    std::array<int32_t, AxisCount> armed_{};
+    bool hasArmed_ = false;
+    std::array<int32_t, AxisCount> armedRotated_{};
+    bool hasArmedRotated_ = false;
+    int32_t armedZ_ = 0;
+    bool hasArmedZ_ = false;
+    Motion motion_;
+    int32_t motionMode_ = 0;
+    bool gate_ = false;
+    int32_t status_ = 0;
+    uint32_t eventHandle_ = 0;
+    // Cut.
+    uint8_t pendingStep_ = 0;
+    int32_t cutStatus_ = 0;
+    int stepsExecuted_ = 0;
+    uint32_t lastStepTick_ = 0;
+    std::vector<uint8_t> executedSteps_;
+    // Settings the card keeps.
+    TAxisCoor uvZero_{};
+    TAxisCoor shortData_{};
+    TAxisCoor forward_{}, back_{};
+    bool limitsSet_ = false;
+    int32_t limitMode_ = 0;
+    bool limitCheck_ = true;
+    bool touchStop_ = false;
+    std::array<int32_t, 5> zeroAxis_{};
+    int32_t motorState_ = 0;
+    std::vector<uint8_t> stateBlock_;
+    // Surroundings.
+    bool hasWorkEdge_ = false;
+    int workAxis_ = 0;
+    int32_t workEdge_ = 0;
+    int workDirection_ = 1;
+    std::array<bool, AxisCount> hasLimits_{};
+    std::array<int32_t, AxisCount> limitMinus_{}, limitPlus_{};
+    std::array<int32_t, AxisCount> zeroSignal_{};
+    bool scripted_ = false;
+    int32_t scriptedStatus_ = 0;
+    int scriptedStep_ = 0;
+    std::map<uint32_t, int> failing_; // code -> remaining failures (0 = until cleared)
+    // Ports.
+    std::array<uint8_t, 0x400> inputs_{};
+    std::array<uint8_t, 0x400> outputs_{};
+    // Bookkeeping for tests.
+    std::map<uint32_t, std::vector<uint8_t>> lastInput_;
+    std::map<uint32_t, int> calls_;
+};

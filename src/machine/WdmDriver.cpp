@@ -1,0 +1,516 @@
+#include "machine/WdmDriver.h"
+
+#include "machine/LogUnit.h"
+#include "machine/SimulatedCard.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr uint16_t PortVersion = 0x123;
+constexpr uint16_t PortUVProtect = 0x220;
+constexpr uint16_t PortSignal = 0x226;
+constexpr uint16_t PortWire = 0x229;
+constexpr uint16_t PortSpeed = 0x236;
+constexpr uint16_t PortZSpeed = 0x239;
+constexpr uint16_t PortZSpeedFactor = 0x23B;
+constexpr uint8_t BitWireRun = 0x04;
+constexpr uint8_t BitBuzzer = 0x08;
+constexpr uint8_t BitUVProtect = 0x40;
+
+// Neutral answers when the card cannot be read.
+constexpr TAxisCoor NeutralPosition{1100000, 400000, 10000, 10000, 0};
+constexpr int32_t NeutralCutStatus = 100;
+constexpr uint8_t NeutralPending = 255;
+constexpr uint8_t NeutralVersion = 250;
+
+std::string mainIniName(const std::string &appFolder) {
+    std::string folder = appFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return ResolvePath(folder + "JQVidu.ini");
+}
+
+} // namespace
+
+TWdmDriver::TWdmDriver() : pendantPort_(std::make_unique<TComPort>()) {}
+
+TWdmDriver::~TWdmDriver() = default;
+
+// ---- Opening -------------------------------------------------------------------------------
+
+bool TWdmDriver::Open(const std::string &appFolder) {
+    if (IsOpen())
+        return true;
+    TIniFile ini(mainIniName(appFolder));
+    // There is no kernel driver on this platform: the simulated card is the only device.
+    if (ini.ReadInteger("Device", "Simulated", 0) != 1)
+        return false;
+    return Open(appFolder, std::make_unique<TSimulatedCard>());
+}
+
+bool TWdmDriver::Open(const std::string &appFolder, std::unique_ptr<TDeviceLink> device) {
+    if (IsOpen())
+        return true;
+    if (!device)
+        return false;
+    device_ = std::move(device);
+    const int comPort = TIniFile(mainIniName(appFolder)).ReadInteger("System", "ComPort", 1);
+    if (!pendantPort_->Open(comPort, 1))
+        WriteLog(Format("wdm : Open Comm Port %d Error", comPort));
+    return true;
+}
+
+// ---- Wrappers ------------------------------------------------------------------------------
+
+bool TWdmDriver::ioControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize) {
+    if (!device_)
+        return false;
+    size_t returned = 0;
+    // A short answer is a failed call: the caller would otherwise read bytes the card never wrote.
+    return device_->DeviceIoControl(code, in, inSize, out, outSize, returned) && returned == outSize;
+}
+
+bool TWdmDriver::GetInteger(uint32_t code, int32_t &value) {
+    if (!device_)
+        return false;
+    uint8_t bytes[4] = {};
+    if (!ioControl(code, nullptr, 0, bytes, sizeof bytes)) {
+        WriteLog(Format("wdm : Get Integer Error  state =%d", code));
+        return false;
+    }
+    value = GetInt32(bytes);
+    return true;
+}
+
+bool TWdmDriver::SetInteger(uint32_t code, int32_t value) {
+    if (!device_)
+        return false;
+    uint8_t bytes[4];
+    PutInt32(bytes, value);
+    if (!ioControl(code, bytes, sizeof bytes, nullptr, 0)) {
+        WriteLog(Format("wdm : Set Integer Error  state =%d", code));
+        return false;
+    }
+    return true;
+}
+
+bool TWdmDriver::GetCoorData(uint32_t code, TAxisCoor &coor) {
+    if (!device_)
+        return false;
+    uint8_t bytes[AxisCoorBytes] = {};
+    if (!ioControl(code, nullptr, 0, bytes, sizeof bytes)) {
+        WriteLog(Format("wdm : Get Coor Data Error  state =%d", code));
+        return false;
+    }
+    coor = AxisCoorFromBytes(bytes);
+    return true;
+}
+
+bool TWdmDriver::SetCoorData(uint32_t code, const TAxisCoor &coor) {
+    if (!device_)
+        return false;
+    uint8_t bytes[AxisCoorBytes];
+    AxisCoorToBytes(coor, bytes);
+    if (!ioControl(code, bytes, sizeof bytes, nullptr, 0)) {
+        WriteLog(Format("wdm : Set Coor Data Error  state =%d", code));
+        return false;
+    }
+    return true;
+}
+
+bool TWdmDriver::SetCommand(uint32_t code) {
+    if (!device_)
+        return false;
+    if (!ioControl(code, nullptr, 0, nullptr, 0)) {
+        WriteLog(Format("wdm : Set Command Error  state =%d", code));
+        return false;
+    }
+    return true;
+}
+
+bool TWdmDriver::SetHandle(uint32_t code, uint32_t handle) {
+    if (!device_)
+        return false;
+    uint8_t bytes[4];
+    PutInt32(bytes, static_cast<int32_t>(handle));
+    if (!ioControl(code, bytes, sizeof bytes, nullptr, 0)) {
+        WriteLog(Format("wdm : Set Handle Error  state = %d handle =%d", code, handle));
+        return false;
+    }
+    return true;
+}
+
+bool TWdmDriver::GetWdmPort(uint16_t address, uint8_t &value) {
+    if (!device_)
+        return false;
+    uint8_t in[4], out[4] = {};
+    PutInt32(in, address);
+    if (!ioControl(IOCTL_READ_PORT, in, sizeof in, out, sizeof out)) {
+        WriteLog(Format("wdm : Get WDM Port Error  addr =%d", address));
+        return false;
+    }
+    value = out[0];
+    return true;
+}
+
+bool TWdmDriver::SetWdmPort(uint16_t address, uint8_t data) {
+    if (!device_)
+        return false;
+    uint8_t in[PortWriteBytes];
+    PutInt32(in, address);
+    PutInt32(in + 4, data);
+    if (!ioControl(IOCTL_WRITE_PORT, in, sizeof in, nullptr, 0)) {
+        WriteLog(Format("wdm : Set WDM Port Error  addr =%d data = %d", address, data));
+        return false;
+    }
+    return true;
+}
+
+bool TWdmDriver::SendBytes(uint32_t code, const uint8_t *data, size_t size) {
+    return ioControl(code, data, size, nullptr, 0);
+}
+
+bool TWdmDriver::ReceiveBytes(uint32_t code, uint8_t *data, size_t size) {
+    return ioControl(code, nullptr, 0, data, size);
+}
+
+// ---- Typed operations ----------------------------------------------------------------------
+
+bool TWdmDriver::SendEventHandle() {
+    return SetHandle(IOCTL_SET_EVENT_HANDLE, MotionEvent.Handle());
+}
+
+bool TWdmDriver::PutStepCode(uint8_t code) {
+    return SetInteger(IOCTL_PUT_STEP_CODE, code);
+}
+
+bool TWdmDriver::ReadStatus() {
+    int32_t value = 0;
+    if (!GetInteger(IOCTL_READ_STATUS, value))
+        return false;
+    Status = value;
+    return true;
+}
+
+bool TWdmDriver::GetPosition(TAxisCoor &coor) {
+    if (GetCoorData(IOCTL_GET_POSITION, coor))
+        return true;
+    coor = NeutralPosition;
+    return false;
+}
+
+bool TWdmDriver::SetPosition(const TAxisCoor &coor) {
+    return SetCoorData(IOCTL_SET_POSITION, coor);
+}
+
+bool TWdmDriver::GetAPosition(TAxisCoor &coor) {
+    coor = TAxisCoor{};
+    int32_t a = 0;
+    if (!GetInteger(IOCTL_GET_A_POSITION, a))
+        return false;
+    coor.X = a;
+    return true;
+}
+
+bool TWdmDriver::SetAPosition(const TAxisCoor &coor) {
+    return SetInteger(IOCTL_SET_A_POSITION, coor.X);
+}
+
+bool TWdmDriver::SendMove(const TAxisCoor &move) {
+    return SetCoorData(IOCTL_SEND_MOVE, move);
+}
+
+bool TWdmDriver::SendRotatedMove(const TAxisCoor &move) {
+    return SetCoorData(IOCTL_SEND_ROTATED_MOVE, move);
+}
+
+bool TWdmDriver::SendZMove(int32_t distance) {
+    return SetInteger(IOCTL_SEND_Z_MOVE, distance);
+}
+
+bool TWdmDriver::SetMotionMode(int32_t mode) {
+    // The cut (2) and the rotated move (4) manage the gate themselves.
+    if (mode == 0 || mode == 1 || mode == 3 || mode == 5)
+        SetMotionGate(false);
+    return SetInteger(IOCTL_SET_MOTION_MODE, mode);
+}
+
+bool TWdmDriver::SetMotionGate(bool open) {
+    return SetInteger(IOCTL_SET_MOTION_GATE, open ? 1 : 0);
+}
+
+bool TWdmDriver::GetUVZero(TAxisCoor &coor) {
+    if (GetCoorData(IOCTL_GET_UV_ZERO, coor))
+        return true;
+    coor = TAxisCoor{};
+    return false;
+}
+
+bool TWdmDriver::SetUVZero(const TAxisCoor &coor) {
+    return SetCoorData(IOCTL_SET_UV_ZERO, coor);
+}
+
+bool TWdmDriver::GetShortData(TAxisCoor &coor) {
+    if (GetCoorData(IOCTL_GET_SHORT_DATA, coor))
+        return true;
+    coor = TAxisCoor{};
+    return false;
+}
+
+bool TWdmDriver::SetShortData(const TAxisCoor &coor) {
+    return SetCoorData(IOCTL_SET_SHORT_DATA, coor);
+}
+
+void TWdmDriver::SetSoftLimits(const TAxisCoor &forward, const TAxisCoor &back, uint8_t mode) {
+    SetCoorData(IOCTL_SOFT_LIMIT_FORWARD, forward);
+    SetCoorData(IOCTL_SOFT_LIMIT_BACK, back);
+    SetInteger(IOCTL_SOFT_LIMIT_MODE, mode);
+}
+
+int TWdmDriver::TestSoftLimits(const TAxisCoor &extent) {
+    uint8_t in[AxisCoorBytes], out[4] = {};
+    AxisCoorToBytes(extent, in);
+    if (!ioControl(IOCTL_TEST_SOFT_LIMITS, in, sizeof in, out, sizeof out))
+        return 0;
+    return GetInt32(out);
+}
+
+bool TWdmDriver::SetReturnMode(bool on) {
+    return SetInteger(IOCTL_SET_RETURN_MODE, on ? 1 : 0);
+}
+
+bool TWdmDriver::SetTouchLatch(int32_t value) {
+    return SetInteger(IOCTL_SET_TOUCH_LATCH, value);
+}
+
+bool TWdmDriver::SetTouchStop(bool on) {
+    return SetInteger(IOCTL_SET_TOUCH_STOP, on ? 1 : 0);
+}
+
+bool TWdmDriver::SetZeroLatch(const TAxisCoor &latch) {
+    return SetCoorData(IOCTL_SET_ZERO_LATCH, latch);
+}
+
+bool TWdmDriver::SetOverloads(const TAxisCoor &overloads) {
+    return SetCoorData(IOCTL_SET_OVERLOADS, overloads);
+}
+
+bool TWdmDriver::SetZeroAxis(const TAxisCoor &axes) {
+    return SetCoorData(IOCTL_SET_ZERO_AXIS, axes);
+}
+
+int32_t TWdmDriver::GetMotorState() {
+    int32_t value = 0;
+    if (GetInteger(IOCTL_GET_MOTOR_STATE, value))
+        return value;
+    WriteLog("wdm : Get Motor State Error  state!");
+    return dsNoPower;
+}
+
+bool TWdmDriver::IsTouching() {
+    int32_t value = 0;
+    return GetInteger(IOCTL_IS_TOUCHING, value) && value == dsTouch;
+}
+
+bool TWdmDriver::IsReady() {
+    int32_t value = 0;
+    return GetInteger(IOCTL_IS_READY, value) && value != dsNoPower;
+}
+
+TDriverCutState TWdmDriver::GetCutState() {
+    const TDriverCutState neutral{NeutralCutStatus, NeutralPending};
+    if (!device_)
+        return neutral;
+    uint8_t bytes[DriverCutStateBytes] = {};
+    if (!ioControl(IOCTL_GET_CUT_STATE, nullptr, 0, bytes, sizeof bytes)) {
+        WriteLog(Format("wdm : Get Coor Data Error  state =%d", Status.load()));
+        return neutral;
+    }
+    return CutStateFromBytes(bytes);
+}
+
+bool TWdmDriver::SetLimitCheck(bool on) {
+    return SetInteger(IOCTL_SET_LIMIT_CHECK, on ? 1 : 0);
+}
+
+bool TWdmDriver::ClearStatus() {
+    const bool sent = SetCommand(IOCTL_CLEAR_STATUS);
+    Status = 0;
+    return sent;
+}
+
+bool TWdmDriver::SetFeedDivisor(int32_t divisor) {
+    return SetInteger(IOCTL_SET_FEED_DIVISOR, divisor);
+}
+
+bool TWdmDriver::CommitMotorSetup() {
+    return SetInteger(IOCTL_COMMIT_MOTOR_SETUP, 1);
+}
+
+bool TWdmDriver::SaveDriverBlock() {
+    const std::string cutFile = GetCutFile();
+    if (SafeFileName(cutFile).empty())
+        return false;
+    std::string block(DriverBlockBytes, '\0');
+    // No file from a failed read: an empty companion would later pass for a saved state.
+    if (!ReceiveBytes(IOCTL_SAVE_DRIVER_BLOCK, reinterpret_cast<uint8_t *>(block.data()), block.size()))
+        return false;
+    const std::string path = GetExitCutFileName(cutFile, 1);
+    ForceDirectories(ExtractFilePath(path));
+    return WriteFileAtomic(path, block);
+}
+
+bool TWdmDriver::LoadDriverBlock() {
+    const std::string cutFile = GetCutFile();
+    if (SafeFileName(cutFile).empty())
+        return false;
+    std::string block;
+    // A short (damaged) file is not sent: the card would take a partial state.
+    if (!ReadFileBytes(GetExitCutFileName(cutFile, 1), block) || block.size() < DriverBlockBytes)
+        return false;
+    return SendBytes(IOCTL_LOAD_DRIVER_BLOCK, reinterpret_cast<const uint8_t *>(block.data()),
+                     DriverBlockBytes);
+}
+
+uint8_t TWdmDriver::ZSpeedDivisor(int index) {
+    static constexpr uint8_t divisors[] = {64, 50, 40, 32, 25, 20, 16, 13, 10, 7, 5, 4, 3, 2};
+    return index >= 1 && index <= 14 ? divisors[index - 1] : 80;
+}
+
+void TWdmDriver::SetZSpeed(int index) {
+    WritePort(PortZSpeed, ZSpeedDivisor(index), 1);
+    WritePort(PortZSpeedFactor, 100, 1);
+}
+
+// ---- Byte ports ----------------------------------------------------------------------------
+
+int TWdmDriver::ReadPort(uint16_t address) {
+    uint8_t value = 0;
+    if (GetWdmPort(address, value))
+        return value;
+    return address == PortVersion ? NeutralVersion : 0;
+}
+
+uint8_t *TWdmDriver::shadowSlot(uint16_t address) {
+    if (address >= 0x220 && address <= 0x23F)
+        return &PortShadow[address - 0x220];
+    if (address >= 0x330 && address <= 0x33F)
+        return &PortShadowHigh[address - 0x330];
+    return nullptr;
+}
+
+bool TWdmDriver::writePortLocked(uint16_t address, uint8_t data, int keepShadow) {
+    if (!SetWdmPort(address, data))
+        return false;
+    if (keepShadow == 1) {
+        if (uint8_t *slot = shadowSlot(address))
+            *slot = data;
+        else
+            WriteLog(Format("wdm : Set Port Range Error  addr =%d data = %d", address, data));
+    }
+    return true;
+}
+
+bool TWdmDriver::WritePort(uint16_t address, uint8_t data, int keepShadow) {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    return writePortLocked(address, data, keepShadow);
+}
+
+bool TWdmDriver::ModifyPortBits(uint16_t address, uint8_t clearMask, uint8_t setMask) {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    const uint8_t *slot = shadowSlot(address);
+    if (!slot) {
+        WriteLog(Format("wdm : Get Port Range Error  addr =%d", address));
+        return false;
+    }
+    return writePortLocked(address, uint8_t((*slot & ~clearMask) | setMask), 1);
+}
+
+uint8_t TWdmDriver::ReadShadowPort(uint16_t address) {
+    return GetShadowByte(address);
+}
+
+uint8_t TWdmDriver::GetShadowByte(uint16_t address) {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    if (const uint8_t *slot = shadowSlot(address))
+        return *slot;
+    WriteLog(Format("wdm : Get Port Range Error  addr =%d", address));
+    return 0;
+}
+
+void TWdmDriver::SetShadowByte(uint16_t address, uint8_t data) {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    if (uint8_t *slot = shadowSlot(address))
+        *slot = data;
+    else
+        WriteLog(Format("wdm : Set Port Range Error  addr =%d data = %d", address, data));
+}
+
+void TWdmDriver::ClearPortShadow() {
+    std::lock_guard<std::mutex> lock(portMutex_);
+    PortShadow.fill(0);
+    PortShadowHigh.fill(0);
+}
+
+void TWdmDriver::InitPorts() {
+    WritePort(0x236, 0, 1);
+    SetShadowByte(0x222, 0xFF);
+    SetShadowByte(0x224, 0xFF);
+    WritePort(0x22C, 0, 1);
+    WritePort(0x234, 0xF7, 1);
+    WritePort(0x238, 0, 1);
+}
+
+void TWdmDriver::SetWireRun(bool on) {
+    // Active low: a cleared bit runs the wire.
+    ModifyPortBits(PortWire, on ? BitWireRun : 0, on ? 0 : BitWireRun);
+}
+
+void TWdmDriver::SetBuzzer(bool on) {
+    ModifyPortBits(PortSignal, on ? 0 : BitBuzzer, on ? BitBuzzer : 0);
+}
+
+void TWdmDriver::WriteSpeedLevel(int level) {
+    const int clamped = level < 0 ? 0 : (level > 15 ? 15 : level);
+    ModifyPortBits(PortSpeed, 0x0F, uint8_t(15 - clamped));
+}
+
+bool TWdmDriver::CheckUVProtect(const TAxisCoor &move) {
+    if (move.U == 0 && move.V == 0 && move.Z == 0)
+        return true;
+    return (ReadPort(PortUVProtect) & BitUVProtect) == 0;
+}
+
+// ---- Pendant pass-through ------------------------------------------------------------------
+
+uint8_t TWdmDriver::PanelReadByte() {
+    return pendantPort_->ReadByte(99);
+}
+
+bool TWdmDriver::PanelWriteByte(uint8_t value) {
+    return pendantPort_->WriteByteDelayed(value);
+}
+
+bool TWdmDriver::PanelWriteText(std::string_view text) {
+    return pendantPort_->WriteText(text);
+}
+
+void TWdmDriver::PanelPurge() {
+    pendantPort_->Purge();
+}
+
+void TWdmDriver::PanelAlignLamp(bool on) {
+    PanelWriteByte(on ? 'K' : 'k');
+}
+
+// ---- Settings upload -----------------------------------------------------------------------
+
+void TWdmDriver::LoadMotorSettings(const std::string &) {
+    // The motor records, axis modes and Z speed are sent by the settings upload, added with it.
+}
+
+void TWdmDriver::LoadPitchTables(const std::string &) {
+    // The pitch tables are sent by the settings upload, added with it.
+}

@@ -1,0 +1,477 @@
+#include "machine/SimulatedCard.h"
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Device calls as the driver makes them, without the driver.
+class SimulatedCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(setInt(IOCTL_SET_EVENT_HANDLE, int32_t(motionEnd.Handle())));
+        ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+    }
+
+    bool call(uint32_t code, const std::vector<uint8_t> &in, std::vector<uint8_t> &out) {
+        size_t returned = 0;
+        return card.DeviceIoControl(code, in.empty() ? nullptr : in.data(), in.size(),
+                                    out.empty() ? nullptr : out.data(), out.size(), returned) &&
+               returned == out.size();
+    }
+    bool setInt(uint32_t code, int32_t value) {
+        std::vector<uint8_t> in(4), out;
+        PutInt32(in.data(), value);
+        return call(code, in, out);
+    }
+    int32_t getInt(uint32_t code) {
+        std::vector<uint8_t> out(4);
+        EXPECT_TRUE(call(code, {}, out));
+        return GetInt32(out.data());
+    }
+    bool setCoor(uint32_t code, const TAxisCoor &c) {
+        std::vector<uint8_t> in(AxisCoorBytes), out;
+        AxisCoorToBytes(c, in.data());
+        return call(code, in, out);
+    }
+    TAxisCoor getCoor(uint32_t code) {
+        std::vector<uint8_t> out(AxisCoorBytes);
+        EXPECT_TRUE(call(code, {}, out));
+        return AxisCoorFromBytes(out.data());
+    }
+    int readPort(uint16_t port) {
+        std::vector<uint8_t> in(4), out(4);
+        PutInt32(in.data(), port);
+        return call(IOCTL_READ_PORT, in, out) ? out[0] : -1;
+    }
+    bool writePort(uint16_t port, uint8_t data) {
+        std::vector<uint8_t> in(8), out;
+        PutInt32(in.data(), port);
+        PutInt32(in.data() + 4, data);
+        return call(IOCTL_WRITE_PORT, in, out);
+    }
+    TDriverCutState cutState() {
+        std::vector<uint8_t> out(DriverCutStateBytes);
+        EXPECT_TRUE(call(IOCTL_GET_CUT_STATE, {}, out));
+        return CutStateFromBytes(out.data());
+    }
+    // Arms a relative move in the given mode and opens the gate, as the driver's wait does.
+    void runMove(const TAxisCoor &move, int mode = 1) {
+        motionEnd.ResetEvent();
+        ASSERT_TRUE(setCoor(mode == 4 ? IOCTL_SEND_ROTATED_MOVE : IOCTL_SEND_MOVE, move));
+        ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+        ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, mode));
+        ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    }
+
+    TEvent motionEnd;
+    TSimulatedCard card;
+};
+
+// ---- Payload sizes -------------------------------------------------------------------------
+
+TEST_F(SimulatedCardTest, EveryCodeChecksItsPayloadSizes) {
+    const struct {
+        uint32_t code;
+        size_t in;
+        size_t out;
+    } shapes[] = {
+        {0x222000, 4, 0},    {0x222004, 4, 0},    {0x222008, 0, 4},    {0x22200C, 0, 20},
+        {0x222010, 20, 0},   {0x222014, 8, 0},    {0x222018, 4, 4},    {0x22201C, 20, 0},
+        {0x222024, 20, 0},   {0x222028, 0, 20},   {0x22202C, 1281, 0}, {0x222030, 0, 1281},
+        {0x222034, 4, 0},    {0x222038, 20, 0},   {0x22203C, 20, 0},   {0x222040, 20, 0},
+        {0x222044, 20, 0},   {0x222048, 20, 0},   {0x22204C, 1600, 0}, {0x222050, 1600, 0},
+        {0x222054, 1600, 0}, {0x222058, 1600, 0}, {0x22205C, 0, 0},    {0x222060, 4, 0},
+        {0x222064, 4, 0},    {0x222068, 20, 0},   {0x22206C, 20, 0},   {0x222070, 20, 0},
+        {0x222078, 20, 0},   {0x22207C, 0, 4},    {0x222080, 4, 0},    {0x222084, 0, 4},
+        {0x22208C, 4, 0},    {0x222090, 4, 0},    {0x222094, 0, 8},    {0x222098, 0, 0},
+        {0x22209C, 0, 4},    {0x2220A0, 20, 0},   {0x2220A4, 20, 0},   {0x2220A8, 4, 0},
+        {0x2220AC, 20, 4},   {0x2220B0, 0, 20},   {0x2220B4, 4, 0},    {0x2220B8, 20, 0},
+        {0x2220B8, 4, 0},    {0x2220BC, 4, 0},    {0x2220C0, 20, 0},   {0x2220C4, 4, 0},
+        {0x2220C8, 1600, 0}, {0x2220CC, 20, 0},   {0x2220D0, 1600, 0}, {0x2220D4, 1600, 0},
+        {0x2220D8, 1600, 0}, {0x2220DC, 4, 0},    {0x2220E0, 0, 4},    {0x2220E4, 20, 0},
+        {0x2220E8, 1600, 0}, {0x2220EC, 4, 0},    {0x222104, 4, 0},
+    };
+    for (const auto &s : shapes) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << s.code << " in " << std::dec << s.in << " out " << s.out);
+        std::vector<uint8_t> in(s.in), out(s.out);
+        if (s.code == IOCTL_SET_EVENT_HANDLE)
+            PutInt32(in.data(), int32_t(motionEnd.Handle()));
+        EXPECT_TRUE(call(s.code, in, out));
+        std::vector<uint8_t> longIn(s.in + 1), longOut(s.out + 1);
+        EXPECT_FALSE(call(s.code, longIn, out));
+        EXPECT_FALSE(call(s.code, in, longOut));
+        if (s.out > 0) {
+            std::vector<uint8_t> shortOut(s.out - 1);
+            EXPECT_FALSE(call(s.code, in, shortOut));
+        }
+    }
+    std::vector<uint8_t> none;
+    for (uint32_t unknown : {0x222020u, 0x222074u, 0x222088u, 0x2220F0u, 0x222108u, 0x123u}) {
+        EXPECT_FALSE(call(unknown, none, none)) << unknown;
+    }
+}
+
+TEST_F(SimulatedCardTest, ScriptedFailureOfACode) {
+    card.FailCode(IOCTL_READ_STATUS, 2);
+    std::vector<uint8_t> out(4);
+    EXPECT_FALSE(call(IOCTL_READ_STATUS, {}, out));
+    EXPECT_FALSE(call(IOCTL_READ_STATUS, {}, out));
+    EXPECT_TRUE(call(IOCTL_READ_STATUS, {}, out));
+    card.FailCode(IOCTL_IS_READY);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(call(IOCTL_IS_READY, {}, out));
+    card.ClearFailures();
+    EXPECT_TRUE(call(IOCTL_IS_READY, {}, out));
+}
+
+// ---- Healthy machine and ports -------------------------------------------------------------
+
+TEST_F(SimulatedCardTest, InputsStartAsAHealthyPoweredMachine) {
+    EXPECT_GE(readPort(0x123), 6);
+    EXPECT_EQ(readPort(0x229) & 0x04, 0x04); // power present
+    EXPECT_EQ(readPort(0x229) & 0x10, 0x10); // wire whole
+    EXPECT_EQ(readPort(0x228) & 0x08, 0);    // no wire error
+    EXPECT_EQ(readPort(0x220) & 0x40, 0);    // UV protection closed
+    EXPECT_EQ(getInt(IOCTL_IS_READY), 0);
+    EXPECT_EQ(getInt(IOCTL_GET_MOTOR_STATE), 0);
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 0);
+
+    card.SetWireBroken(true);
+    card.SetPowerLost(true);
+    EXPECT_EQ(readPort(0x229) & 0x14, 0);
+    EXPECT_EQ(getInt(IOCTL_IS_READY), 38);
+    card.SetPowerLost(false);
+    EXPECT_EQ(getInt(IOCTL_IS_READY), 0);
+}
+
+TEST_F(SimulatedCardTest, PortsHaveSeparateInputAndOutputLatches) {
+    EXPECT_TRUE(writePort(0x229, 0x00));
+    EXPECT_EQ(card.OutputPort(0x229), 0x00);
+    EXPECT_EQ(readPort(0x229), 0x14); // reading gives the inputs, not what was written
+    card.SetInputPort(0x222, 0x5A);
+    EXPECT_TRUE(writePort(0x222, 0xA5));
+    EXPECT_EQ(readPort(0x222), 0x5A);
+    EXPECT_EQ(card.OutputPort(0x222), 0xA5);
+    EXPECT_FALSE(writePort(0x400, 1));
+    EXPECT_EQ(readPort(0xFFFF), -1);
+}
+
+TEST_F(SimulatedCardTest, KeepsStateBlockPitchTablesAndRecords) {
+    std::vector<uint8_t> block(DriverBlockBytes), out;
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i ^ 0x5A);
+    ASSERT_TRUE(call(IOCTL_LOAD_DRIVER_BLOCK, block, out));
+    std::vector<uint8_t> saved(DriverBlockBytes);
+    ASSERT_TRUE(call(IOCTL_SAVE_DRIVER_BLOCK, {}, saved));
+    EXPECT_EQ(saved, block);
+
+    std::vector<uint8_t> table(PitchTableBytes);
+    table[0] = 44;
+    table[1599] = 255;
+    ASSERT_TRUE(call(IOCTL_PITCH_V, table, out));
+    EXPECT_EQ(card.LastInput(IOCTL_PITCH_V), table);
+
+    ASSERT_TRUE(setCoor(IOCTL_SET_UV_ZERO, MakeAxisCoor(0, 0, -12000, -12000, 0)));
+    EXPECT_EQ(getCoor(IOCTL_GET_UV_ZERO), MakeAxisCoor(0, 0, -12000, -12000, 0));
+    ASSERT_TRUE(setCoor(IOCTL_SET_SHORT_DATA, MakeAxisCoor(1, 2, 3, 0, 0)));
+    EXPECT_EQ(getCoor(IOCTL_GET_SHORT_DATA), MakeAxisCoor(1, 2, 3, 0, 0));
+    ASSERT_TRUE(setInt(IOCTL_SET_A_POSITION, 3600));
+    EXPECT_EQ(getInt(IOCTL_GET_A_POSITION), 3600);
+    EXPECT_TRUE(writePort(0x22C, 0x40)); // A-axis zero search
+    EXPECT_EQ(getInt(IOCTL_GET_A_POSITION), 0);
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0);
+}
+
+// ---- Moves ---------------------------------------------------------------------------------
+
+TEST_F(SimulatedCardTest, ImmediateMoveEndsAndSignals) {
+    ASSERT_TRUE(setCoor(IOCTL_SET_POSITION, MakeAxisCoor(300000, 200000, 0, 0, 120000)));
+    runMove(MakeAxisCoor(1000, -500, 20, -20, 0));
+    EXPECT_EQ(motionEnd.WaitFor(0), TWaitResult::wrSignaled);
+    EXPECT_EQ(getInt(IOCTL_READ_STATUS), 40);
+    EXPECT_EQ(getCoor(IOCTL_GET_POSITION), MakeAxisCoor(301000, 199500, 20, -20, 120000));
+
+    // Z move in mode 5, rotated move in mode 4.
+    motionEnd.ResetEvent();
+    ASSERT_TRUE(setInt(IOCTL_SEND_Z_MOVE, -1000));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 5));
+    EXPECT_TRUE(motionEnd.IsSet()); // the gate was still open
+    EXPECT_EQ(card.Position(AxisZ), 119000);
+    runMove(MakeAxisCoor(-1000, 500, 0, 0, 0), 4);
+    EXPECT_TRUE(motionEnd.IsSet());
+    EXPECT_EQ(getCoor(IOCTL_GET_POSITION), MakeAxisCoor(300000, 200000, 20, -20, 119000));
+
+    // An empty move ends at once with 40.
+    runMove(TAxisCoor{});
+    EXPECT_TRUE(motionEnd.IsSet());
+    EXPECT_EQ(getInt(IOCTL_READ_STATUS), 40);
+}
+
+TEST_F(SimulatedCardTest, ClosedGateHoldsTheArmedMove) {
+    motionEnd.ResetEvent();
+    ASSERT_TRUE(setCoor(IOCTL_SEND_MOVE, MakeAxisCoor(100, 0, 0, 0, 0)));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 1));
+    EXPECT_EQ(card.Position(AxisX), 0);
+    EXPECT_FALSE(motionEnd.IsSet());
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    EXPECT_EQ(card.Position(AxisX), 100);
+    EXPECT_TRUE(motionEnd.IsSet());
+    // The move is consumed: opening the gate again moves nothing.
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    EXPECT_EQ(card.Position(AxisX), 100);
+}
+
+TEST_F(SimulatedCardTest, ClockedMoveAdvancesWithTheTestClock) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    card.SetMoveSpeed(10);
+    runMove(MakeAxisCoor(1000, 500, 0, 0, 0));
+    EXPECT_TRUE(card.IsMoving());
+    clock.Advance(40);
+    card.Poll();
+    EXPECT_EQ(card.Position(), MakeAxisCoor(400, 200, 0, 0, 0));
+    EXPECT_FALSE(motionEnd.IsSet());
+    EXPECT_EQ(getInt(IOCTL_READ_STATUS), 0);
+    clock.Advance(100);
+    card.Poll();
+    EXPECT_FALSE(card.IsMoving());
+    EXPECT_TRUE(motionEnd.IsSet());
+    EXPECT_EQ(card.Position(), MakeAxisCoor(1000, 500, 0, 0, 0));
+    EXPECT_EQ(getInt(IOCTL_READ_STATUS), 40);
+}
+
+TEST_F(SimulatedCardTest, ModeZeroStopsAMotionWhereItIs) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    card.SetMoveSpeed(10);
+    runMove(MakeAxisCoor(0, -1000, 0, 0, 0));
+    clock.Advance(30);
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 0)); // the call itself polls first
+    EXPECT_FALSE(card.IsMoving());
+    EXPECT_TRUE(motionEnd.IsSet());
+    EXPECT_EQ(card.Position(AxisY), -300);
+    clock.Advance(100);
+    card.Poll();
+    EXPECT_EQ(card.Position(AxisY), -300);
+}
+
+struct StatusCase {
+    const char *name;
+    std::function<void(TSimulatedCard &)> setUp;
+    TAxisCoor move;
+    int mode;
+    int32_t status;
+    TAxisCoor end;
+};
+
+TEST_F(SimulatedCardTest, MotionStatuses) {
+    const std::vector<StatusCase> cases = {
+        {"scripted at step k", [](TSimulatedCard &c) { c.ScriptStatus(3, 250); },
+         MakeAxisCoor(1000, 500, 0, 0, 0), 1, 3, MakeAxisCoor(250, 125, 0, 0, 0)},
+        {"scripted at step 0", [](TSimulatedCard &c) { c.ScriptStatus(20, 0); },
+         MakeAxisCoor(1000, 0, 0, 0, 0), 1, 20, TAxisCoor{}},
+        {"X minus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisX, -300, 5000); },
+         MakeAxisCoor(-1000, 0, 0, 0, 0), 1, 6, MakeAxisCoor(-300, 0, 0, 0, 0)},
+        {"V minus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisV, -10, 10); },
+         MakeAxisCoor(0, 0, 0, -50, 0), 1, 9, MakeAxisCoor(0, 0, 0, -10, 0)},
+        {"Y plus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisY, -5000, 700); },
+         MakeAxisCoor(0, 1000, 0, 0, 0), 1, 12, MakeAxisCoor(0, 700, 0, 0, 0)},
+        {"Z plus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -5000, 40); },
+         MakeAxisCoor(0, 0, 0, 0, 100), 1, 10, MakeAxisCoor(0, 0, 0, 0, 40)},
+        {"Z minus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -40, 5000); },
+         MakeAxisCoor(0, 0, 0, 0, -100), 1, 15, MakeAxisCoor(0, 0, 0, 0, -40)},
+        {"zero signal of U in a search move", [](TSimulatedCard &c) { c.SetZeroSignal(AxisU, -120); },
+         MakeAxisCoor(0, 0, -500, 0, 0), 3, 33, MakeAxisCoor(0, 0, -120, 0, 0)},
+        {"touch on the work edge", [](TSimulatedCard &c) { c.SetWorkEdge(AxisX, 600, 1); },
+         MakeAxisCoor(1000, 0, 0, 0, 0), 1, 36, MakeAxisCoor(600, 0, 0, 0, 0)},
+        {"beyond the work area", [](TSimulatedCard &) {}, MakeAxisCoor(2000001, 0, 0, 0, 0), 1, 41,
+         TAxisCoor{}},
+        {"UV protection", [](TSimulatedCard &c) { c.SetInputPort(0x220, 0x40); },
+         MakeAxisCoor(0, 0, 10, 0, 0), 1, 48, TAxisCoor{}},
+        {"no power", [](TSimulatedCard &c) { c.SetPowerLost(true); }, MakeAxisCoor(10, 0, 0, 0, 0), 1, 38,
+         TAxisCoor{}},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimulatedCard fresh;
+        std::vector<uint8_t> in(4), none;
+        PutInt32(in.data(), int32_t(motionEnd.Handle()));
+        size_t returned = 0;
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_EVENT_HANDLE, in.data(), 4, nullptr, 0, returned));
+        std::vector<uint8_t> forward(20), back(20), one(4);
+        AxisCoorToBytes(MakeAxisCoor(2000000, 2000000, 80000, 80000, 500000), forward.data());
+        AxisCoorToBytes(MakeAxisCoor(-10000, -10000, -80000, -80000, -10000), back.data());
+        ASSERT_TRUE(
+            fresh.DeviceIoControl(IOCTL_SOFT_LIMIT_FORWARD, forward.data(), 20, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SOFT_LIMIT_BACK, back.data(), 20, nullptr, 0, returned));
+        PutInt32(one.data(), 1);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_TOUCH_STOP, one.data(), 4, nullptr, 0, returned));
+        std::vector<uint8_t> zeroAxis(20, 0);
+        AxisCoorToBytes(MakeAxisCoor(0, 0, 1, 0, 0), zeroAxis.data());
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_ZERO_AXIS, zeroAxis.data(), 20, nullptr, 0, returned));
+        c.setUp(fresh);
+
+        motionEnd.ResetEvent();
+        std::vector<uint8_t> move(20), mode(4);
+        AxisCoorToBytes(c.move, move.data());
+        PutInt32(mode.data(), c.mode);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SEND_MOVE, move.data(), 20, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_MODE, mode.data(), 4, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_GATE, one.data(), 4, nullptr, 0, returned));
+        EXPECT_TRUE(motionEnd.IsSet());
+        EXPECT_EQ(fresh.Status(), c.status);
+        EXPECT_EQ(fresh.Position(), c.end);
+        std::vector<uint8_t> status(4);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_CLEAR_STATUS, nullptr, 0, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_READ_STATUS, nullptr, 0, status.data(), 4, returned));
+        EXPECT_EQ(GetInt32(status.data()), 0);
+    }
+}
+
+TEST_F(SimulatedCardTest, LimitCheckOffLetsAnAxisRunOntoItsSwitch) {
+    ASSERT_TRUE(setCoor(IOCTL_SOFT_LIMIT_FORWARD, MakeAxisCoor(1000, 1000, 1000, 1000, 1000)));
+    ASSERT_TRUE(setCoor(IOCTL_SOFT_LIMIT_BACK, MakeAxisCoor(-1000, -1000, -1000, -1000, -1000)));
+    card.SetLimitSwitches(AxisX, -1500, 1500);
+    runMove(MakeAxisCoor(-5000, 0, 0, 0, 0));
+    EXPECT_EQ(card.Status(), 41);
+    ASSERT_TRUE(setInt(IOCTL_SET_LIMIT_CHECK, 0));
+    runMove(MakeAxisCoor(-5000, 0, 0, 0, 0));
+    EXPECT_EQ(card.Status(), 6);
+    EXPECT_EQ(card.Position(AxisX), -1500);
+}
+
+TEST_F(SimulatedCardTest, SoftLimitTestOfAnExtent) {
+    EXPECT_EQ(getCoor(IOCTL_GET_POSITION), TAxisCoor{});
+    std::vector<uint8_t> in(20), out(4);
+    AxisCoorToBytes(MakeAxisCoor(-99999, -99999, 99999, 99999, 0), in.data());
+    ASSERT_TRUE(call(IOCTL_TEST_SOFT_LIMITS, in, out));
+    EXPECT_EQ(GetInt32(out.data()), 0); // no limits known yet
+    ASSERT_TRUE(setCoor(IOCTL_SOFT_LIMIT_FORWARD, MakeAxisCoor(1000, 2000, 0, 0, 0)));
+    ASSERT_TRUE(setCoor(IOCTL_SOFT_LIMIT_BACK, MakeAxisCoor(-1000, -2000, 0, 0, 0)));
+    const struct {
+        TAxisCoor extent;
+        int32_t answer;
+    } cases[] = {
+        {MakeAxisCoor(-1000, -2000, 1000, 2000, 0), 0}, {MakeAxisCoor(-1001, 0, 0, 0, 0), 41},
+        {MakeAxisCoor(0, 0, 1001, 0, 0), 41},           {MakeAxisCoor(0, -2001, 0, 0, 0), 41},
+        {MakeAxisCoor(0, 0, 0, 2001, 0), 41},
+    };
+    for (const auto &c : cases) {
+        AxisCoorToBytes(c.extent, in.data());
+        ASSERT_TRUE(call(IOCTL_TEST_SOFT_LIMITS, in, out));
+        EXPECT_EQ(GetInt32(out.data()), c.answer);
+    }
+}
+
+TEST_F(SimulatedCardTest, TouchIsReportedAtTheWorkEdge) {
+    card.SetWorkEdge(AxisY, -200, -1);
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 0);
+    runMove(MakeAxisCoor(0, -200, 0, 0, 0)); // touch stop is off: the move runs on
+    EXPECT_EQ(card.Status(), 40);
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 36);
+    card.ClearWorkEdge();
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 0);
+}
+
+// ---- Cutting with step codes ---------------------------------------------------------------
+
+TEST_F(SimulatedCardTest, StepCodesRunDuringACut) {
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    // 81*2 + 27*1 = +X -Y; 9*2 + 3*2 = +U +V.
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 189));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 24));
+    EXPECT_EQ(card.Position(), MakeAxisCoor(1, -1, 1, 1, 0));
+    EXPECT_EQ(cutState(), (TDriverCutState{0, 0}));
+
+    // A held gate keeps the step pending; a second code is refused until it ran.
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState(), (TDriverCutState{0, 162}));
+    EXPECT_FALSE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    EXPECT_EQ(cutState(), (TDriverCutState{0, 0}));
+    EXPECT_EQ(card.Position(AxisX), 2);
+    EXPECT_EQ(card.ExecutedSteps(), (std::vector<uint8_t>{189, 24, 162}));
+
+    // Code 0 clears a pending step; codes above 242 are refused.
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 81));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 0));
+    EXPECT_EQ(cutState().Pending, 0);
+    EXPECT_FALSE(setInt(IOCTL_PUT_STEP_CODE, 243));
+}
+
+TEST_F(SimulatedCardTest, ClockedCutShowsThePendingByte) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState(), (TDriverCutState{0, 162}));
+    clock.Advance(1);
+    EXPECT_EQ(cutState(), (TDriverCutState{0, 0}));
+    EXPECT_EQ(card.Position(AxisX), 1);
+}
+
+TEST_F(SimulatedCardTest, ScriptedCutStatusStopsTheSteps) {
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    card.ScriptStatus(36, 2);
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState().Status, 0);
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState(), (TDriverCutState{36, 0}));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState(), (TDriverCutState{36, 162})); // the card holds the step while stopped
+    EXPECT_EQ(card.Position(AxisX), 2);
+    std::vector<uint8_t> none;
+    ASSERT_TRUE(call(IOCTL_CLEAR_STATUS, none, none));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    EXPECT_EQ(card.Position(AxisX), 3);
+
+    card.SetPowerLost(true);
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState().Status, 38);
+    EXPECT_EQ(card.Position(AxisX), 3);
+}
+
+// ---- Motion-end event ----------------------------------------------------------------------
+
+TEST(EventTest, ManualResetAndHandles) {
+    auto event = std::make_unique<TEvent>();
+    EXPECT_NE(event->Handle(), 0u);
+    EXPECT_EQ(event->WaitFor(0), TWaitResult::wrTimeout);
+    EXPECT_TRUE(SetEventByHandle(event->Handle()));
+    EXPECT_EQ(event->WaitFor(0), TWaitResult::wrSignaled);
+    EXPECT_EQ(event->WaitFor(TEvent::InfiniteWait), TWaitResult::wrSignaled); // stays set
+    event->ResetEvent();
+    EXPECT_FALSE(event->IsSet());
+    TEvent other;
+    EXPECT_NE(other.Handle(), event->Handle());
+    const uint32_t gone = event->Handle();
+    event.reset();
+    EXPECT_FALSE(SetEventByHandle(gone)); // a stale handle reaches nothing
+}
+
+TEST(EventTest, SetFromAnotherThreadWakesTheWaiter) {
+    TEvent event;
+    std::thread setter([&] { event.SetEvent(); });
+    EXPECT_EQ(event.WaitFor(10000), TWaitResult::wrSignaled);
+    setter.join();
+}
+
+} // namespace
