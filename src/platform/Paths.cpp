@@ -244,10 +244,12 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
         target = real;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string temp =
-        (folder / ("." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                   std::to_string(::gettid()) + "." + std::to_string(tempCounter.fetch_add(1))))
-            .string();
+    std::string tempName = target.filename().string();
+    tempName.insert(0, 1, '.');
+    tempName.append(".tmp.").append(std::to_string(::getpid()));
+    tempName.append(".").append(std::to_string(::gettid()));
+    tempName.append(".").append(std::to_string(tempCounter.fetch_add(1)));
+    const std::string temp = (folder / tempName).string();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

@@ -1,0 +1,851 @@
+#include "cutting/IsoAnalyser.h"
+
+#include "machine/Global.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+constexpr double MaxFieldValue = 2147483647.0; // a converted value must fit a 32-bit field
+constexpr int32_t MaxCode = 65535;             // integer words are 16-bit codes
+constexpr int32_t MaxDwellSeconds = 255;       // the dwell time is a byte of seconds
+constexpr std::string_view HeaderEndChars = "0123456789.-+=(){}[]/:;%ABCDFGHIJLMNPRSTUVXY";
+
+bool fitsField(double value) {
+    return std::isfinite(value) && std::fabs(value) <= MaxFieldValue;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int64_t definitionKey(char letter, int32_t number) {
+    return (int64_t(uint8_t(letter)) << 32) | uint32_t(number);
+}
+
+} // namespace
+
+const char *IsoMessage(int id) {
+    switch (id) {
+    case imUnrecognizedMCode:
+        return "Unrecognized M code!";
+    case imUnrecognizedTCode:
+        return "Unrecognized T code!";
+    case imSubprogramNotDefined:
+        return "Subprogram not defined! ";
+    case imShapeNotDefined:
+        return "Shape up or shape down is not defined!";
+    case imScaleOutOfRange:
+        return "Scale data is out of range!";
+    case imDuplicatedCodes:
+        return "Duplicated codes appear in a line!";
+    case imCavitySelectError:
+        return "Multiple cavities select code define error!";
+    case imCavityConflict:
+        return "Multiple cavities select and ignore code cannot be used at the same time!";
+    case imCavityIgnoreError:
+        return "Multiple cavities ignore code define error!";
+    case imUnrecognizedIsoCode:
+        return "Unrecognized ISO code!";
+    case imHConstantError:
+        return "H constant define error!";
+    case imEParameterError:
+        return "E-Parameters define error!";
+    case imCodeFormatError:
+        return "Code format error or data error!";
+    case imMultipleG92:
+        return "Multiple G92 start point definition!";
+    case imUnrecognizedGCode:
+        return "Unrecognized G code!";
+    case imSubprogramCallError:
+        return "Subprogram calling error!";
+    case imUndefinedOffset:
+        return "Undefined offset constants!";
+    case imUndefinedEParameter:
+        return "Undefined E-Parameters!";
+    default:
+        return "";
+    }
+}
+
+bool IsIsoGCode(int code) {
+    static constexpr int codes[] = {4,  5,  6,  8,  9,  13, 14, 15, 16, 21, 26,
+                                    27, 40, 41, 42, 50, 51, 52, 83, 90, 91, 98};
+    return (code >= 29 && code <= 37) ||
+           std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+bool IsIsoMCode(int code) {
+    return (code >= 200 && code <= 203) || code == 284 || code == 285;
+}
+
+bool IsIsoTCode(int code) {
+    return (code >= 80 && code <= 87) || code == 89 || code == 94;
+}
+
+TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
+                              size_t maxLines) {
+    lines.clear();
+    std::error_code ec;
+    const std::filesystem::path p{std::string(path)};
+    if (!std::filesystem::is_regular_file(p, ec))
+        return TProgramLoad::CannotOpen;
+    const uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec)
+        return TProgramLoad::CannotOpen;
+    if (size > maxBytes)
+        return TProgramLoad::TooLarge;
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
+        return TProgramLoad::CannotOpen;
+    if (bytes.size() > maxBytes) // grew since it was measured
+        return TProgramLoad::TooLarge;
+    const std::string_view text = StripUtf8Bom(bytes);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    if (!text.empty() && text.back() != '\n')
+        ++count;
+    if (count > maxLines)
+        return TProgramLoad::TooLarge;
+    lines.reserve(count);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToUtf8(line));
+    }
+    return TProgramLoad::Ok;
+}
+
+TIsoAnalyser::TIsoAnalyser(TLibraryLookup inLibrary, TIsoLimits limits)
+    : inLibrary_(std::move(inLibrary)), limits_(limits) {
+    Reset();
+}
+
+void TIsoAnalyser::Reset() {
+    Definitions.clear();
+    Errors.clear();
+    Blocks.Clear();
+    Cavities.fill(0);
+    FCavityCount = 1;
+    FCavityMode = 2;
+    InComment = false;
+    InHeader = true;
+    BlockSkip = false;
+    EndSeen = false;
+    clearDuplicateFlags();
+    Column = 1;
+    run_ = TRunState{};
+    stopped_ = false;
+    definitionIndex_.clear();
+}
+
+uint8_t TIsoAnalyser::GetCavity(int index) const {
+    return index >= 1 && index <= int(Cavities.size()) ? Cavities[size_t(index - 1)] : 0;
+}
+
+void TIsoAnalyser::clearDuplicateFlags() {
+    DupMotion = DupX = DupY = DupU = DupV = DupI = DupJ = false;
+}
+
+void TIsoAnalyser::AddError(int32_t line, int32_t column, std::string_view message) {
+    if (int64_t(Errors.size()) >= int64_t(limits_.MaxErrorCount)) {
+        stopped_ = true;
+        return;
+    }
+    Errors.push_back(Format("Error( %s%4d%s%4d ): %s", "Line", int64_t(line) + 1, " Col", column, message));
+    if (int64_t(Errors.size()) >= int64_t(limits_.MaxErrorCount))
+        stopped_ = true;
+}
+
+void TIsoAnalyser::addBlock(char letter, uint16_t code, int32_t line, double value) {
+    if (Blocks.Count() >= limits_.MaxBlockCount) {
+        AddError(line, 0, SProgramTooLarge);
+        stopped_ = true;
+        return;
+    }
+    Blocks.AddBlock(letter, code, line, value);
+}
+
+void TIsoAnalyser::addDefinitionName(char letter, int32_t number) {
+    const size_t index = Definitions.size();
+    Definitions.push_back(Format("%s%d", letter, number));
+    definitionIndex_.try_emplace(definitionKey(letter, number), index + 1); // the first definition counts
+}
+
+int TIsoAnalyser::findDefinition(char letter, int32_t number) const {
+    const auto it = definitionIndex_.find(definitionKey(letter, number));
+    if (it == definitionIndex_.end() || it->second >= Definitions.size())
+        return -1;
+    return int(it->second);
+}
+
+bool TIsoAnalyser::ReadInteger(std::string_view text, bool allowSign, int32_t &position,
+                               int32_t &value) const {
+    value = 0;
+    const int32_t length = int32_t(text.size());
+    if (position < 1)
+        position = 1;
+    while (position <= length && text[size_t(position - 1)] == ' ')
+        ++position;
+    if (position > length)
+        return true; // nothing follows the word letter: 0
+    bool ok = true;
+    bool digits = false;
+    bool negative = false;
+    int64_t number = 0;
+    while (position <= length) {
+        const char c = text[size_t(position - 1)];
+        if (isDigit(c)) {
+            digits = true;
+            if (number <= MaxFieldValue)
+                number = number * 10 + (c - '0');
+        } else if ((c == '+' || c == '-') && !digits) {
+            if (!allowSign)
+                ok = false;
+            negative = c == '-';
+        } else {
+            break; // a blank or the next word
+        }
+        ++position;
+    }
+    if (!digits || number > int64_t(MaxFieldValue))
+        return false;
+    value = int32_t(negative ? -number : number);
+    return ok;
+}
+
+bool TIsoAnalyser::readReal(std::string_view text, double &value, bool inch, bool convert, int32_t &position,
+                            bool &digits) const {
+    value = 0;
+    digits = false;
+    const int32_t length = int32_t(text.size());
+    if (position < 1)
+        position = 1;
+    bool ok = true;
+    bool point = false;
+    bool negative = false;
+    double number = 0;
+    double divisor = 1;
+    while (position <= length) {
+        const char c = text[size_t(position - 1)];
+        if (isDigit(c)) {
+            digits = true;
+            if (point) {
+                divisor *= 10;
+                number += (c - '0') / divisor;
+            } else {
+                number = number * 10 + (c - '0');
+            }
+        } else if (c == '.') {
+            if (point)
+                ok = false; // a second point: marked, reading goes on
+            point = true;
+        } else if (c == '-') {
+            negative = true;
+        } else if (c == '+') {
+        } else if (c == ' ') {
+            if (digits)
+                break;
+        } else {
+            if (!digits)
+                ok = false;
+            break;
+        }
+        ++position;
+    }
+    if (negative)
+        number = -number;
+    if (convert) {
+        if (point)
+            number *= inch ? 25400.0 : 1000.0;
+        else if (inch)
+            number *= 25.4;
+    }
+    value = number;
+    return ok;
+}
+
+bool TIsoAnalyser::ReadReal(std::string_view text, double &value, bool inch, bool convert,
+                            int32_t &position) const {
+    bool digits = false;
+    return readReal(text, value, inch, convert, position, digits);
+}
+
+bool TIsoAnalyser::ReadCavityList(std::string_view text, char open, char close) {
+    bool ok = true;
+    bool opened = false;
+    bool closed = false;
+    bool inList = false;
+    bool haveNumber = false; // digits since the last separator
+    bool inRange = false;    // a comma was read: the number is the end of a range
+    int64_t number = 0;
+    int64_t first = 0;
+    auto store = [this](int64_t value) {
+        if (FCavityCount <= int32_t(Cavities.size())) {
+            Cavities[size_t(FCavityCount - 1)] = uint8_t(value);
+            ++FCavityCount;
+        }
+    };
+    // Ends the number or range in hand; false when it is not a cavity number 1..255.
+    auto finish = [&]() {
+        if (!haveNumber && !inRange)
+            return true;
+        if (!haveNumber || number < 1 || number > 255)
+            return false;
+        if (inRange) {
+            const int64_t last = number < first ? first : number;
+            for (int64_t n = first; n <= last; ++n)
+                store(n);
+        } else {
+            store(number);
+        }
+        haveNumber = inRange = false;
+        number = 0;
+        return true;
+    };
+    for (const char c : text) {
+        if (isDigit(c) && inList) {
+            haveNumber = true;
+            if (number <= 255)
+                number = number * 10 + (c - '0');
+        } else if (c == ',' && inList) {
+            if (inRange || !haveNumber || number < 1 || number > 255) {
+                ok = false;
+                break;
+            }
+            first = number;
+            inRange = true;
+            haveNumber = false;
+            number = 0;
+        } else if (c == ' ') {
+            if (inList && !finish()) {
+                ok = false;
+                break;
+            }
+        } else if (c == open && !inList) {
+            opened = inList = true;
+        } else if (c == close && inList) {
+            if (!finish()) {
+                ok = false;
+                break;
+            }
+            inList = false;
+            closed = true;
+        } else {
+            ok = false; // anything else, digits outside the brackets included
+            break;
+        }
+    }
+    return ok && opened && closed && !inList;
+}
+
+void TIsoAnalyser::saveErrors() {
+    const std::string path = ResolvePath("Temp\\iso.err");
+    ForceDirectories(ExtractFilePath(path));
+    SaveTextLines(path, Errors, true);
+}
+
+bool TIsoAnalyser::Analyse(std::string_view fileName) {
+    Reset();
+    Lines.clear();
+    switch (LoadProgramLines(ResolvePath(fileName), Lines)) {
+    case TProgramLoad::Ok:
+        break;
+    case TProgramLoad::CannotOpen:
+        AddError(-1, 0, SProgramNotOpened);
+        saveErrors();
+        return false;
+    case TProgramLoad::TooLarge:
+        AddError(-1, 0, SProgramTooLarge);
+        saveErrors();
+        return false;
+    }
+
+    run_ = TRunState{};
+    int64_t scanned = 0;
+    const int32_t count = int32_t(Lines.size());
+    int32_t i = 0;
+    while (i < count && !stopped_) {
+        scanned += int64_t(Lines[size_t(i)].size()) + 1;
+        if (scanned > limits_.MaxScannedChars) {
+            AddError(i, 0, SProgramTooLarge);
+            stopped_ = true;
+            break;
+        }
+        Column = 1;
+        const std::string text = UpperCase(Lines[size_t(i)]);
+        int32_t next = i + 1;
+        if (InHeader && ParseDefinitions(text, i)) {
+            i = next;
+            continue;
+        }
+        clearDuplicateFlags();
+        if (run_.CallActive && !run_.SubFound) {
+            if (FindSubProgram(text, i)) {
+                run_.SubFound = true;
+                run_.LabelLine = i;
+            }
+            i = next;
+            continue;
+        }
+        if (!ParseLine(text, i))
+            break; // M02
+        if (!run_.CallActive) {
+            if (run_.Repeat > 0)
+                --run_.Repeat;
+            if (run_.Repeat > 0) {
+                run_.CallActive = true; // examine the body once more
+                run_.SubFound = true;
+                next = run_.LabelLine + 1;
+            } else if (run_.SubFound) {
+                next = run_.ReturnLine + 1;
+                run_.SubFound = false;
+            }
+        }
+        if (run_.CallActive && !run_.SubFound)
+            run_.ReturnLine = i;
+        i = next;
+    }
+    if (run_.CallActive && !run_.SubFound && !stopped_)
+        AddError(run_.ReturnLine, 0, imSubprogramNotDefined);
+
+    if (!Errors.empty()) {
+        saveErrors();
+        return false;
+    }
+    const std::string path = ResolvePath(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\EParam.txt");
+    ForceDirectories(ExtractFilePath(path));
+    if (!SaveTextLines(path, Definitions, true)) {
+        // The load pass would read a stale definition file.
+        AddError(-1, 0, SDefinitionsNotWritten);
+        saveErrors();
+        return false;
+    }
+    return true;
+}
+
+bool TIsoAnalyser::ParseDefinitions(std::string_view text, int32_t line) {
+    enum class Pending { None, E, H } pending = Pending::None;
+    // A definition without its '=' part keeps its place in the pairs with an empty text.
+    auto failPending = [&]() {
+        if (pending == Pending::H) {
+            AddError(line, Column, imHConstantError);
+            Definitions.emplace_back();
+        } else if (pending == Pending::E) {
+            AddError(line, Column, imEParameterError);
+            Definitions.emplace_back();
+        }
+        pending = Pending::None;
+    };
+    const int32_t length = int32_t(text.size());
+    while (Column <= length && !stopped_) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        if (c == '(') {
+            InComment = true;
+            ++Column;
+        } else if (c == ' ') {
+            ++Column;
+        } else if (c == ';') {
+            break;
+        } else if (c == 'E' || c == 'H') {
+            ++Column;
+            failPending(); // a second name before the first one's '='
+            int32_t number = 0;
+            const bool read = ReadInteger(text, false, Column, number);
+            if (read && number > MaxCode) {
+                AddError(line, Column, c == 'E' ? imEParameterError : imHConstantError);
+                Column = length + 1; // the definition is lost; its text would only add faults
+            } else if (read) {
+                addDefinitionName(c, number);
+                pending = c == 'E' ? Pending::E : Pending::H;
+            } else if (c == 'H') {
+                AddError(line, Column, imHConstantError);
+            } // an E without a number is ignored
+        } else if (c == '=') {
+            ++Column;
+            if (pending == Pending::H) {
+                double value = 0;
+                bool digits = false;
+                if (readReal(text, value, GetInchMode(), true, Column, digits) && digits &&
+                    fitsField(value)) {
+                    Definitions.push_back(IntToStr(Round(value)));
+                    pending = Pending::None;
+                }
+            } else if (pending == Pending::E) {
+                Definitions.emplace_back(text.substr(size_t(Column - 1)));
+                pending = Pending::None;
+                Column = length + 1;
+            }
+        } else if (c == '[' || c == '{') {
+            const bool ignore = c == '[';
+            if (FCavityMode == (ignore ? 1 : 0)) {
+                AddError(line, Column, imCavityConflict);
+            } else {
+                FCavityMode = ignore ? 0 : 1;
+                if (!ReadCavityList(text, c, ignore ? ']' : '}'))
+                    AddError(line, Column, ignore ? imCavityIgnoreError : imCavitySelectError);
+            }
+            Column = length + 1;
+        } else if (HeaderEndChars.find(c) != std::string_view::npos) {
+            InHeader = false;
+            break;
+        } else {
+            AddError(line, Column, imUnrecognizedIsoCode);
+            ++Column;
+        }
+    }
+    failPending();
+    return InHeader;
+}
+
+bool TIsoAnalyser::FindSubProgram(std::string_view text, int32_t line) {
+    const int32_t length = int32_t(text.size());
+    while (Column <= length && !stopped_) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        if (c == '(') {
+            InComment = true;
+            ++Column;
+        } else if (c == ' ') {
+            ++Column;
+        } else if (c == 'M') {
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number))
+                AddError(line, Column, imCodeFormatError);
+            else if (number == 2)
+                EndSeen = true;
+        } else if (c == 'N') {
+            if (!EndSeen)
+                return false; // a label inside the main program
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number)) {
+                AddError(line, Column, imCodeFormatError);
+            } else if (number == run_.SubNumber) {
+                EndSeen = false;
+                return true;
+            }
+        } else {
+            return false; // ';' and any other word end the search in this line
+        }
+    }
+    return false;
+}
+
+bool TIsoAnalyser::takeFlag(bool &flag, int32_t line) {
+    if (flag) {
+        AddError(line, Column, imDuplicatedCodes);
+        return false;
+    }
+    flag = true;
+    return true;
+}
+
+void TIsoAnalyser::parseGWord(int32_t number, int32_t line) {
+    switch (number) {
+    case 11:
+        BlockSkip = true;
+        break;
+    case 12:
+        BlockSkip = false;
+        break;
+    case 20:
+        run_.Inch = true;
+        break;
+    case 92:
+        if (++run_.G92Count > 0) {
+            AddError(line, Column, imMultipleG92);
+            return;
+        }
+        break;
+    case 140:
+        run_.UpperAllowed = false;
+        return;
+    case 141:
+        run_.UpperAllowed = true;
+        return;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        if (!takeFlag(DupMotion, line))
+            return;
+        break;
+    default:
+        if (number >= 54 && number <= 61) {
+            run_.G92Count = -1; // each work coordinate system has its own start point
+        } else if (!IsIsoGCode(number)) {
+            AddError(line, Column, imUnrecognizedGCode);
+            return;
+        }
+    }
+    addBlock('G', uint16_t(number), line, 0);
+}
+
+void TIsoAnalyser::parseRealWord(char letter, std::string_view text, int32_t line) {
+    double value = 0;
+    bool ok = true;
+    switch (letter) {
+    case 'A':
+        ok = ReadReal(text, value, false, true, Column);
+        break;
+    case 'R':
+    case 'S':
+        ok = ReadReal(text, value, false, false, Column);
+        break;
+    default:
+        ok = ReadReal(text, value, run_.Inch, true, Column);
+    }
+    bool *flag = nullptr;
+    switch (letter) {
+    case 'X':
+        flag = &DupX;
+        break;
+    case 'Y':
+        flag = &DupY;
+        break;
+    case 'U':
+        flag = &DupU;
+        break;
+    case 'V':
+        flag = &DupV;
+        break;
+    case 'I':
+        flag = &DupI;
+        break;
+    case 'J':
+        flag = &DupJ;
+        break;
+    }
+    if (flag && !takeFlag(*flag, line))
+        return;
+    // X and Y keep what could be read; a number too large for its field is never cut short.
+    if ((!ok && letter != 'X' && letter != 'Y') || !fitsField(value)) {
+        AddError(line, Column, imCodeFormatError);
+        return;
+    }
+    if (letter == 'S' && (value < 0.1 || value > 10.0)) {
+        AddError(line, Column, imScaleOutOfRange);
+        return;
+    }
+    addBlock(letter, 0, line, value);
+}
+
+void TIsoAnalyser::parseIntegerWord(char letter, int32_t number, int32_t line, bool &lineEnds,
+                                    bool &programEnds) {
+    switch (letter) {
+    case 'E':
+        if (findDefinition('E', number) >= 0 || (inLibrary_ && inLibrary_(number)))
+            addBlock('E', uint16_t(number), line, 0);
+        else
+            AddError(line, Column, imUndefinedEParameter);
+        break;
+    case 'H': {
+        const int index = findDefinition('H', number);
+        if (index >= 0)
+            addBlock('H', uint16_t(number), line, double(StrToIntDef(Definitions[size_t(index)], 0)));
+        else
+            AddError(line, Column, imUndefinedOffset);
+        break;
+    }
+    case 'F': {
+        const TCodeBlock previous = Blocks.Last();
+        if (previous.Letter == 'G' && previous.Code == 4 && number > MaxDwellSeconds)
+            AddError(line, Column, imCodeFormatError); // the dwell of G04 is a byte of seconds
+        else
+            addBlock('F', uint16_t(number), line, 0);
+        break;
+    }
+    case 'T':
+        if (IsIsoTCode(number))
+            addBlock('T', uint16_t(number), line, 0);
+        else
+            AddError(line, Column, imUnrecognizedTCode);
+        break;
+    case 'M': {
+        const int32_t code = 200 + number;
+        if (number == 98) {
+            // One level only: no call while a call is active or its body is being examined.
+            if (run_.CallActive || run_.SubFound)
+                AddError(line, Column, imSubprogramCallError);
+            else
+                run_.CallRequested = true;
+        } else if (number == 99) {
+            if (!run_.CallActive)
+                AddError(line, Column, imSubprogramCallError);
+            else
+                run_.CallActive = false;
+        } else if (number == 2) {
+            addBlock('M', 202, line, 0);
+            lineEnds = programEnds = true;
+        } else if (IsIsoMCode(code)) {
+            addBlock('M', uint16_t(code), line, 0);
+        } else {
+            AddError(line, Column, imUnrecognizedMCode);
+        }
+        break;
+    }
+    case 'P':
+        if (run_.CallRequested) {
+            run_.CallActive = true;
+            run_.CallThisLine = true;
+            run_.SubNumber = number;
+        } else {
+            AddError(line, Column, imSubprogramCallError);
+        }
+        break;
+    case 'L':
+        // Only on the calling line: an L inside the body would restart the repetitions forever.
+        if (run_.CallActive && run_.CallThisLine && number <= limits_.MaxRepeatCount)
+            run_.Repeat = number;
+        else
+            AddError(line, Column, imCodeFormatError);
+        break;
+    case 'N':
+        lineEnds = true; // a label line: the rest is not read
+        break;
+    }
+}
+
+bool TIsoAnalyser::ParseLine(std::string_view text, int32_t line) {
+    run_.CallRequested = false;
+    run_.CallThisLine = false;
+    const int32_t length = int32_t(text.size());
+    while (Column <= length && !stopped_) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        switch (c) {
+        case '(':
+            InComment = true;
+            ++Column;
+            break;
+        case ' ':
+            ++Column;
+            break;
+        case '/':
+            if (BlockSkip)
+                return true;
+            ++Column;
+            break;
+        case ';':
+            return true;
+        case ':':
+            if (run_.UpperAllowed) {
+                addBlock(':', 0, line, 0);
+                clearDuplicateFlags(); // the upper shape has its own words
+            } else {
+                AddError(line, 0, imShapeNotDefined);
+            }
+            ++Column;
+            break;
+        case 'G': {
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number) || number > MaxCode)
+                AddError(line, Column, imCodeFormatError);
+            else
+                parseGWord(number, line);
+            break;
+        }
+        case 'X':
+        case 'Y':
+        case 'U':
+        case 'V':
+        case 'I':
+        case 'J':
+        case 'B':
+        case 'D':
+        case 'A':
+        case 'R':
+        case 'S':
+            ++Column;
+            parseRealWord(c, text, line);
+            break;
+        case 'E':
+        case 'F':
+        case 'H':
+        case 'L':
+        case 'M':
+        case 'N':
+        case 'P':
+        case 'T': {
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number) || number > MaxCode) {
+                AddError(line, Column, imCodeFormatError);
+                break;
+            }
+            bool lineEnds = false;
+            bool programEnds = false;
+            parseIntegerWord(c, number, line, lineEnds, programEnds);
+            if (programEnds)
+                return false;
+            if (lineEnds)
+                return true;
+            break;
+        }
+        default:
+            AddError(line, Column, imUnrecognizedIsoCode);
+            return true;
+        }
+    }
+    return true;
+}
+
+int TIsoAnalyser::GetThickness(std::string_view fileName, bool english) const {
+    std::vector<std::string> lines;
+    if (LoadProgramLines(ResolvePath(fileName), lines) != TProgramLoad::Ok)
+        return -1;
+    const std::string_view key = english ? "THICKNESS:" : "EPAISSEUR:";
+    int result = -1;
+    for (const std::string &raw : lines) {
+        const std::string text = UpperCase(raw);
+        if (text.find("G92") != std::string::npos)
+            break;
+        const size_t at = text.find(key);
+        if (at == std::string::npos)
+            continue;
+        int32_t position = int32_t(at + key.size()) + 1;
+        if (GetInchMode()) {
+            double value = 0;
+            result = ReadReal(text, value, true, true, position) && fitsField(value)
+                         ? int(Round(value / 1000.0))
+                         : 0;
+        } else {
+            int32_t value = 0;
+            result = ReadInteger(text, false, position, value) ? value : 0;
+        }
+    }
+    return result;
+}
