@@ -115,18 +115,7 @@ TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &l
         ++count;
     if (count > maxLines)
         return TProgramLoad::TooLarge;
-    lines.reserve(count);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToUtf8(line));
-    }
+    SplitTextLines(bytes, lines);
     return TProgramLoad::Ok;
 }
 

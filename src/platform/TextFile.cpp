@@ -8,7 +8,17 @@ bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes))
         return false;
+    SplitTextLines(bytes, lines);
+    return true;
+}
+
+void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines) {
+    lines.clear();
     const std::string_view text = StripUtf8Bom(bytes);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    lines.reserve(count + 1);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -20,7 +30,6 @@ bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
             line.remove_suffix(1);
         lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToUtf8(line));
     }
-    return true;
 }
 
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {

@@ -10,5 +10,8 @@
 // valid UTF-8 is decoded as GBK. False (and no lines) when the file cannot be read.
 bool LoadTextLines(std::string_view path, std::vector<std::string> &lines);
 
+// The same for bytes already read: BOM stripped, CR LF or LF, GBK lines decoded.
+void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines);
+
 // Writes each line with CR LF or LF after it, whole and atomically.
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);

@@ -3,11 +3,13 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class TTempFolder {
 public:
@@ -46,3 +48,13 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// Names of the entries directly in a folder, sorted.
+inline std::vector<std::string> EntryNames(const std::string &folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -9,16 +9,6 @@
 
 namespace {
 
-// Names of the entries directly in a folder, sorted.
-std::vector<std::string> EntryNames(const std::string &folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(dir.Path(), "/"); }
