@@ -1,9 +1,14 @@
 #include "cutting/IsoPath.h"
 
+#include "cutting/IsoTrace.h"
+#include "cutting/TaperPass.h"
+
 #include "machine/Global.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -658,4 +663,36 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
     hasTaper_ = pass.HasTaper;
     transformFlags_ = pass.Flags();
     return true;
+}
+
+bool TIsoPath::OffsetPass(TCodeList &output) {
+    TOffsetTrace trace(codeList_, output, hasUpperShape_, hasTaper_);
+    trace.Run();
+    return hasTaper_;
+}
+
+// ---- Taper pass, cut list and element file ----
+
+bool TIsoPath::TaperPass(TCodeList &input, TCodeList &output) {
+    TTaperGeometry geometry;
+    GetTaperGeometry(geometry);
+    return ::TaperPass(input, output, geometry.G2, GetArcIgnore());
+}
+
+bool TIsoPath::BuildCutList(const TCodeList &codes) {
+    cutList_.ClearCavities();
+    cutList_.SetCavityMode(cavities_.Mode);
+    for (int i = 1; i <= int(cavities_.Items.size()); ++i)
+        cutList_.SetCavity(i, cavities_.Get(i));
+    return ::BuildCutList(codes, cutList_, TCutBuildSettings::FromGlobal(positionSource_));
+}
+
+bool TIsoPath::WriteElementFile(std::string_view folder) {
+    std::string name(folder);
+    name += "Temp\\inter.txt";
+    if (cutList_.Count() > 0 && cutList_.SaveToFile(name))
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(ResolvePath(name), ec);
+    return false;
 }

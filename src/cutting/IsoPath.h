@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cutting/CodeList.h"
+#include "cutting/CutList.h"
 #include "cutting/IsoAnalyser.h"
 
 #include <array>
@@ -59,6 +60,30 @@ public:
     // The cavity list of the last load, for the cut list.
     const TCavityList &GetCavities() const { return cavities_; }
 
+    // ---- Offset pass ----
+    // Writes the path of the wire centre into `output` (cleared first): wire offset with corner
+    // joins, rapid moves wrapped, corner-speed E blocks, clearance excursions, interfering arcs and
+    // cut-in corners (unit IsoTrace). The code list itself is not changed. Answers HasTaper: the
+    // taper pass must run on `output`.
+    bool OffsetPass(TCodeList &output);
+
+    // ---- Taper pass, cut list and element file ----
+    // The taper pass from `input` (the offset pass's list) into `output`, with h = HC - HB of the
+    // taper geometry and the "Arc Interfere" option of the settings. Always true.
+    bool TaperPass(TCodeList &input, TCodeList &output);
+    // Builds the cut list from the final code list with the cavity list of the last load. False,
+    // with an empty cut list and a log line, when the program has upper shapes that the taper
+    // geometry cannot convert (guide distances below 1 micrometre).
+    bool BuildCutList(const TCodeList &codes);
+    // Writes the cut list to folder + "Temp\inter.txt" through a temporary file. False when the cut
+    // list is empty or the file cannot be written; the element file of an earlier program is then
+    // removed, so that no cut starts on it.
+    bool WriteElementFile(std::string_view folder);
+    const TCutList &GetCutList() const { return cutList_; }
+    TCutList &GetCutList() { return cutList_; }
+    // Where the machine stands (the V axis of a machine of type 3); none by default.
+    void SetPositionSource(TPositionSource source) { positionSource_ = std::move(source); }
+
     // ---- Later steps of the compile ----
     // The offset pass, the taper pass, the cut list with its element file, Compile, the preview
     // and the simulated run build on the code list above and are added here.
@@ -71,4 +96,8 @@ private:
     uint8_t transformFlags_ = 0;
     TCavityList cavities_;
     TIsoAnalyser::TLibraryLookup libraryLookup_;
+
+    // Cut list.
+    TCutList cutList_;
+    TPositionSource positionSource_;
 };

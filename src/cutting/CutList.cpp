@@ -1,0 +1,404 @@
+#include "cutting/CutList.h"
+
+#include "cutting/Offset.h"
+#include "machine/LogUnit.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using Offset::TPoint;
+
+namespace {
+
+// A guide distance below this cannot carry the U/V conversion.
+constexpr double MinGuideDistance = 1.0;
+
+int32_t toInt32(double v) {
+    if (!(v > double(std::numeric_limits<int32_t>::min())))
+        return std::numeric_limits<int32_t>::min();
+    if (!(v < double(std::numeric_limits<int32_t>::max())))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+// Values taken from a block: halves to even.
+int32_t rounded(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    return toInt32(double(Round(std::clamp(v, -2147483648.0, 2147483647.0))));
+}
+
+// Motion increments: Floor(v + 0.5), so the remainder carries to the next element.
+int32_t increment(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    return toInt32(std::floor(v + 0.5));
+}
+
+TPoint sub(const TPoint &a, const TPoint &b) {
+    return {a.X - b.X, a.Y - b.Y};
+}
+
+bool isArc(uint16_t kind) {
+    return kind == 2 || kind == 3;
+}
+
+// One shape of a motion (lower or upper): a line or an arc from Start to End.
+struct TShape {
+    uint16_t Kind = 1; // 1 line, 2 or 3 arc
+    TPoint Start, End, Centre;
+    double Radius = 0, StartAngle = 0, Sweep = 0;
+
+    void Prepare() {
+        if (!isArc(Kind))
+            return;
+        TPoint r = sub(Start, Centre);
+        Radius = Offset::PointDistance(r.X, r.Y);
+        StartAngle = std::atan2(r.Y, r.X);
+        Sweep = Offset::ArcSweep(Kind, Centre, Start, End);
+    }
+    int Chords() const { return isArc(Kind) ? Offset::ChordCount(Radius, Kind, Centre, Start, End) : 1; }
+    TPoint At(int k, int n) const {
+        if (k >= n)
+            return End;
+        if (!isArc(Kind))
+            return Offset::PointOnLine(k, n, Start, End);
+        return Offset::PointOnArc(Kind, Centre, Radius, Sweep * k / n * Radius, StartAngle);
+    }
+};
+
+class TBuilder {
+public:
+    TBuilder(TCutList &cuts, const TTaperGeometry &g) : cuts_(cuts), g_(g) {}
+
+    void Block(const TCodeItem &b);
+
+private:
+    void add(uint8_t kind, uint16_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0,
+             int32_t ratio = 0) {
+        TCutItem item;
+        item.Kind = kind;
+        item.D0 = d0;
+        item.D1 = d1;
+        item.D2 = d2;
+        item.D3 = d3;
+        item.Line = line;
+        item.Ratio = ratio;
+        cuts_.AddItem(item);
+    }
+    void motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind);
+    void lineTo(const TPoint &target, uint16_t line);
+    void pairTo(const TPoint &lower, const TPoint &upper, uint16_t line);
+
+    TCutList &cuts_;
+    TTaperGeometry g_;
+    // Where the machine stands after the elements so far (program plane, lower and upper point)...
+    TPoint lower_, upper_;
+    // ...and where the program stands: the exact end of the last motion, the start of the next
+    // shape. Arcs are laid out from here so that the rounding of the elements cannot turn a full
+    // circle into a sliver.
+    TPoint lowerExact_, upperExact_;
+};
+
+void TBuilder::Block(const TCodeItem &b) {
+    uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
+    uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
+    switch (kind) {
+    case CodeStart:
+        lower_ = upper_ = lowerExact_ = upperExact_ = {b.X, b.Y};
+        add(ckStart, b.Line, rounded(b.X), rounded(b.Y));
+        return;
+    case CodeMachineMove:
+        add(ckMachineMove, b.Line, rounded(b.X), rounded(b.Y));
+        return;
+    case CodeWorkStart:
+        add(ckWorkStart, b.Line, rounded(b.X), rounded(b.Y), rounded(b.U), rounded(b.V), b.UpperKind);
+        return;
+    case 13:
+    case 14:
+    case 15:
+        add(ckGCode, b.Line, kind);
+        return;
+    case CodeDwell:
+        add(ckDwell, b.Line, b.UpperKind);
+        return;
+    case CodeAxisA:
+        add(ckAxisA, b.Line, rounded(b.X * 3600.0));
+        return;
+    case 29:
+        add(ckReturn, b.Line);
+        return;
+    case CodeEpar:
+        add(ckEpar, b.Line, b.UpperKind, rounded(b.X), rounded(b.Y));
+        return;
+    case CodeT:
+        add(ckT, b.Line, b.UpperKind);
+        return;
+    case CodeM:
+        add(ckM, b.Line, b.UpperKind);
+        return;
+    case CodeOffsetMarker:
+        add(ckOffset, b.Line, b.UpperKind, rounded(b.X));
+        return;
+    case CodeTaperMarker:
+        add(ckTaper, b.Line, b.UpperKind, rounded(b.X));
+        return;
+    case 1:
+    case 2:
+    case 3:
+        motion(b, kind, upperKind);
+        return;
+    default:
+        return; // G00 included: the offset pass has replaced every rapid move
+    }
+}
+
+void TBuilder::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
+    // An upper G00 is taken as a straight upper move, as the offset pass takes it.
+    const bool hasUpper = upperKind <= 3;
+    TShape lowerShape{kind, lowerExact_, {b.X, b.Y}, {b.I, b.J}};
+    lowerShape.Prepare();
+    if (!hasUpper) {
+        const TPoint shift = sub(lowerShape.End, lowerShape.Start);
+        const int n = lowerShape.Chords();
+        for (int k = 1; k <= n; ++k)
+            lineTo(lowerShape.At(k, n), b.Line);
+        lowerExact_ = lowerShape.End;
+        upperExact_ = {upperExact_.X + shift.X, upperExact_.Y + shift.Y};
+        return;
+    }
+    TShape upperShape{uint16_t(upperKind == 0 ? 1 : upperKind), upperExact_, {b.U, b.V}, {b.UI, b.UJ}};
+    upperShape.Prepare();
+    const int n = std::max(lowerShape.Chords(), upperShape.Chords());
+    for (int k = 1; k <= n; ++k)
+        pairTo(lowerShape.At(k, n), upperShape.At(k, n), b.Line);
+    lowerExact_ = lowerShape.End;
+    upperExact_ = upperShape.End;
+}
+
+void TBuilder::lineTo(const TPoint &target, uint16_t line) {
+    const int32_t dx = increment(target.X - lower_.X);
+    const int32_t dy = increment(target.Y - lower_.Y);
+    lower_ = {lower_.X + dx, lower_.Y + dy};
+    // The wire keeps its tilt.
+    upper_ = {upper_.X + dx, upper_.Y + dy};
+    add(ckLine, line, dx, dy);
+}
+
+void TBuilder::pairTo(const TPoint &lower, const TPoint &upper, uint16_t line) {
+    // The program plane's lower and upper points, seen at the two guides: the X/Y axes carry the
+    // lower guide, U/V the upper guide relative to it.
+    const double k0 = g_.G1 / g_.G2, k2 = g_.G3 / g_.G2;
+    auto lowerGuide = [&](const TPoint &l, const TPoint &h) {
+        return TPoint{l.X + (l.X - h.X) * k0, l.Y + (l.Y - h.Y) * k0};
+    };
+    auto upperGuide = [&](const TPoint &l, const TPoint &h) {
+        return TPoint{h.X + (h.X - l.X) * k2, h.Y + (h.Y - l.Y) * k2};
+    };
+    const TPoint fromLower = lowerGuide(lower_, upper_);
+    const TPoint fromSpan = sub(upperGuide(lower_, upper_), fromLower);
+    const TPoint toLower = lowerGuide(lower, upper);
+    const TPoint toSpan = sub(upperGuide(lower, upper), toLower);
+    const int32_t d0 = increment(toLower.X - fromLower.X);
+    const int32_t d1 = increment(toLower.Y - fromLower.Y);
+    const int32_t d2 = increment(toSpan.X - fromSpan.X);
+    const int32_t d3 = increment(toSpan.Y - fromSpan.Y);
+    // The position reached is what the rounded guide moves give, so rounding never accumulates.
+    const TPoint guide = {fromLower.X + d0, fromLower.Y + d1};
+    const TPoint span = {fromSpan.X + d2, fromSpan.Y + d3};
+    const double r0 = g_.G1 / g_.G4, r2 = g_.G3 / g_.G4;
+    lower_ = {guide.X + span.X * r0, guide.Y + span.Y * r0};
+    upper_ = {guide.X + span.X - span.X * r2, guide.Y + span.Y - span.Y * r2};
+    add(ckLineUV, line, d0, d1, d2, d3);
+}
+
+// The blocks that move the upper guide on their own.
+bool needsGuides(const TCodeList &codes) {
+    for (int i = 0; i < codes.Count(); ++i) {
+        const TCodeItem b = codes.GetItem(i);
+        const uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
+        const uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
+        if (kind >= 1 && kind <= 3 && upperKind <= 3)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t AxisRatio(int64_t dx, int64_t dy) {
+    const double x = std::fabs(double(dx)), y = std::fabs(double(dy));
+    const double length = std::sqrt(x * x + y * y);
+    if (length == 0.0)
+        return 100;
+    return int32_t(100.0 * std::max(x, y) / length + 0.5);
+}
+
+void TCutList::Clear() {
+    items_.clear();
+    Cursor = 0;
+    PairToggle = false;
+    CutLength = 0.0;
+    UpperExtents = TAxisCoor{};
+    CavitySkip = false;
+    CavityNumber = 1;
+}
+
+void TCutList::SetHeadTilt(int machineType, int32_t v, int32_t height) {
+    machineType_ = machineType;
+    tiltV_ = v;
+    tiltHeight_ = height;
+}
+
+void TCutList::AddItem(const TCutItem &item) {
+    TCutItem copy = item;
+    if (copy.Kind == ckLine && machineType_ == 3 && tiltV_ != 0 && tiltHeight_ != 0) {
+        const double c = std::fabs(std::cos(std::atan(double(tiltV_) / double(tiltHeight_))));
+        copy.D1 = rounded(copy.D1 / c);
+    }
+    if (copy.Kind == ckLine) {
+        copy.Ratio = AxisRatio(copy.D0, copy.D1);
+    } else if (copy.Kind == ckLineUV) {
+        const double xy = double(copy.D0) * copy.D0 + double(copy.D1) * copy.D1;
+        const double uv = double(copy.D2) * copy.D2 + double(copy.D3) * copy.D3;
+        copy.Ratio = uv > xy ? AxisRatio(copy.D2, copy.D3) : AxisRatio(copy.D0, copy.D1);
+    }
+    items_.push_back(copy);
+}
+
+void TCutList::GetItem(int index, TCutItem &item) const {
+    item = index >= 0 && index < Count() ? items_[size_t(index)] : TCutItem{};
+}
+
+TCutItem TCutList::GetItem(int index) const {
+    TCutItem item;
+    GetItem(index, item);
+    return item;
+}
+
+void TCutList::ClearCavities() {
+    cavityMode_ = cmNone;
+    cavities_.fill(0);
+}
+
+void TCutList::SetCavity(int index, uint8_t value) {
+    if (index >= 1 && index <= int(cavities_.size()))
+        cavities_[size_t(index - 1)] = value;
+}
+
+bool TCutList::IsCavitySkipped(int cavity) const {
+    if (cavityMode_ != cmIgnore && cavityMode_ != cmSelect)
+        return false;
+    bool listed = false;
+    for (uint8_t entry : cavities_) {
+        if (entry == 0)
+            break;
+        if (entry == uint8_t(cavity)) {
+            listed = true;
+            break;
+        }
+    }
+    return cavityMode_ == cmIgnore ? listed : !listed;
+}
+
+std::string TCutList::ElementFileText() const {
+    std::string text;
+    auto write = [&text](int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
+        text += Format("%10d%10d%10d%10d%10d%10d%10d", d0, d1, d2, d3, int(item.Kind), item.Ratio,
+                       int(item.Line));
+        text += "\r\n";
+    };
+    int64_t x = 0, y = 0, u = 0, v = 0;
+    int32_t cavity = 1;
+    bool skip = false, pair = false, wroteM02 = false;
+    for (const TCutItem &item : items_) {
+        switch (item.Kind) {
+        case ckStart:
+            cavity = 1;
+            skip = IsCavitySkipped(cavity);
+            x = item.D0, y = item.D1, u = item.D2, v = item.D3;
+            if (!skip)
+                write(item.D0, item.D1, item.D2, item.D3, item);
+            break;
+        case ckM:
+            if (item.D0 == CodeM03) {
+                pair = !pair;
+                if (pair)
+                    skip = IsCavitySkipped(++cavity);
+            } else if (item.D0 == CodeM02) {
+                skip = false;
+                wroteM02 = true;
+            }
+            if (!skip)
+                write(item.D0, item.D1, item.D2, item.D3, item);
+            break;
+        case ckLine:
+        case ckLineUV:
+            // Left-out motions still move the position: the next written one goes straight on.
+            x += item.D0, y += item.D1, u += item.D2, v += item.D3;
+            if (!skip)
+                write(x, y, u, v, item);
+            break;
+        case ckReturn:
+            if (!skip)
+                write(x, y, u, v, item);
+            break;
+        default:
+            if (!skip)
+                write(item.D0, item.D1, item.D2, item.D3, item);
+            break;
+        }
+    }
+    if (!wroteM02) {
+        TCutItem last = items_.empty() ? TCutItem{} : items_.back();
+        last.Kind = ckM;
+        write(CodeM02, last.D1, last.D2, last.D3, last);
+    }
+    return text;
+}
+
+bool TCutList::SaveToFile(std::string_view fileName) const {
+    const std::string path = ResolvePath(fileName);
+    ForceDirectories(ExtractFilePath(path));
+    return WriteFileAtomic(path, ElementFileText());
+}
+
+TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
+    TCutBuildSettings settings;
+    GetTaperGeometry(settings.Geometry);
+    settings.MachineType = GetMachineType();
+    settings.KWCutHeight = GetKWCutHeight();
+    settings.Position = std::move(position);
+    return settings;
+}
+
+bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
+                  std::string *error) {
+    cuts.Clear();
+    const TTaperGeometry &g = settings.Geometry;
+    if (needsGuides(codes) && !(std::fabs(g.G2) >= MinGuideDistance && std::fabs(g.G4) >= MinGuideDistance)) {
+        const std::string text = Format("Taper guide distances too small (HC-HB %.1f, HD+HP %.1f um): "
+                                        "the program cannot be compiled",
+                                        g.G2, g.G4);
+        WriteLog(text);
+        if (error)
+            *error = text;
+        return false;
+    }
+    int32_t v = 0;
+    if (settings.MachineType == 3 && settings.KWCutHeight != 0 && settings.Position) {
+        TAxisCoor position{};
+        if (settings.Position(position))
+            v = position.V;
+    }
+    cuts.SetHeadTilt(settings.MachineType, v, settings.KWCutHeight);
+    TBuilder builder(cuts, g);
+    for (int i = 0; i < codes.Count(); ++i)
+        builder.Block(codes.GetItem(i));
+    if (error)
+        error->clear();
+    return true;
+}

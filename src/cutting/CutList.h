@@ -1,0 +1,119 @@
+// The cut list: the compiled program as the machine cuts it (integer micrometre increments, arcs as
+// chords, upper shapes as U/V guide motion, non-motion codes as command elements), and the element
+// file "Temp\inter.txt" that the cutting thread reads.
+// A list belongs to one thread at a time (the compile and the file writing run in the main thread).
+#pragma once
+
+#include "cutting/CodeList.h"
+#include "machine/Global.h"
+#include "machine/WdmDef.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Element kinds; the values are written to the element file.
+constexpr uint8_t ckStart = 0;        // D0, D1 = start point
+constexpr uint8_t ckM = 5;            // D0 = 200 + M
+constexpr uint8_t ckT = 6;            // D0 = T number
+constexpr uint8_t ckEpar = 7;         // D0 = E number, D1 = mode (0 set, 1 override, 2 restore), D2 = value
+constexpr uint8_t ckDwell = 8;        // D0 = dwell value
+constexpr uint8_t ckLine = 10;        // D0, D1 = X, Y increments
+constexpr uint8_t ckLineUV = 11;      // D0..D3 = X, Y, U, V increments
+constexpr uint8_t ckGCode = 12;       // D0 = 13, 14 or 15
+constexpr uint8_t ckReturn = 13;      // G29; the element file holds the position reached there
+constexpr uint8_t ckWorkStart = 17;   // D0, D1 = new start X, Y; D2, D3 = path X, Y; Ratio = system
+constexpr uint8_t ckOffset = 18;      // D0 = 40, 41, 42; D1 = H
+constexpr uint8_t ckTaper = 19;       // D0 = 50, 51, 52; D1 = A
+constexpr uint8_t ckMachineMove = 20; // D0, D1 = X, Y (absolute machine move G98)
+constexpr uint8_t ckAxisA = 21;       // D0 = angle in seconds of arc
+
+constexpr int32_t CodeM03 = 203; // D0 of the M03 that brackets a rapid move between cavities
+
+// One element. In memory only; the element file is text.
+struct TCutItem {
+    uint8_t Kind = 0;
+    int32_t D0 = 0, D1 = 0, D2 = 0, D3 = 0;
+    uint16_t Line = 0; // source line, from 0
+    int32_t Ratio = 0; // motions: share of the dominant axis in percent; kind 17: work coordinate system
+    bool operator==(const TCutItem &) const = default;
+};
+static_assert(sizeof(TCutItem) == 28, "TCutItem is the 28-byte element record");
+
+// The share of the dominant axis of a move, in percent: 71 at 45 degrees, 100 along an axis and
+// for a move of length 0.
+int32_t AxisRatio(int64_t dx, int64_t dy);
+
+// Which cavities of a program are cut: mode 0 leaves out the listed ones, mode 1 cuts only the
+// listed ones, mode 2 (no list) cuts all.
+constexpr uint8_t cmIgnore = 0, cmSelect = 1, cmNone = 2;
+
+class TCutList {
+public:
+    // Frees the elements and resets the stepping state; the cavity list stays.
+    void Clear();
+    // Appends a copy; motions get their Ratio (and, on a machine of type 3, their Y increment
+    // stretched for the inclined head, see SetHeadTilt).
+    void AddItem(const TCutItem &item);
+    int Count() const { return int(items_.size()); }
+    // An all-zero element outside the list.
+    void GetItem(int index, TCutItem &item) const;
+    TCutItem GetItem(int index) const;
+
+    // Y of every X/Y motion is divided by |cos(atan(v / height))| (machine type 3 only; nothing
+    // when v or height is 0).
+    void SetHeadTilt(int machineType, int32_t v, int32_t height);
+
+    // ---- Cavities ----
+    void ClearCavities();
+    void SetCavityMode(uint8_t mode) { cavityMode_ = mode; }
+    uint8_t CavityMode() const { return cavityMode_; }
+    // index 1..200; others are ignored.
+    void SetCavity(int index, uint8_t value);
+    bool IsCavitySkipped(int cavity) const;
+
+    // ---- Element file ----
+    // The text of the element file: one line of seven "%10d" per written element (absolute
+    // positions for motions, cavities left out by the list skipped), ending with an M02 line.
+    std::string ElementFileText() const;
+    // Writes ElementFileText to the program name (relative to the program folder) through a
+    // temporary file; false when it could not be written.
+    bool SaveToFile(std::string_view fileName) const;
+
+    // ---- Stepping state of the preview ----
+    int Cursor = 0;
+    bool PairToggle = false;
+    int32_t CavityNumber = 1;
+    bool CavitySkip = false;
+    double CutLength = 0.0;
+    TAxisCoor UpperExtents{};
+
+private:
+    std::vector<TCutItem> items_;
+    uint8_t cavityMode_ = cmNone;
+    std::array<uint8_t, 200> cavities_{};
+    int machineType_ = 0;
+    int32_t tiltV_ = 0, tiltHeight_ = 0;
+};
+
+// Where the machine stands; false when it cannot be read.
+using TPositionSource = std::function<bool(TAxisCoor &)>;
+
+// What the cut-list builder needs of the machine.
+struct TCutBuildSettings {
+    TTaperGeometry Geometry; // guide lengths for the U/V motion
+    int MachineType = 0;
+    int32_t KWCutHeight = 0;
+    TPositionSource Position; // read once for the V axis of a machine of type 3
+    // The geometry, machine type and KWCut height of the settings.
+    static TCutBuildSettings FromGlobal(TPositionSource position);
+};
+
+// Builds the cut list from a final code list (after the offset and taper passes). False, with
+// the list cleared and the reason in `error`, when the program has upper shapes but the taper
+// geometry cannot convert them (guide distances HC - HB or HD + HP below 1 micrometre).
+bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
+                  std::string *error = nullptr);

@@ -1,0 +1,503 @@
+#include "cutting/IsoTrace.h"
+
+#include "cutting/IsoPath.h"
+#include "machine/Global.h"
+#include "machine/GlobalSettings.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Inch = 25400.0;
+
+std::string describe(const TCodeList &list) {
+    std::string s;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TCodeItem b = list.GetItem(i);
+        s += "\n" + std::to_string(b.Kind) + "/" + std::to_string(b.UpperKind) + " X" + std::to_string(b.X) +
+             " Y" + std::to_string(b.Y) + " I" + std::to_string(b.I) + " J" + std::to_string(b.J) + " U" +
+             std::to_string(b.U) + " V" + std::to_string(b.V) + " @" + std::to_string(b.Line);
+    }
+    return s;
+}
+
+struct TEnd {
+    uint16_t Kind;
+    double X, Y;
+};
+
+class OffsetPassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inchMode_ = GetInchMode();
+        SetInchMode(true);
+        SetCutRunning(false);
+        SetPathScale(1.0);
+        SetPathAngle(0);
+        SetMirrorMode(9);
+        offRotate_ = GetOffRotateAngle();
+        SetOffRotateAngle(0);
+        GetClearPar(clearAngle_, clearLen_);
+        SetClearPar(135, 100);
+        SetCutInCorner(false);
+        SetArcIgnore(false);
+        SetOneKeyClear(false);
+        ReadCornerTable(1); // no file yet: all zero
+        ReadClearnLenTable();
+        path.SetLibraryLookup([](int) { return true; });
+    }
+    void TearDown() override {
+        SetInchMode(inchMode_);
+        SetOffRotateAngle(offRotate_);
+        SetClearPar(clearAngle_, clearLen_);
+        SetCutInCorner(false);
+        SetArcIgnore(false);
+        SetOneKeyClear(false);
+        ReadCornerTable(0);
+        ReadClearnLenTable();
+    }
+
+    // Loads the program and runs the offset pass into `out`.
+    bool compile(const std::string &program) {
+        folder.Write("Jobs/prog.iso", program);
+        if (!path.LoadIso(folder.File("Jobs/prog.iso")))
+            return false;
+        loaded = path.GetCodeList().Count();
+        hasTaper = path.OffsetPass(out);
+        return true;
+    }
+    std::vector<TCodeItem> items() const {
+        std::vector<TCodeItem> all;
+        for (int i = 0; i < out.Count(); ++i)
+            all.push_back(out.GetItem(i));
+        return all;
+    }
+    std::vector<TCodeItem> motions() const {
+        std::vector<TCodeItem> all;
+        for (const TCodeItem &item : items())
+            if (IsMotionKind(item.Kind) || item.Kind == CodeClearLine)
+                all.push_back(item);
+        return all;
+    }
+    std::vector<uint16_t> kinds() const {
+        std::vector<uint16_t> all;
+        for (const TCodeItem &item : items())
+            all.push_back(item.Kind);
+        return all;
+    }
+    void expectMotions(const std::vector<TEnd> &expected, double tolerance = 1e-6) const {
+        const std::vector<TCodeItem> m = motions();
+        ASSERT_EQ(expected.size(), m.size()) << dump();
+        for (size_t i = 0; i < m.size(); ++i) {
+            EXPECT_EQ(expected[i].Kind, m[i].Kind) << i << dump();
+            EXPECT_NEAR(expected[i].X, m[i].X, tolerance) << i << dump();
+            EXPECT_NEAR(expected[i].Y, m[i].Y, tolerance) << i << dump();
+        }
+    }
+    std::string dump() const { return describe(out); }
+
+    TTempFolder folder;
+    TIsoPath path;
+    TCodeList out;
+    int loaded = 0;
+    bool hasTaper = false;
+    bool inchMode_ = true;
+    double offRotate_ = 0;
+    int clearAngle_ = 0, clearLen_ = 0;
+};
+
+// A square of one inch, G41 with H 0.005 inch: every corner is sharp, the last line is moved
+// sideways at its end alone.
+const char *const Square = "H1=0.005\nG92X0Y0\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG01X1.Y0\nG01X0Y0\nG40\nM02\n";
+
+TEST_F(OffsetPassTest, OffsetSquareMeetsAtEveryCorner) {
+    ASSERT_TRUE(compile(Square));
+    EXPECT_FALSE(hasTaper);
+    expectMotions({{1, -127, 25527}, {1, 25527, 25527}, {1, 25527, -127}, {1, 0, -127}});
+    const std::vector<TCodeItem> all = items();
+    ASSERT_EQ(8u, all.size()) << dump();
+    EXPECT_EQ(CodeStart, all[0].Kind);
+    EXPECT_EQ(CodeOffsetMarker, all[1].Kind);
+    EXPECT_EQ(41, all[1].UpperKind);
+    EXPECT_NEAR(127.0, all[1].X, 1e-9);
+    EXPECT_EQ(CodeOffsetMarker, all[6].Kind);
+    EXPECT_EQ(40, all[6].UpperKind);
+    EXPECT_EQ(CodeM, all[7].Kind);
+    // Without an upper shape the upper end follows the lower one.
+    EXPECT_EQ(all[2].X, all[2].U);
+    EXPECT_EQ(all[2].Y, all[2].V);
+    // The programmed path stays as it was.
+    EXPECT_EQ(loaded, path.GetCodeList().Count());
+    EXPECT_EQ(Inch, path.GetCodeList().GetItem(3).Y);
+
+    // G42 on the same square runs inside it.
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y0\nG42H1\nG01X0Y1.\nG01X1.Y1.\nG01X1.Y0\nG01X0Y0\nG40\nM02\n"));
+    expectMotions({{1, 127, 25273}, {1, 25273, 25273}, {1, 25273, 127}, {1, 0, 127}});
+}
+
+TEST_F(OffsetPassTest, ReturnAlongTheSameLineIsJoinedStraight) {
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y0\nG41H1\nG01X1.\nG01X0\nG40\nM02\n"));
+    expectMotions({{1, Inch, 127}, {1, Inch, -127}, {1, 0, -127}});
+    const std::vector<TCodeItem> m = motions();
+    EXPECT_EQ(CodeEmpty, m[1].UpperKind);
+    EXPECT_EQ(m[0].Line, m[1].Line); // the join belongs to the block before the corner
+}
+
+TEST_F(OffsetPassTest, TangentArcNeedsNoJoin) {
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y0\nG41H1\nG01X1.\nG03X2.Y1.I0J1.\nG01X2.Y2.\nG40\nM02\n"));
+    expectMotions({{1, Inch, 127}, {3, 50673, Inch}, {1, 50673, 2 * Inch}});
+    const TCodeItem arc = motions()[1];
+    EXPECT_EQ(Inch, arc.I);
+    EXPECT_EQ(Inch, arc.J);
+    // A large arc gets no corner-speed block.
+    const std::vector<uint16_t> k = kinds();
+    EXPECT_EQ(0, std::count(k.begin(), k.end(), CodeEpar));
+}
+
+TEST_F(OffsetPassTest, OpenSharpCornerIsJoinedByLineOrArcAboutTheMidpoint) {
+    // A line heading +X, then a clockwise arc that turns straight back: offset to the right the
+    // line and the shrunken arc do not meet, the turn is 180 degrees.
+    struct Case {
+        const char *H;
+        double h;
+        uint16_t JoinKind;
+    };
+    for (const Case &c : {Case{"0.002", 51.0, 1}, Case{"0.005", 127.0, 3}}) {
+        SCOPED_TRACE(c.H);
+        ASSERT_TRUE(compile(std::string("H1=") + c.H +
+                            "\nG92X0Y0\nG42H1\nG01X1.\nG02X1.Y1.I0J.5\nG01X2.Y1.\nG40\nM02\n"));
+        expectMotions(
+            {{1, Inch, -c.h}, {c.JoinKind, Inch, c.h}, {2, Inch, Inch - c.h}, {1, 2 * Inch, Inch - c.h}},
+            1e-6);
+        const TCodeItem join = motions()[1];
+        EXPECT_EQ(CodeEmpty, join.UpperKind);
+        if (c.JoinKind == 3) {
+            // Counter-clockwise round the programmed corner point.
+            EXPECT_NEAR(Inch, join.I, 1e-9);
+            EXPECT_NEAR(0.0, join.J, 1e-9);
+        }
+    }
+}
+
+TEST_F(OffsetPassTest, InterferingArcIsCutOutWhenTheOptionIsOn) {
+    // A rounded corner of radius 0.004 inch offset by 0.006 inch on its inner side.
+    const std::string program =
+        "H1=0.006\nG92X0Y0\nG42H1\nG01X.4\nG02X.404Y-.004I0J-.004\nG01X.404Y-.4\nG40\nM02\n";
+    const double h = 152.0, x2 = 0.404 * Inch; // H is held in whole micrometres
+    ASSERT_TRUE(compile(program));
+    const TCodeItem arcIn = path.GetCodeList().GetItem(3);
+    ASSERT_EQ(2, arcIn.Kind) << describe(path.GetCodeList());
+    OffsetState state;
+    state.OffsetSide = 2;
+    state.OffsetLength = h;
+    EXPECT_TRUE(IsArcInterfering(arcIn, state));
+    state.OffsetSide = 1;
+    EXPECT_FALSE(IsArcInterfering(arcIn, state));
+
+    // Off: the arc stays (and loops round its centre).
+    std::vector<TCodeItem> m = motions();
+    ASSERT_EQ(3u, m.size()) << dump();
+    EXPECT_EQ(2, m[1].Kind);
+
+    // On: the lines are cut to their crossing and offset from there.
+    SetArcIgnore(true);
+    ASSERT_TRUE(compile(program));
+    expectMotions({{1, x2 - h, -h}, {1, x2 - h, -0.4 * Inch}});
+}
+
+TEST_F(OffsetPassTest, RapidMoveBetweenContoursIsWrapped) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG01X1.Y1.\nG00X2.Y2.\nG01X3.Y2.\nM02\n"));
+    const std::vector<uint16_t> expected = {CodeStart, 1,     1,     CodeM, CodeT, CodeT, CodeM,
+                                            1,         CodeT, CodeT, CodeM, CodeM, 1,     CodeM};
+    ASSERT_EQ(expected, kinds()) << dump();
+    const std::vector<TCodeItem> all = items();
+    const std::vector<uint16_t> codes = {285, 81, 87, 203, CodeEmpty, 80, 86, 284, 203};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(codes[i], all[3 + i].UpperKind) << i;
+        EXPECT_EQ(3, all[3 + i].Line) << i;
+    }
+    EXPECT_EQ(2 * Inch, all[7].X);
+    EXPECT_EQ(2 * Inch, all[7].Y);
+    EXPECT_EQ(CodeM02, all.back().UpperKind);
+
+    // A rapid move as the last motion is wrapped too.
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG00X0Y0\nM02\n"));
+    EXPECT_EQ((std::vector<uint16_t>{CodeStart, 1, CodeM, CodeT, CodeT, CodeM, 1, CodeT, CodeT, CodeM, CodeM,
+                                     CodeM}),
+              kinds())
+        << dump();
+}
+
+TEST_F(OffsetPassTest, SmallArcGetsCornerSpeedAndTheNextLineRestoresIt) {
+    folder.Write("System/Corner.ini", "[1]\r\nr5First=60\r\nr5Other=30\r\n");
+    ReadCornerTable(1);
+    // E1 has wire speed 4 (first-cut column), E2 wire speed 2.
+    const std::string program = "E1=4 2 12 6 100 0 7\nE2=2 2 12 6 100 0 7\nG92X0Y0\n%s\nG01X1.\n"
+                                "G02X1.07874Y0I.03937J0\nG01X2.Y0\nG01X2.Y1.\nM02\n";
+    struct Case {
+        const char *E;
+        double Value;
+    };
+    for (const Case &c : {Case{"E1", 60}, Case{"E2", 30}}) {
+        SCOPED_TRACE(c.E);
+        std::string text = program;
+        text.replace(text.find("%s"), 2, c.E);
+        ASSERT_TRUE(compile(text));
+        const std::vector<TCodeItem> all = items();
+        ASSERT_EQ((std::vector<uint16_t>{CodeStart, CodeEpar, 1, CodeEpar, 2, CodeEpar, 1, 1, CodeM}),
+                  kinds())
+            << dump();
+        EXPECT_EQ(0.0, all[1].X); // the program's own E block, mode 0
+        EXPECT_EQ(0, all[3].UpperKind);
+        EXPECT_EQ(1.0, all[3].X);
+        EXPECT_EQ(c.Value, all[3].Y);
+        EXPECT_EQ(all[4].Line - 1, all[3].Line);
+        EXPECT_EQ(2.0, all[5].X);
+        EXPECT_EQ(all[6].Line - 1, all[5].Line);
+    }
+
+    // Without E definitions the initial set's wire speed selects the column.
+    TEparRecord init;
+    GetInitEpar(init);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG02X1.07874Y0I.03937J0\nG01X2.Y0\nG01X2.Y1.\nM02\n"));
+    EXPECT_EQ((std::vector<uint16_t>{CodeStart, 1, CodeEpar, 2, CodeEpar, 1, 1, CodeM}), kinds()) << dump();
+    EXPECT_EQ(init.W_Sp > 3 ? 60.0 : 30.0, items()[2].Y);
+}
+
+TEST_F(OffsetPassTest, ArcAfterAJoinIsMeasuredFromTheJoinEnd) {
+    // The join arc ends where the offset arc starts: its radius there (0.473 mm) picks the corner
+    // value, not the radius at the line's offset end (0.727 mm).
+    folder.Write("System/Corner.ini", "[1]\r\nr3First=30\r\nr4First=40\r\n");
+    ReadCornerTable(1);
+    ASSERT_TRUE(
+        compile("E1=4 2 12 6 100 0 7\nH1=0.005\nG92X0Y0\nE1\nG42H1\nG01X1.\nG02X1.Y.047244I0J.023622\n"
+                "G01X2.Y.047244\nG40\nM02\n"));
+    ASSERT_EQ((std::vector<uint16_t>{CodeStart, CodeEpar, CodeOffsetMarker, 1, 3, CodeEpar, 2, CodeEpar, 1,
+                                     CodeOffsetMarker, CodeM}),
+              kinds())
+        << dump();
+    EXPECT_EQ(1.0, items()[5].X);
+    EXPECT_EQ(30.0, items()[5].Y);
+    EXPECT_EQ(2.0, items()[7].X); // restored before the last line
+}
+
+TEST_F(OffsetPassTest, CornerSpeedBlockOnTheFirstLineStaysOnLineZero) {
+    folder.Write("System/Corner.ini", "[1]\r\nr5First=60\r\nr5Other=60\r\n");
+    ReadCornerTable(1);
+    TCodeList input, output;
+    TOffsetTrace trace(input, output, false, false);
+    TCodeItem arc;
+    arc.Kind = 3;
+    arc.X = 2000;
+    arc.I = 1000;
+    arc.Line = 0;
+    trace.EmitOffsetBlock(arc, {0, 0}, {0, 0});
+    TCodeItem line;
+    line.Kind = 1;
+    line.X = 5000;
+    line.Line = 0;
+    trace.EmitOffsetBlock(line, {2000, 0}, {2000, 0});
+    ASSERT_EQ(4, output.Count()) << describe(output);
+    EXPECT_EQ(CodeEpar, output.GetItem(0).Kind);
+    EXPECT_EQ(0, output.GetItem(0).Line);
+    EXPECT_EQ(CodeEpar, output.GetItem(2).Kind);
+    EXPECT_EQ(0, output.GetItem(2).Line);
+}
+
+class ClearanceTest : public OffsetPassTest {
+protected:
+    void SetUp() override {
+        OffsetPassTest::SetUp();
+        folder.Write("System/ClearnLen.ini",
+                     "[Len]\r\nG31First=300\r\nG31Other=200\r\na9First=250\r\na9Other=150\r\n");
+        ReadClearnLenTable();
+    }
+};
+
+TEST_F(ClearanceTest, G31ClearsCornersBetweenFiveDegreesAndTheClearanceAngle) {
+    struct Case {
+        const char *Second; // the line after G01 X1.
+        bool Cleared;
+        double OutX, OutY; // outer bisector
+    };
+    const double s = std::sqrt(0.5);
+    const std::vector<Case> cases = {
+        {"G01X1.Y1.", true, s, -s},               // 90 degrees
+        {"G01X.5Y.866025", true, 0.866025, -0.5}, // 60 degrees
+        {"G01X1.866025Y.5", false, 0, 0},         // 150 degrees
+        {"G01X.002436Y.069756", false, 0, 0},     // 4 degrees (a turn of 176)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Second);
+        ASSERT_TRUE(compile(std::string("G92X0Y0\nG31\nG01X1.\n") + c.Second + "\nM02\n"));
+        const std::vector<TCodeItem> m = motions();
+        if (!c.Cleared) {
+            EXPECT_EQ(2u, m.size()) << dump();
+            continue;
+        }
+        ASSERT_EQ(4u, m.size()) << dump();
+        EXPECT_EQ(CodeClearLine, m[1].Kind);
+        EXPECT_EQ(CodeEmpty, m[1].UpperKind);
+        // The G31 length whatever the angle, out along the outer bisector and back.
+        EXPECT_NEAR(Inch + 300 * c.OutX, m[1].X, 0.01);
+        EXPECT_NEAR(300 * c.OutY, m[1].Y, 0.01);
+        EXPECT_EQ(CodeClearLine, m[2].Kind);
+        EXPECT_NEAR(Inch, m[2].X, 1e-9);
+        EXPECT_NEAR(0.0, m[2].Y, 1e-9);
+    }
+
+    // G30 ends it.
+    ASSERT_TRUE(compile("G92X0Y0\nG31\nG30\nG01X1.\nG01X1.Y1.\nM02\n"));
+    EXPECT_EQ(2u, motions().size()) << dump();
+}
+
+TEST_F(ClearanceTest, ExcursionStartsAtTheOffsetCorner) {
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y0\nG31\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG40\nM02\n"));
+    const double d = 300.0 * std::sqrt(0.5);
+    expectMotions({{1, -127, 25527},
+                   {CodeClearLine, -127 - d, 25527 + d},
+                   {CodeClearLine, -127, 25527},
+                   {1, Inch, 25527}});
+}
+
+TEST_F(ClearanceTest, OneKeyClearTakesTheLengthOfTheWireSpeedColumn) {
+    SetOneKeyClear(true);
+    struct Case {
+        const char *E;
+        double Length;
+    };
+    for (const Case &c : {Case{"E1", 250}, Case{"E2", 150}}) {
+        SCOPED_TRACE(c.E);
+        ASSERT_TRUE(compile(std::string("E1=4 2 12 6 100 0 7\nE2=2 2 12 6 100 0 7\nH1=0.005\nG92X0Y0\n") +
+                            c.E + "\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG01X1.Y0\nG40\nM02\n"));
+        const std::vector<TCodeItem> m = motions();
+        // Both corners lie between offset elements; the last block has no corner.
+        ASSERT_EQ(7u, m.size()) << dump();
+        EXPECT_EQ(CodeClearLine, m[1].Kind);
+        EXPECT_NEAR(c.Length, std::hypot(m[1].X + 127, m[1].Y - 25527), 1e-6);
+        EXPECT_EQ(CodeClearLine, m[4].Kind);
+    }
+    // Not between an unoffset entry and the contour.
+    ASSERT_TRUE(compile(
+        "E1=4 2 12 6 100 0 7\nH1=0.005\nG92X0Y0\nE1\nG01X0Y1.\nG41H1\nG01X1.Y1.\nG01X1.Y0\nG40\nM02\n"));
+    const std::vector<TCodeItem> m = motions();
+    ASSERT_EQ(5u, m.size()) << dump();
+    EXPECT_EQ(1, m[0].Kind);
+    EXPECT_EQ(CodeClearLine, m[2].Kind);
+}
+
+TEST_F(OffsetPassTest, CutInMovesEntryAndExitToTheContourCorner) {
+    const std::string program = "H1=0.005\nG92X-.2Y0\nG01X0Y0\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG01X1.Y0\n"
+                                "G01X0Y0\nG40\nG01X-.2Y0\nM02\n";
+    ASSERT_TRUE(compile(program));
+    expectMotions({{1, -127, 0},
+                   {1, -127, 25527},
+                   {1, 25527, 25527},
+                   {1, 25527, -127},
+                   {1, 0, -127},
+                   {1, 0, 0},
+                   {1, -0.2 * Inch, 0}});
+
+    SetCutInCorner(true);
+    ASSERT_TRUE(compile(program));
+    expectMotions({{1, -177, -177},
+                   {1, -127, -127},
+                   {1, -127, 25527},
+                   {1, 25527, 25527},
+                   {1, 25527, -127},
+                   {1, -127, -127},
+                   {1, -177, -177},
+                   {1, -0.2 * Inch, 0}});
+
+    // An open contour is cut as programmed.
+    ASSERT_TRUE(compile("H1=0.005\nG92X-.2Y0\nG01X0Y0\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG40\nG01X2.Y2.\nM02\n"));
+    EXPECT_EQ(-127.0, motions()[0].X) << dump();
+    EXPECT_EQ(0.0, motions()[0].Y);
+}
+
+TEST_F(OffsetPassTest, UpperShapeIsJoinedInItsOwnPlane) {
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y0\nG41H1\nG01X1.U.1\nG01X1.Y1.U.1\nG40\nM02\n"));
+    const std::vector<TCodeItem> m = motions();
+    ASSERT_EQ(2u, m.size()) << dump();
+    EXPECT_EQ(1, m[0].UpperKind);
+    EXPECT_NEAR(25273, m[0].X, 1e-6);
+    EXPECT_NEAR(127, m[0].Y, 1e-6);
+    EXPECT_NEAR(27813, m[0].U, 1e-6);
+    EXPECT_NEAR(127, m[0].V, 1e-6);
+    // The last line's upper end moves with its lower end.
+    EXPECT_NEAR(25273, m[1].X, 1e-6);
+    EXPECT_NEAR(Inch, m[1].Y, 1e-6);
+    EXPECT_NEAR(27813, m[1].U, 1e-6);
+    EXPECT_NEAR(Inch, m[1].V, 1e-6);
+}
+
+TEST_F(OffsetPassTest, UpperArcIsCutIntoChords) {
+    ASSERT_TRUE(compile("G141\nG92X0Y0\nG01X1.:G02X1.Y0I.5J0\nG01X2.\nM02\n"));
+    const std::vector<TCodeItem> m = motions();
+    const Offset::TPoint centre{Inch / 2, 0};
+    const int n = Offset::ChordCount(Inch / 2, 2, centre, {0, 0}, {Inch, 0});
+    ASSERT_GT(n, 100);
+    ASSERT_EQ(size_t(n + 1), m.size()) << dump();
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(1, m[size_t(k)].Kind);
+        EXPECT_EQ(1, m[size_t(k)].UpperKind);
+        EXPECT_NEAR(Inch * (k + 1) / n, m[size_t(k)].X, 1e-6);
+        EXPECT_NEAR(0.0, m[size_t(k)].Y, 1e-9);
+        EXPECT_NEAR(Inch / 2, std::hypot(m[size_t(k)].U - centre.X, m[size_t(k)].V - centre.Y), 1e-6);
+        EXPECT_GE(m[size_t(k)].V, -1e-6); // clockwise from the left: over the top
+    }
+    // The last chord ends exactly at the block's end.
+    EXPECT_EQ(Inch, m[size_t(n - 1)].U);
+    EXPECT_EQ(0.0, m[size_t(n - 1)].V);
+}
+
+TEST_F(OffsetPassTest, BlocksThatDoNotSurviveAndTaperBlocks) {
+    ASSERT_TRUE(compile("G92X0Y0\nG32\nG33X1.Y2.\nG34X1.Y2.\nG35D.5\nG36\nG37B.1\nG13\nG04F5\nT80\nM00\n"
+                        "G51A1.\nG01X1.\nG50\nM02\n"));
+    EXPECT_TRUE(hasTaper);
+    EXPECT_EQ((std::vector<uint16_t>{CodeStart, 36, 37, 13, CodeDwell, CodeT, CodeM, 51, 1, 50, CodeM}),
+              kinds())
+        << dump();
+
+    // With an upper shape G36, G37 and taper blocks go.
+    ASSERT_TRUE(compile("G92X0Y0\nG36\nG37B.1\nG51A1.\nG01X1.U.1\nG50\nM02\n"));
+    EXPECT_FALSE(hasTaper);
+    EXPECT_EQ((std::vector<uint16_t>{CodeStart, 1, CodeM}), kinds()) << dump();
+}
+
+TEST(IsoTrace, FindContourEndStopsAtG40) {
+    TCodeList list;
+    auto add = [&](uint16_t kind, double x, double y) {
+        TCodeItem b;
+        b.Kind = kind;
+        b.X = x;
+        b.Y = y;
+        list.AddItem(b);
+    };
+    add(1, 0, 0);     // 0: entry
+    add(41, 127, 0);  // 1
+    add(1, 0, 100);   // 2
+    add(1, 100, 100); // 3
+    add(40, 0, 0);    // 4
+    add(1, 5, 5);     // 5
+    TCodeItem last;
+    Offset::TPoint start;
+    ASSERT_TRUE(FindContourEnd(list, 0, {0, 0}, last, start));
+    EXPECT_EQ(100.0, last.X);
+    EXPECT_EQ((Offset::TPoint{0, 100}), start);
+    // No G40 after the block: no contour end.
+    EXPECT_FALSE(FindContourEnd(list, 4, {0, 0}, last, start));
+    // A G40 with no motion before it.
+    EXPECT_FALSE(FindContourEnd(list, 3, {0, 0}, last, start));
+}
+
+} // namespace

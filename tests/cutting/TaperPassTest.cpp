@@ -1,0 +1,346 @@
+#include "cutting/TaperPass.h"
+
+#include "cutting/CutList.h"
+#include "cutting/IsoPath.h"
+#include "machine/Global.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double H = 40000.0;
+const double D1 = H * std::tan(std::numbers::pi / 180.0); // 698.2 for one degree
+
+TCodeItem block(uint16_t kind, double x = 0, double y = 0, uint16_t upperKind = CodeEmpty) {
+    TCodeItem b;
+    b.Kind = kind;
+    b.UpperKind = upperKind;
+    b.X = b.U = x;
+    b.Y = b.V = y;
+    return b;
+}
+
+TCodeItem arc(uint16_t kind, double x, double y, double i, double j) {
+    TCodeItem b = block(kind, x, y);
+    b.I = b.UI = i;
+    b.J = b.UJ = j;
+    return b;
+}
+
+std::vector<TCodeItem> itemsOf(const TCodeList &list) {
+    std::vector<TCodeItem> all;
+    for (int i = 0; i < list.Count(); ++i)
+        all.push_back(list.GetItem(i));
+    return all;
+}
+
+std::vector<TCodeItem> motionsOf(const TCodeList &list) {
+    std::vector<TCodeItem> all;
+    for (const TCodeItem &b : itemsOf(list))
+        if (IsMotionKind(b.Kind))
+            all.push_back(b);
+    return all;
+}
+
+std::string dump(const TCodeList &list) {
+    std::string s;
+    for (const TCodeItem &b : itemsOf(list))
+        s += "\n" + std::to_string(b.Kind) + "/" + std::to_string(b.UpperKind) + " X" + std::to_string(b.X) +
+             " Y" + std::to_string(b.Y) + " U" + std::to_string(b.U) + " V" + std::to_string(b.V) + " UI" +
+             std::to_string(b.UI) + " UJ" + std::to_string(b.UJ);
+    return s;
+}
+
+// A 10 mm square counter-clockwise from the origin under one taper block.
+TCodeList square(uint16_t taperKind, double angle) {
+    TCodeList codes;
+    codes.AddItem(block(CodeStart, 0, 0, 54));
+    codes.AddItem(block(taperKind, angle));
+    codes.AddItem(block(1, 10000, 0));
+    codes.AddItem(block(1, 10000, 10000));
+    codes.AddItem(block(1, 0, 10000));
+    codes.AddItem(block(1, 0, 0));
+    codes.AddItem(block(CodeM, 0, 0, CodeM02));
+    return codes;
+}
+
+TEST(TaperPass, SquareCornersMeetAtTheUpperOffset) {
+    struct Case {
+        uint16_t kind;
+        double height;
+        double side; // +1 upper path to the left, -1 to the right
+    };
+    for (const Case &c : {Case{51, H, 1}, Case{52, H, -1}, Case{51, -H, -1}, Case{52, -H, 1}}) {
+        TCodeList codes = square(c.kind, 1000), out;
+        ASSERT_TRUE(TaperPass(codes, out, c.height, false));
+        const std::vector<TCodeItem> all = itemsOf(out);
+        // No join blocks at square corners: start, marker, four lines, M02.
+        ASSERT_EQ(all.size(), 7u) << dump(out);
+        EXPECT_EQ(all[1].Kind, CodeTaperMarker);
+        EXPECT_EQ(all[1].UpperKind, c.kind);
+        EXPECT_EQ(all[1].X, 1000.0);
+        const double d = c.side * D1;
+        // The first upper corner: 698 micrometres to the left of both sides of the corner (10000, 0).
+        EXPECT_NEAR(all[2].U, 10000 - d, 1e-6);
+        EXPECT_NEAR(all[2].V, d, 1e-6);
+        EXPECT_NEAR(std::fabs(d), 698.2, 0.05);
+        EXPECT_NEAR(all[3].U, 10000 - d, 1e-6);
+        EXPECT_NEAR(all[3].V, 10000 - d, 1e-6);
+        // The last motion is moved sideways alone: the end of a line heading -Y, to its left is +X.
+        EXPECT_NEAR(all[5].U, d, 1e-6);
+        EXPECT_NEAR(all[5].V, 0, 1e-6);
+        for (int i = 2; i <= 5; ++i) {
+            EXPECT_EQ(all[size_t(i)].Kind, 1);
+            EXPECT_EQ(all[size_t(i)].UpperKind, 1);
+        }
+        EXPECT_EQ(all[2].X, 10000.0); // the lower path stays
+        EXPECT_EQ(all[2].Y, 0.0);
+    }
+}
+
+TEST(TaperPass, TaperOffAndZeroAngle) {
+    // G51 A0: the marker is written, the wire stays upright.
+    TCodeList codes = square(51, 0), out;
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    std::vector<TCodeItem> all = itemsOf(out);
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all[1].Kind, CodeTaperMarker);
+    EXPECT_EQ(all[1].UpperKind, 51);
+    for (const TCodeItem &m : motionsOf(out)) {
+        EXPECT_EQ(m.U, m.X);
+        EXPECT_EQ(m.V, m.Y);
+    }
+
+    // G50 between two tapered sections: the motion after it ends upright.
+    TCodeList mixed;
+    mixed.AddItem(block(CodeStart, 0, 0));
+    mixed.AddItem(block(51, 1000));
+    mixed.AddItem(block(1, 10000, 0));
+    mixed.AddItem(block(50, 0));
+    mixed.AddItem(block(1, 10000, 10000));
+    mixed.AddItem(block(1, 0, 10000));
+    mixed.AddItem(block(51, 1000));
+    mixed.AddItem(block(1, 0, 0));
+    ASSERT_TRUE(TaperPass(mixed, out, H, false));
+    const std::vector<TCodeItem> m = motionsOf(out);
+    ASSERT_EQ(m.size(), 4u) << dump(out);
+    // First corner: the upper offset line meets the untapered next line.
+    EXPECT_NEAR(m[0].U, 10000, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    EXPECT_EQ(m[1].U, m[1].X);
+    EXPECT_EQ(m[1].V, m[1].Y);
+    EXPECT_EQ(itemsOf(out)[3].Kind, CodeTaperMarker);
+    EXPECT_EQ(itemsOf(out)[3].UpperKind, 50);
+}
+
+TEST(TaperPass, TurningBackJoinsAboutTheLowerCorner) {
+    TCodeList codes, out;
+    codes.AddItem(block(CodeStart, 0, 0));
+    codes.AddItem(block(51, 1000));
+    codes.AddItem(block(1, 10000, 0));
+    codes.AddItem(block(1, 0, 0));
+    codes.AddItem(block(1, 0, -5000));
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    const std::vector<TCodeItem> m = motionsOf(out);
+    ASSERT_EQ(m.size(), 4u) << dump(out);
+    EXPECT_NEAR(m[0].U, 10000, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    // The join: lower end stays at the corner, upper end goes across to the other side.
+    EXPECT_EQ(m[1].Kind, 1);
+    EXPECT_EQ(m[1].UpperKind, 1);
+    EXPECT_EQ(m[1].X, 10000.0);
+    EXPECT_EQ(m[1].Y, 0.0);
+    EXPECT_NEAR(m[1].U, 10000, 1e-6);
+    EXPECT_NEAR(m[1].V, -D1, 1e-6);
+}
+
+TEST(TaperPass, ArcsAreCutIntoChordsOnConcentricUpperArcs) {
+    // Line, half circle G03 of radius 5000 about (10000, 5000), line back: taper to the left is
+    // towards the centre, so the upper arc has radius 5000 - 698.
+    TCodeList codes, out;
+    codes.AddItem(block(CodeStart, 0, 0));
+    codes.AddItem(block(51, 1000));
+    codes.AddItem(block(1, 10000, 0));
+    codes.AddItem(arc(3, 10000, 10000, 10000, 5000));
+    codes.AddItem(block(1, 0, 10000));
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    const std::vector<TCodeItem> m = motionsOf(out);
+    const int n = Offset::ChordCount(5000, 3, {10000, 5000}, {10000, 0}, {10000, 10000});
+    ASSERT_EQ(m.size(), size_t(2 + n)) << dump(out);
+    for (int k = 1; k <= n; ++k) {
+        const TCodeItem &c = m[size_t(k)];
+        EXPECT_EQ(c.Kind, 1);
+        EXPECT_EQ(c.UpperKind, 1);
+        EXPECT_NEAR(std::hypot(c.X - 10000, c.Y - 5000), 5000, 1e-6);
+        EXPECT_NEAR(std::hypot(c.U - 10000, c.V - 5000), 5000 - D1, 1e-6);
+    }
+    EXPECT_EQ(m[size_t(n)].X, 10000.0);
+    EXPECT_EQ(m[size_t(n)].Y, 10000.0);
+    EXPECT_NEAR(m[size_t(n)].U, 10000, 1e-6);
+    EXPECT_NEAR(m[size_t(n)].V, 10000 - D1, 1e-6);
+    // The last motion keeps its shape for the cut-list builder.
+    EXPECT_NEAR(m.back().U, 0, 1e-6);
+    EXPECT_NEAR(m.back().V, 10000 - D1, 1e-6);
+}
+
+TEST(TaperPass, G37RoundsTheUpperCorner) {
+    // A line, a quarter arc of radius 1000 turning left, a line; upper corner radius B = 2000.
+    auto program = [](bool g37) {
+        TCodeList codes;
+        codes.AddItem(block(CodeStart, 0, 0));
+        codes.AddItem(block(51, 1000));
+        if (g37)
+            codes.AddItem(block(37, 2000));
+        codes.AddItem(block(1, 10000, 0));
+        codes.AddItem(arc(3, 11000, 1000, 10000, 1000));
+        codes.AddItem(block(1, 11000, 10000));
+        return codes;
+    };
+    TCodeList codes = program(true), out;
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    std::vector<TCodeItem> m = motionsOf(out);
+    // The centre lies 698 + 2000 inside both lines; the upper corner is a quarter of radius 2000.
+    const double cx = 11000 - D1 - 2000, cy = D1 + 2000;
+    const int n = Offset::ChordCount(2000, 3, {cx, cy}, {cx, D1}, {11000 - D1, cy});
+    ASSERT_EQ(m.size(), size_t(2 + n)) << dump(out);
+    EXPECT_NEAR(m[0].U, cx, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    for (int k = 1; k <= n; ++k)
+        EXPECT_NEAR(std::hypot(m[size_t(k)].U - cx, m[size_t(k)].V - cy), 2000, 1e-6) << k;
+    EXPECT_NEAR(m[size_t(n)].U, 11000 - D1, 1e-6);
+    EXPECT_NEAR(m[size_t(n)].V, cy, 1e-6);
+
+    // Without G37 the upper corner is the concentric arc of radius 1000 - 698.
+    codes = program(false);
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    m = motionsOf(out);
+    EXPECT_NEAR(m[0].U, 10000, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    EXPECT_NEAR(std::hypot(m[1].U - 10000, m[1].V - 1000), 1000 - D1, 1e-6);
+
+    // G36 switches it off again.
+    codes = program(true);
+    TCodeList withG36;
+    for (const TCodeItem &b : itemsOf(codes)) {
+        withG36.AddItem(b);
+        if (b.Kind == 37)
+            withG36.AddItem(block(36));
+    }
+    ASSERT_TRUE(TaperPass(withG36, out, H, false));
+    EXPECT_NEAR(motionsOf(out)[0].U, 10000, 1e-6);
+}
+
+TEST(TaperPass, InterferingArcIsLeftOutWhenTheOptionIsOn) {
+    // An inside corner of radius 300 cannot carry a taper offset of 698.
+    auto program = [] {
+        TCodeList codes;
+        codes.AddItem(block(CodeStart, 0, 0));
+        codes.AddItem(block(51, 1000));
+        codes.AddItem(block(1, 10000, 0));
+        codes.AddItem(arc(3, 10300, 300, 10000, 300));
+        codes.AddItem(block(1, 10300, 10000));
+        codes.AddItem(block(CodeM, 0, 0, CodeM02));
+        return codes;
+    };
+    TCodeList codes = program(), out;
+    ASSERT_TRUE(TaperPass(codes, out, H, true));
+    const std::vector<TCodeItem> m = motionsOf(out);
+    ASSERT_EQ(m.size(), 2u) << dump(out);
+    EXPECT_NEAR(m[0].X, 10300, 1e-6);
+    EXPECT_NEAR(m[0].Y, 0, 1e-6);
+    EXPECT_NEAR(m[0].U, 10300 - D1, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    EXPECT_NEAR(m[1].U, 10300 - D1, 1e-6);
+
+    // Option off: the arc stays.
+    codes = program();
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    EXPECT_GT(motionsOf(out).size(), 2u);
+}
+
+TEST(TaperPass, CopiesDropsAndClearanceLines) {
+    TCodeList codes, out;
+    codes.AddItem(block(CodeStart, 0, 0));
+    codes.AddItem(block(CodeOffsetMarker, 150, 0, 41));
+    codes.AddItem(block(51, 1000));
+    codes.AddItem(block(1, 10000, 0));
+    codes.AddItem(block(CodeClearLine, 10500, -500));
+    codes.AddItem(block(CodeClearLine, 10000, 0));
+    codes.AddItem(block(CodeEpar, 0, 0, 3));
+    codes.AddItem(block(33, 1, 1)); // dropped
+    codes.AddItem(block(1, 10000, 10000));
+    codes.AddItem(block(CodeM, 0, 0, CodeM02));
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    const std::vector<TCodeItem> all = itemsOf(out);
+    std::vector<uint16_t> kinds;
+    for (const TCodeItem &b : all)
+        kinds.push_back(b.Kind);
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{CodeStart, CodeOffsetMarker, CodeTaperMarker, 1, CodeClearLine,
+                                            CodeClearLine, CodeEpar, 1, CodeM}))
+        << dump(out);
+    // The excursion keeps the wire's tilt: upper = the corner's upper end + the excursion.
+    EXPECT_EQ(all[4].UpperKind, CodeClearLine);
+    EXPECT_NEAR(all[4].U, all[3].U + 500, 1e-6);
+    EXPECT_NEAR(all[4].V, all[3].V - 500, 1e-6);
+    EXPECT_NEAR(all[5].U, all[3].U, 1e-6);
+    EXPECT_NEAR(all[5].V, all[3].V, 1e-6);
+}
+
+TEST(TaperPass, TaperedSquareBuildsGuideMoves) {
+    // Guides at the program plane's points: U/V of the elements are the upper offsets.
+    TCodeList codes = square(51, 1000), out;
+    ASSERT_TRUE(TaperPass(codes, out, H, false));
+    TCutBuildSettings settings;
+    settings.Geometry = {0.0, H, 0.0, H};
+    TCutList cuts;
+    ASSERT_TRUE(BuildCutList(out, cuts, settings));
+    ASSERT_EQ(cuts.Count(), 7);
+    EXPECT_EQ(cuts.GetItem(1).Kind, ckTaper);
+    EXPECT_EQ(cuts.GetItem(1).D0, 51);
+    EXPECT_EQ(cuts.GetItem(1).D1, 1000);
+    const TCutItem first = cuts.GetItem(2);
+    EXPECT_EQ(first.Kind, ckLineUV);
+    EXPECT_EQ(first.D0, 10000);
+    EXPECT_EQ(first.D1, 0);
+    EXPECT_EQ(first.D2, -698);
+    EXPECT_EQ(first.D3, 698);
+    const auto text = cuts.ElementFileText();
+    // The second corner: absolute X, Y = (10000, 10000), U, V = (-698, -698).
+    EXPECT_NE(text.find("     10000     10000      -698      -698        11"), std::string::npos) << text;
+}
+
+TEST(TaperPass, CompilerObjectUsesTheTaperGeometry) {
+    TTempFolder folder;
+    TTaperPar saved;
+    GetTaperPar(saved);
+    const bool inch = GetInchMode();
+    SetInchMode(true);
+    SetCutRunning(false);
+    SetPathScale(1.0);
+    SetPathAngle(0);
+    SetMirrorMode(9);
+    SetTaperPar({0, 10000, 50000, 60000, 0, 14}); // h = 40000
+    TIsoPath path;
+    folder.Write("Jobs/t.iso", "G92X0Y0\nG51A1.\nG01X1.\nG01Y1.\nM02\n");
+    ASSERT_TRUE(path.LoadIso(folder.File("Jobs/t.iso")));
+    ASSERT_TRUE(path.HasTaper());
+    TCodeList out;
+    ASSERT_TRUE(path.TaperPass(path.GetCodeList(), out));
+    const std::vector<TCodeItem> m = motionsOf(out);
+    ASSERT_EQ(m.size(), 2u) << dump(out);
+    EXPECT_NEAR(m[0].U, 25400 - D1, 1e-6);
+    EXPECT_NEAR(m[0].V, D1, 1e-6);
+    EXPECT_TRUE(path.BuildCutList(out));
+    EXPECT_TRUE(path.WriteElementFile(folder.Path()));
+    SetTaperPar(saved);
+    SetInchMode(inch);
+}
+
+} // namespace
