@@ -2,9 +2,14 @@
 
 #include "machine/LogUnit.h"
 #include "machine/SimulatedCard.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -36,7 +41,15 @@ std::string mainIniName(const std::string &appFolder) {
 
 TWdmDriver::TWdmDriver() : pendantPort_(std::make_unique<TComPort>()) {}
 
-TWdmDriver::~TWdmDriver() = default;
+TWdmDriver::~TWdmDriver() {
+    // Nothing is posted to a window that may be going away with us.
+    MainWindow = nullptr;
+    Terminate();
+    // Wakes a command that waits for a motion end or sleeps the ready delay.
+    StopState = StopRequested;
+    MotionEvent.SetEvent();
+    WaitFor();
+}
 
 // ---- Opening -------------------------------------------------------------------------------
 
@@ -513,4 +526,358 @@ void TWdmDriver::LoadMotorSettings(const std::string &) {
 
 void TWdmDriver::LoadPitchTables(const std::string &) {
     // The pitch tables are sent by the settings upload, added with it.
+}
+
+// ---- Thread side ---------------------------------------------------------------------------
+
+bool TWdmDriver::handOver(std::unique_lock<std::mutex> &lock, const char *starter) {
+    if (IsCurrentThread()) {
+        // A command that needs another motion uses MoveAndWait; waiting for ourselves would hang.
+        WriteLog(Format("wdm : %s refused in the driver thread", starter));
+        return false;
+    }
+    auto idle = [this] { return !commandPending_ && !commandRunning_; };
+    if (!idle()) {
+        // A stopped command lets go at once; one that was not stopped keeps the machine.
+        if (StopState.load() != StopRequested ||
+            !idleChanged_.wait_for(lock, std::chrono::milliseconds(StarterWaitMs), idle)) {
+            WriteLog(Format("wdm : %s refused, driver busy (mode %d)", starter, int(CommandMode.load())));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TWdmDriver::StartMove(const TAxisCoor &move, bool silent, bool rotated) {
+    std::unique_lock<std::mutex> lock(commandMutex_);
+    if (!handOver(lock, "StartMove"))
+        return false;
+    moveRequest_ = TMoveRequest{false, move, 0, rotated};
+    hasMoveRequest_ = true;
+    // Cleared here, not when the thread takes the command, so that a Stop arriving between this
+    // hand-over and the thread's wait is kept.
+    StopState = 0;
+    Moving = true;
+    CommandMode = silent ? cmSilentMove : cmMove;
+    commandPending_ = true;
+    Resume();
+    return true;
+}
+
+bool TWdmDriver::StartZMove(int32_t distance, bool silent) {
+    std::unique_lock<std::mutex> lock(commandMutex_);
+    if (!handOver(lock, "StartZMove"))
+        return false;
+    moveRequest_ = TMoveRequest{true, TAxisCoor{}, distance, false};
+    hasMoveRequest_ = true;
+    StopState = 0;
+    Moving = true;
+    CommandMode = silent ? cmSilentMove : cmZMove;
+    commandPending_ = true;
+    Resume();
+    return true;
+}
+
+void TWdmDriver::Execute() {
+    while (!Terminated()) {
+        uint8_t mode;
+        bool hasRequest;
+        TMoveRequest request;
+        {
+            std::lock_guard<std::mutex> lock(commandMutex_);
+            commandPending_ = false;
+            commandRunning_ = true;
+            mode = CommandMode.load();
+            hasRequest = hasMoveRequest_;
+            request = moveRequest_;
+            hasMoveRequest_ = false;
+        }
+        runningMode_ = mode;
+        results_.clear();
+        runCommand(mode, hasRequest ? &request : nullptr);
+        {
+            std::lock_guard<std::mutex> lock(commandMutex_);
+            // EnterCutMode or Idle during the command keep the mode they set.
+            uint8_t expected = mode;
+            CommandMode.compare_exchange_strong(expected, cmIdle);
+            StopState = 0;
+            commandRunning_ = false;
+            // Marked before the results go out: a starter called on their arrival resumes us.
+            MarkSuspended();
+        }
+        idleChanged_.notify_all();
+        for (const TMachineEvent &event : results_)
+            PostMachineEvent(MainWindow.load(), event.Code, event.Value);
+        results_.clear();
+        WaitWhileSuspended();
+    }
+}
+
+void TWdmDriver::runCommand(uint8_t mode, const TMoveRequest *request) {
+    switch (mode) {
+    case cmIdle:
+        WaitMotion();
+        break;
+    case cmMove:
+    case cmSilentMove:
+    case cmZMove:
+        if (request)
+            runMove(mode, *request);
+        else
+            WaitMotion();
+        break;
+    default:
+        // The cut runs in the cutting thread. Edge find, zero search, centring, move scripts, the
+        // taper calibration and the axis test take their places here with their starters.
+        break;
+    }
+}
+
+void TWdmDriver::runMove(uint8_t mode, const TMoveRequest &request) {
+    const TArmResult armed = request.ZOnly ? armZMove(request) : armMove(request);
+    if (armed != TArmResult::Armed) {
+        Moving = false;
+        return;
+    }
+    if (WaitMotion() == StopRequested || mode == cmSilentMove || !MainWindow.load())
+        return;
+    queueResult(Status.load(), mode == cmZMove ? skZMove : statusKind());
+}
+
+bool TWdmDriver::sleepReadyDelay() {
+    uint32_t delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(readyDelayMutex_);
+        if (readyDelay_)
+            delay = readyDelay_();
+    }
+    while (delay > 0 && StopState.load() != StopRequested && !Terminated()) {
+        const uint32_t slice = std::min(delay, ReadyDelaySliceMs);
+        Sleep(slice);
+        delay -= slice;
+    }
+    return StopState.load() != StopRequested && !Terminated();
+}
+
+TWdmDriver::TArmResult TWdmDriver::armMove(const TMoveRequest &request) {
+    // The settle time runs here, not in the caller, so the main thread never waits for it.
+    if (!sleepReadyDelay())
+        return TArmResult::Stopped;
+    if (!IsReady()) {
+        queueResult(dsNoPower, statusKind());
+        return TArmResult::Refused;
+    }
+    const int32_t motor = GetMotorState();
+    if (motor >= evMotorErrorX && motor <= evMotorErrorZ) {
+        queueResult(motor, statusKind());
+        return TArmResult::Refused;
+    }
+    const TAxisCoor &move = request.Move;
+    if (!CheckUVProtect(move)) {
+        queueResult(dsUVProtect, statusKind());
+        return TArmResult::Refused;
+    }
+    const int64_t travel = std::llabs(move.X) + std::llabs(move.Y) + std::llabs(move.U) + std::llabs(move.V) +
+                           std::llabs(move.Z);
+    if (travel == 0) {
+        queueResult(dsMoveEnd, statusKind());
+        return TArmResult::Refused;
+    }
+    BeginSpeedRamp();
+    Moving = true;
+    const bool zOnly = move.X == 0 && move.Y == 0 && move.U == 0 && move.V == 0;
+    sendMove(move, request.Rotated && !zOnly);
+    return TArmResult::Armed;
+}
+
+TWdmDriver::TArmResult TWdmDriver::armZMove(const TMoveRequest &request) {
+    if (StopState.load() == StopRequested)
+        return TArmResult::Stopped;
+    if (!IsReady()) {
+        queueResult(dsNoPower, statusKind());
+        return TArmResult::Refused;
+    }
+    if (GetMotorState() == evMotorErrorA) {
+        queueResult(evMotorErrorA, skMove);
+        return TArmResult::Refused;
+    }
+    if (request.Distance == 0) {
+        queueResult(dsMoveEnd, skZMove);
+        return TArmResult::Refused;
+    }
+    Moving = true;
+    // The gate may still be open from the last motion: hold the new one until WaitMotion.
+    SetMotionGate(false);
+    SendZMove(request.Distance);
+    SetMotionMode(5);
+    return TArmResult::Armed;
+}
+
+uint8_t TWdmDriver::WaitMotion() {
+    MotionEvent.ResetEvent();
+    Waiting = true;
+    // Stop sets StopState before it looks at Waiting, and we set Waiting before we look at
+    // StopState: one of the two always sees the other, so no stop is lost.
+    if (StopState.load() != StopRequested) {
+        SetMotionGate(true);
+        MotionEvent.WaitFor(TEvent::InfiniteWait);
+    } else {
+        // Stopped before the gate opened: leave the armed motion idle.
+        SetMotionMode(0);
+    }
+    Waiting = false;
+    Moving = false;
+    if (StopState.load() == StopRequested) {
+        uint8_t expected = runningMode_.load();
+        CommandMode.compare_exchange_strong(expected, cmIdle);
+    } else if (!ReadStatus()) {
+        Status = dsStatusError;
+    }
+    return StopState.load();
+}
+
+void TWdmDriver::sendMove(const TAxisCoor &move, bool rotated) {
+    // The gate may still be open from the last motion: hold the new one until WaitMotion opens it.
+    SetMotionGate(false);
+    if (rotated) {
+        SendRotatedMove(move);
+        SetMotionMode(4);
+    } else {
+        SendMove(move);
+        SetMotionMode(1);
+    }
+}
+
+bool TWdmDriver::MoveAndWait(const TAxisCoor &move, int kind, bool rotated) {
+    sendMove(move, rotated);
+    if (WaitMotion() == StopRequested)
+        return false;
+    if (Status.load() == dsMoveEnd)
+        return true;
+    if (MainWindow.load())
+        queueResult(Status.load(), kind);
+    return false;
+}
+
+void TWdmDriver::queueResult(int code, int kind) {
+    if (IsCurrentThread())
+        results_.push_back({code, kind});
+    else
+        PostMachineEvent(MainWindow.load(), code, kind);
+}
+
+int TWdmDriver::statusKind() const {
+    return IsCutRunning() ? skCut : skMove;
+}
+
+void TWdmDriver::PostStatus(int code) {
+    PostMachineEvent(MainWindow.load(), code, statusKind());
+}
+
+void TWdmDriver::Stop() {
+    // The request comes first: the card may signal the motion end as soon as the mode is 0, and
+    // the woken thread must see the stop, not take the halt for a finished move.
+    StopState = StopRequested;
+    SetMotionMode(0);
+    EndSpeedRamp();
+    Moving = false;
+    if (Waiting.load())
+        MotionEvent.SetEvent();
+}
+
+void TWdmDriver::StopAlign() {
+    StopState = StopRequested;
+    SetMotionMode(0);
+    SetTouchStop(false);
+    SetTouchLatch(0);
+    Status = 0;
+    if (Waiting.load())
+        MotionEvent.SetEvent();
+}
+
+void TWdmDriver::EnterCutMode() {
+    {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        CommandMode = cmCut;
+        StopState = 0;
+    }
+    ClearStatus();
+    SetMotionMode(2);
+}
+
+void TWdmDriver::Idle() {
+    {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        CommandMode = cmIdle;
+    }
+    SetMotionMode(0);
+}
+
+bool TWdmDriver::HasAlarm() const {
+    const int32_t status = Status.load();
+    return status != dsNone && status != dsMoveEnd;
+}
+
+bool TWdmDriver::WaitUntilIdle(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(commandMutex_);
+    return idleChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return !commandPending_ && !commandRunning_; });
+}
+
+void TWdmDriver::SetReadyDelaySource(std::function<uint32_t()> source) {
+    std::lock_guard<std::mutex> lock(readyDelayMutex_);
+    readyDelay_ = std::move(source);
+}
+
+// ---- Speed ---------------------------------------------------------------------------------
+
+void TWdmDriver::SetSpeed(int level) {
+    const uint8_t clamped = uint8_t(std::clamp(level, 0, 15));
+    std::lock_guard<std::mutex> lock(rampMutex_);
+    WriteSpeedLevel(clamped);
+    TargetLevel = clamped;
+}
+
+void TWdmDriver::BeginSpeedRamp() {
+    std::lock_guard<std::mutex> lock(rampMutex_);
+    const uint8_t target = TargetLevel.load();
+    if (GetMoveSpeedUp()) {
+        RampLevel = std::min<uint8_t>(target, 10);
+        RampOn = true;
+    } else {
+        RampLevel = target;
+        RampOn = false;
+    }
+    WriteSpeedLevel(RampLevel.load());
+}
+
+void TWdmDriver::StepSpeedRamp() {
+    std::lock_guard<std::mutex> lock(rampMutex_);
+    if (!RampOn.load())
+        return;
+    uint8_t level = uint8_t(RampLevel.load() + 1);
+    if (level > TargetLevel.load()) {
+        level = TargetLevel.load();
+        RampOn = false;
+    }
+    RampLevel = level;
+    WriteSpeedLevel(level);
+}
+
+void TWdmDriver::EndSpeedRamp() {
+    std::lock_guard<std::mutex> lock(rampMutex_);
+    if (TargetLevel.load() != RampLevel.load())
+        WriteSpeedLevel(TargetLevel.load());
+    RampLevel = 0;
+    RampOn = false;
+}
+
+void TWdmDriver::RestartMotion() {
+    {
+        std::lock_guard<std::mutex> lock(rampMutex_);
+        WritePort(PortSpeed, GetShadowByte(PortSpeed), 1);
+    }
+    SetMotionMode(0);
+    SetMotionMode(1);
+    SetMotionGate(true);
 }

@@ -1,30 +1,38 @@
-// TWdmDriver: the one object through which the program reaches the controller card. This part is
-// its device side: opening the card, the wrappers around the device-control call with their log
-// lines, the typed operations of each control code, the byte ports with their shadow copy, and the
-// pendant's serial port. Without a card every operation gives its neutral answer.
+// TWdmDriver: the one object through which the program reaches the controller card. Its device side:
+// opening the card, the wrappers around the device-control call with their log lines, the typed
+// operations of each control code, the byte ports with their shadow copy, and the pendant's serial
+// port. Without a card every operation gives its neutral answer. Its thread side: a worker thread
+// that runs one machine command at a time (moves, Z moves; the set-up commands join it later) and
+// posts each result to the main window as a machine event (MachineEvents.h).
 //
-// Threads: the main, driver and cutting threads call the device side at once. Each device call is
+// Threads, device side: the main, driver and cutting threads call it at once. Each device call is
 // atomic; the port shadow and every read-modify-write of an output register are done under one lock
 // (ModifyPortBits), so writers of the same register on different threads do not lose bits.
 // Open runs once at start-up before the other threads use the driver.
+// Threads, thread side: see the section "Thread side" below for which thread may call what.
 #pragma once
 
 #include "machine/CommUnit.h"
 #include "machine/DeviceLink.h"
 #include "machine/Global.h"
+#include "machine/MachineEvents.h"
 #include "machine/WdmDef.h"
 #include "platform/Event.h"
+#include "platform/MachineEvent.h"
+#include "platform/Thread.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TWdmDriver : public TGlobalMachineLink {
+class TWdmDriver : public TGlobalMachineLink, public TThread {
 public:
     // The kernel device of the card on the original platform; kept for the log and the service page.
     static constexpr const char *DeviceName = "\\\\.\\Trv3Ch365Device0";
@@ -145,10 +153,141 @@ public:
     TEvent MotionEvent;                        // manual reset; the card sets it at a motion end
 
     // ---- Thread side ---------------------------------------------------------------------------
-    // The driver thread, its command protocol (CommandMode, StopState, WaitMotion, the starters) and
-    // the moves are added here by the driver-thread work; the device side above does not depend on them.
+    // A starter stores a command and resumes the driver thread; the thread checks that the machine
+    // may move, arms the motion, waits for its end (MotionEvent, set by the card or by a stop),
+    // marks itself idle and suspended, and then posts the result to MainWindow.
+    //
+    // Who may call what:
+    //  - StartMove, StartZMove: any thread but the driver's own (main thread, pendant, dialogs), while
+    //    the driver is idle (IsBusy false) or after Stop. They never block on the machine: the
+    //    checks and the ready delay run in the driver thread. After a Stop they wait briefly (real
+    //    time, bounded) for the thread to let go of the stopped command; a starter that finds a
+    //    command running that was not stopped is refused (false, log line, no event).
+    //  - Stop, StopAlign, IsBusy, GetMode, HasAlarm, WaitUntilIdle: any thread.
+    //  - EnterCutMode, Idle: the cutting thread or the main thread (cut start, stop and end).
+    //  - SetSpeed, StepSpeedRamp (100 ms system timer), BeginSpeedRamp, EndSpeedRamp, RestartMotion:
+    //    any thread; the ramp is kept consistent under its own lock.
+    //  - WaitMotion, MoveAndWait: the driver thread, inside a command.
+    //  - SetReadyDelaySource and MainWindow: the main thread at start-up.
+    // The owner keeps the driver for the whole run; its destructor stops a waiting command and joins
+    // the thread. MainWindow must outlive the driver or be cleared first.
+
+    // CommandMode values.
+    enum : uint8_t {
+        cmIdle = 0,
+        cmMove = 1,       // StartMove: posts the final status (skMove, or skCut while a cut runs)
+        cmCut = 2,        // EnterCutMode: the cutting thread drives the card; the thread stays suspended
+        cmSilentMove = 3, // StartMove / StartZMove silent: waits, posts nothing but refusals
+        cmAlign = 4,      // edge find
+        cmZeroSearch = 5,
+        cmMiddle = 6,
+        cmCentre = 7,
+        cmMoveScript = 8,
+        cmTaperTest = 10,
+        cmAxisTest = 11,
+        cmZMove = 13, // StartZMove: posts the final status with skZMove
+    };
+    static constexpr uint8_t StopRequested = 2; // StopState after a stop request
+    // Real-time bound of a starter's wait for a stopped command to let go.
+    static constexpr uint32_t StarterWaitMs = 2000;
+    // The ready delay is slept in slices so that a stop ends it.
+    static constexpr uint32_t ReadyDelaySliceMs = 50;
+
+    // A relative move of any axes (micrometres). Not silent: the thread posts the final status.
+    // Rotated: a move in a rotated work frame (SendRotatedMove, motion mode 4) unless it moves Z only.
+    // In the driver thread: the ready delay, then refusals posted as events: not ready 38, motor
+    // error 1-5, UV protection 48, empty move 40 (reported as finished). True when handed over.
+    bool StartMove(const TAxisCoor &move, bool silent, bool rotated);
+    // A relative Z move. Refusals: not ready 38 (kind by PostStatus), A-axis motor error (20,
+    // skMove), distance 0 (40, skZMove). True when handed over.
+    bool StartZMove(int32_t distance, bool silent);
+
+    // Opens the motion gate and waits for the motion end or a stop; answers StopState. Stopped:
+    // CommandMode 0. Otherwise Status is read (100 when it cannot be).
+    uint8_t WaitMotion();
+    // Sends the move (rotated: mode 4, else 1) and waits. True on a normal end (40); a stop answers
+    // false with no event; any other status is posted with `kind` when the command ends.
+    bool MoveAndWait(const TAxisCoor &move, int kind, bool rotated);
+    // Posts (code, skCut while a cut runs, else skMove) to MainWindow.
+    void PostStatus(int code);
+
+    // StopState 2, motion mode 0, the jog ramp ended, and a waiting thread woken.
+    void Stop();
+    // StopState 2, motion mode 0, touch stop and latch off, Status 0, a waiting thread woken.
+    void StopAlign();
+    // The cut start: CommandMode 2, StopState 0, status cleared, motion mode 2.
+    void EnterCutMode();
+    // Every cut stop and end: CommandMode 0, motion mode 0.
+    void Idle();
+    bool IsBusy() const { return CommandMode.load() != cmIdle; }
+    uint8_t GetMode() const { return CommandMode.load(); }
+    // Status is neither 0 nor 40.
+    bool HasAlarm() const;
+    // Waits (real time, bounded) until no command is handed over or running; true when idle.
+    bool WaitUntilIdle(uint32_t timeoutMs);
+
+    // ---- Speed -----------------------------------------------------------------------------
+    // Level 0..15 (others are held at the nearest end): written and kept as TargetLevel.
+    void SetSpeed(int level);
+    // Jog ramp (with [System] MoveSpeedUp): a move starts at min(TargetLevel, 10) and each
+    // StepSpeedRamp raises it by one until TargetLevel. Without the ramp it starts at TargetLevel.
+    void BeginSpeedRamp();
+    void StepSpeedRamp();
+    // Writes TargetLevel back when the ramp left another level; the ramp is off.
+    void EndSpeedRamp();
+    // Restarts a stalled move: the speed register rewritten, motion mode 0 then 1, gate open.
+    void RestartMotion();
+
+    // Milliseconds that StartMove waits before it moves (the settle time after the machine became
+    // ready). Without a source there is no delay.
+    void SetReadyDelaySource(std::function<uint32_t()> source);
+
+    // ---- Thread-side state -----------------------------------------------------------------
+    std::atomic<TMachineEventTarget *> MainWindow{nullptr}; // receiver of the machine events
+    std::atomic<uint8_t> StopState{0};                      // 0 none, 2 stop requested
+    std::atomic<uint8_t> TargetLevel{0};                    // last level of SetSpeed
+    std::atomic<uint8_t> RampLevel{0};                      // level written while the ramp runs
+    std::atomic<bool> RampOn{false};
+    std::atomic<bool> Waiting{false}; // the thread is blocked in WaitMotion
+    std::atomic<bool> Moving{false};  // a move started by a starter is under way
+    std::atomic<uint8_t> CommandMode{cmIdle};
+
+protected:
+    void Execute() override;
 
 private:
+    struct TMoveRequest {
+        bool ZOnly = false;
+        TAxisCoor Move;
+        int32_t Distance = 0;
+        bool Rotated = false;
+    };
+    enum class TArmResult { Armed, Refused, Stopped };
+
+    // Thread side.
+    bool handOver(std::unique_lock<std::mutex> &lock, const char *starter);
+    void runCommand(uint8_t mode, const TMoveRequest *request);
+    void runMove(uint8_t mode, const TMoveRequest &request);
+    TArmResult armMove(const TMoveRequest &request);
+    TArmResult armZMove(const TMoveRequest &request);
+    void sendMove(const TAxisCoor &move, bool rotated);
+    bool sleepReadyDelay();
+    int statusKind() const;
+    // Results of the running command, posted in order once the thread is idle.
+    void queueResult(int code, int kind);
+
+    std::mutex commandMutex_;
+    std::condition_variable idleChanged_;
+    bool commandPending_ = false; // handed over, not yet taken by the thread
+    bool commandRunning_ = false; // taken by the thread, not yet finished
+    bool hasMoveRequest_ = false;
+    TMoveRequest moveRequest_;
+    std::atomic<uint8_t> runningMode_{cmIdle};
+    std::vector<TMachineEvent> results_; // driver thread only
+    std::mutex rampMutex_;
+    std::mutex readyDelayMutex_;
+    std::function<uint32_t()> readyDelay_;
+
     bool ioControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize);
     // Port helpers for callers that hold portMutex_.
     bool writePortLocked(uint16_t address, uint8_t data, int keepShadow);
