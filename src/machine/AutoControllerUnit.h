@@ -1,0 +1,77 @@
+// TAutoController: Modbus RTU master for the 32-channel digital I/O module on a serial port of its
+// own (slave 1; read input registers, write single coil, write single register).
+// A missing or silent module is not an error: Open still succeeds once the port opens, and every
+// later call gives its neutral answer. Replies are accepted only with the right slave address,
+// function, length and CRC; anything else counts as no answer.
+// Threads: the main thread only (start-up and the pendant's event dispatch).
+#pragma once
+
+#include "machine/CommUnit.h"
+#include "machine/WdmDef.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TMachineEventTarget;
+
+class TAutoController {
+public:
+    static constexpr uint8_t SlaveAddress = 1;
+    static constexpr uint8_t FuncReadInputs = 4;
+    static constexpr uint8_t FuncWriteCoil = 5;
+    static constexpr uint8_t FuncWriteRegister = 6;
+    static constexpr int ChannelCount = 32;
+    static constexpr int FrameBytes = 8;
+    static constexpr int InputReplyBytes = 5 + 2 * ChannelCount; // address, function, count, data, CRC
+    // How long the module may take to start its reply; the port's own time-out then covers each byte.
+    static constexpr int ReplyTimeoutMs = 200;
+
+    using TFrameData = std::array<uint8_t, 4>;
+
+    TAutoController() = default;
+    ~TAutoController();
+    TAutoController(const TAutoController &) = delete;
+    TAutoController &operator=(const TAutoController &) = delete;
+
+    // Mode 0 no module, 1 I/O only, 2 automatic cutting. Opens COM `[System] QP32Com` of the
+    // folder's "JQVidu.ini" at 9600 baud, probes the module and switches all 32 outputs off.
+    // False in mode 0 or when the port cannot be opened (logged; it may be held by the pendant).
+    bool Open(int mode, const std::string &appDir);
+    // Drops unread input and sends the 8-byte frame; false when a byte could not be written.
+    bool SendFrame(uint8_t function, const TFrameData &data);
+    // True when the reply echoes the request of a write function and its CRC is right.
+    bool CheckEcho(uint8_t function, const TFrameData &data);
+    // Coil 1..32; false for any other coil (nothing is sent) or when the frame was not sent.
+    bool WriteCoil(int coil, bool on);
+    // The low bytes of the 32 input registers; false (inputs untouched) without a valid reply.
+    bool ReadInputs(std::array<uint8_t, ChannelCount> &inputs);
+    // The byte of input 1..32 read now, or -1 (other channel, or no valid reply).
+    int ReadInput(int channel);
+    // Only while the module answered; remembered in Output1.
+    void SetOutput1(bool on);
+    // `PutMCoor` and `CutStartCoor` from "IoModule\coor.ini" of the program folder.
+    void LoadCoordinates();
+
+    // CRC-16/MODBUS of the first `length` bytes, appended low byte first at buffer[length].
+    static void AppendCrc16(uint8_t *buffer, int length);
+    static uint16_t Crc16(const uint8_t *buffer, int length);
+    static uint8_t ReverseByteBits(uint8_t value);
+    static uint16_t ReverseWordBits(uint16_t value);
+
+    std::unique_ptr<TComPort> Port; // null in mode 0
+    uint8_t Answered = 0;
+    uint8_t Mode = 0;
+    TAxisCoor PutMCoor;
+    TAxisCoor CutStartCoor;
+    std::string AppDir;
+    TMachineEventTarget *Window = nullptr;
+    uint8_t Output1 = 0;
+
+private:
+    bool waitForReply();
+    // Reads `count` bytes into buffer; each byte that must have a given value is read with a default
+    // that differs from it, so a time-out ends the read early as a mismatch.
+    bool readReply(uint8_t *buffer, int count, const uint8_t *expected, int expectedCount, bool spaced);
+};
