@@ -4,11 +4,14 @@
 #include "cutting/TaperPass.h"
 
 #include "machine/Global.h"
+#include "machine/GlobalSettings.h"
 #include "platform/Paths.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -695,4 +698,705 @@ bool TIsoPath::WriteElementFile(std::string_view folder) {
     std::error_code ec;
     std::filesystem::remove(ResolvePath(name), ec);
     return false;
+}
+
+// ---- Compile ----
+
+namespace {
+
+// The machine functions a motion runs with: the generator (M84/M85) and the T on/off pairs, the E
+// set and the speed override. Each value remembers the element that set it, so the reversed path
+// can set it again with that element.
+struct TFunctionState {
+    static constexpr int Groups = 6; // M84/85, T80/81, T82/83, T84/85, T86/87, T89/94
+    std::array<int32_t, Groups> Value{284, 80, 83, 85, 86, 89}; // the cut's defaults
+    std::array<int32_t, Groups> Source{-1, -1, -1, -1, -1, -1};
+    int32_t ENumber = -1; // -1: the set in force when the cut starts
+    int32_t ESource = -1;
+    bool Override = false;
+    int32_t OverrideValue = 0;
+    int32_t OverrideSource = -1;
+};
+
+// The group of an M or T element, -1 for any other element.
+int functionGroup(const TCutItem &item) {
+    if (item.Kind == ckM)
+        return item.D0 == 284 || item.D0 == 285 ? 0 : -1;
+    if (item.Kind != ckT)
+        return -1;
+    switch (item.D0) {
+    case 80:
+    case 81:
+        return 1;
+    case 82:
+    case 83:
+        return 2;
+    case 84:
+    case 85:
+        return 3;
+    case 86:
+    case 87:
+        return 4;
+    case 89:
+    case 94:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+bool isMotion(const TCutItem &item) {
+    return item.Kind == ckLine || item.Kind == ckLineUV;
+}
+
+TCutItem element(uint8_t kind, uint16_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0,
+                 int32_t d3 = 0) {
+    TCutItem item;
+    item.Kind = kind;
+    item.Line = line;
+    item.D0 = d0;
+    item.D1 = d1;
+    item.D2 = d2;
+    item.D3 = d3;
+    return item;
+}
+
+// Appends the elements that take the machine from `current` to `need`. The generator goes off
+// before and on after the wire and pump, as around a rapid move.
+void switchFunctions(const std::vector<TCutItem> &items, TFunctionState &current, const TFunctionState &need,
+                     uint16_t line, std::vector<TCutItem> &out) {
+    auto fromSource = [&](int32_t source, const TCutItem &otherwise) {
+        return source >= 0 ? items[size_t(source)] : otherwise;
+    };
+    const bool generatorOff = need.Value[0] != current.Value[0] && need.Value[0] == 285;
+    if (generatorOff)
+        out.push_back(fromSource(need.Source[0], element(ckM, line, 285)));
+    for (int g = 1; g < TFunctionState::Groups; ++g)
+        if (need.Value[size_t(g)] != current.Value[size_t(g)])
+            out.push_back(fromSource(need.Source[size_t(g)], element(ckT, line, need.Value[size_t(g)])));
+    if (need.ENumber >= 0 && need.ENumber != current.ENumber) {
+        out.push_back(fromSource(need.ESource, element(ckEpar, line, need.ENumber)));
+        current.ENumber = need.ENumber;
+        current.Override = false; // a new set ends an override
+    }
+    if (need.Override != current.Override || (need.Override && need.OverrideValue != current.OverrideValue)) {
+        if (need.Override)
+            out.push_back(fromSource(need.OverrideSource, element(ckEpar, line, 0, 1, need.OverrideValue)));
+        else
+            out.push_back(fromSource(need.OverrideSource, element(ckEpar, line, 0, 2)));
+    }
+    if (need.Value[0] != current.Value[0] && !generatorOff)
+        out.push_back(fromSource(need.Source[0], element(ckM, line, need.Value[0])));
+    const int32_t eNumber = current.ENumber;
+    current = need;
+    if (need.ENumber < 0)
+        current.ENumber = eNumber; // the set of the cut start cannot be named: the last one stays
+}
+
+// Where the program plane's lower and upper points stand for the guide position and the span from
+// the lower to the upper guide.
+struct TPlanePoints {
+    double LowerX, LowerY, UpperX, UpperY;
+};
+
+TPlanePoints planePoints(double gx, double gy, double su, double sv, const TTaperGeometry &g) {
+    if (su == 0 && sv == 0)
+        return {gx, gy, gx, gy};
+    if (!(std::fabs(g.G4) >= 1.0))
+        return {gx, gy, gx + su, gy + sv};
+    const double r0 = g.G1 / g.G4, r2 = g.G3 / g.G4;
+    return {gx + su * r0, gy + sv * r0, gx + su - su * r2, gy + sv - sv * r2};
+}
+
+// Walks a cut list the way the cut moves: guide position, span, and the M03 pair that brackets a
+// rapid move between cavities.
+class TCutWalker {
+public:
+    explicit TCutWalker(const TTaperGeometry &g) : g_(g) {}
+    // Takes the element; true when it moved the wire.
+    bool Step(const TCutItem &item) {
+        switch (item.Kind) {
+        case ckStart:
+            gx_ = item.D0, gy_ = item.D1, su_ = item.D2, sv_ = item.D3;
+            Jump = false;
+            return false;
+        case ckM:
+            if (item.D0 == CodeM03)
+                Jump = !Jump;
+            return false;
+        case ckLine:
+        case ckLineUV:
+            gx_ += item.D0, gy_ += item.D1, su_ += item.D2, sv_ += item.D3;
+            return true;
+        default:
+            return false;
+        }
+    }
+    TPlanePoints Points() const {
+        return planePoints(double(gx_), double(gy_), double(su_), double(sv_), g_);
+    }
+    bool Jump = false; // between the two M03 of a pair
+
+private:
+    TTaperGeometry g_;
+    int64_t gx_ = 0, gy_ = 0, su_ = 0, sv_ = 0;
+};
+
+int32_t clampToInt32(double v) {
+    if (!(v > -2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483647.0))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+} // namespace
+
+bool TIsoPath::CheckFile(std::string_view fileName) {
+    TIsoAnalyser analyser(libraryLookup_);
+    return analyser.Analyse(fileName);
+}
+
+bool TIsoPath::Compile(std::string_view fileName) {
+    ReadClearnLenTable();
+    if (!LoadIso(fileName))
+        return false;
+
+    pictureOutOfDate_ = true;
+    TAxisCoor start;
+    codeList_.GetStartPoint(start);
+    simPosition_ = start;
+    workCoord_ = TAxisCoor{start.X, start.Y, 0, 0, 54};
+
+    bool built;
+    {
+        TCodeList offsetList;
+        if (OffsetPass(offsetList)) {
+            TCodeList taperList;
+            built = TaperPass(offsetList, taperList) ? BuildCutList(taperList) : BuildCutList(offsetList);
+        } else {
+            built = BuildCutList(offsetList);
+        }
+    }
+    if (built && !IsCutRunning() && !GetCutForward())
+        built = ReversePath();
+
+    epars_.Clear();
+    epars_.LoadTextFile(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\Eparam.txt");
+
+    marker_ = TPositionMarker{start.X, start.Y, 0, 0, false};
+    measureCutList();
+    return built;
+}
+
+bool TIsoPath::ReversePath() {
+    const int count = cutList_.Count();
+    if (count == 0)
+        return false;
+    std::vector<TCutItem> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        cutList_.GetItem(i, items[size_t(i)]);
+
+    // The functions in force at every element, forward.
+    std::vector<TFunctionState> states(1);
+    std::vector<int32_t> stateAt(items.size(), 0);
+    TCutItem startItem;
+    bool startSeen = false;
+    int64_t x = 0, y = 0, u = 0, v = 0;
+    int lastMotion = -1;
+    int m03Count = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TCutItem &item = items[i];
+        const int group = functionGroup(item);
+        if (group >= 0 || item.Kind == ckEpar) {
+            TFunctionState next = states.back();
+            if (group >= 0) {
+                next.Value[size_t(group)] = item.D0;
+                next.Source[size_t(group)] = int32_t(i);
+            } else if (item.D1 == 0) {
+                next.ENumber = item.D0;
+                next.ESource = int32_t(i);
+                next.Override = false;
+                next.OverrideSource = -1;
+            } else {
+                next.Override = item.D1 == 1;
+                next.OverrideValue = next.Override ? item.D2 : 0;
+                next.OverrideSource = int32_t(i);
+            }
+            states.push_back(next);
+        } else if (item.Kind == ckStart && !startSeen) {
+            startItem = item;
+            startSeen = true;
+            x = item.D0, y = item.D1, u = item.D2, v = item.D3;
+        } else if (isMotion(item)) {
+            x += item.D0, y += item.D1, u += item.D2, v += item.D3;
+            lastMotion = int(i);
+        } else if (item.Kind == ckM && item.D0 == CodeM03) {
+            ++m03Count;
+        }
+        stateAt[i] = int32_t(states.size() - 1);
+    }
+
+    const uint16_t line = items.back().Line;
+    std::vector<TCutItem> out;
+    out.reserve(items.size() + 16);
+    TCutItem first = element(ckStart, line, startItem.D0, startItem.D1, startItem.D2, startItem.D3);
+    out.push_back(first);
+    TFunctionState current;
+    if (lastMotion >= 0) {
+        switchFunctions(items, current, states[size_t(stateAt[size_t(lastMotion)])], line, out);
+        const int64_t dx = x - startItem.D0, dy = y - startItem.D1, du = u - startItem.D2,
+                      dv = v - startItem.D3;
+        if (dx != 0 || dy != 0 || du != 0 || dv != 0) {
+            // A tilted end needs the guides moved too, or U and V would not come back to where
+            // the forward cut started them.
+            const uint8_t kind = du != 0 || dv != 0 ? ckLineUV : ckLine;
+            out.push_back(element(kind, line, clampToInt32(double(dx)), clampToInt32(double(dy)),
+                                  clampToInt32(double(du)), clampToInt32(double(dv))));
+        }
+    }
+    // Elements between two motions keep their place; the functions change right after the motion
+    // before them, as the forward cut changes them before its M03 pairs.
+    std::vector<TCutItem> pending;
+    for (int i = count - 1; i >= 0; --i) {
+        TCutItem item = items[size_t(i)];
+        if (item.Kind == ckStart || (item.Kind == ckM && item.D0 == CodeM02) || functionGroup(item) >= 0 ||
+            item.Kind == ckEpar)
+            continue;
+        if (!isMotion(item)) {
+            pending.push_back(item);
+            continue;
+        }
+        switchFunctions(items, current, states[size_t(stateAt[size_t(i)])], item.Line, out);
+        out.insert(out.end(), pending.begin(), pending.end());
+        pending.clear();
+        item.D0 = -item.D0, item.D1 = -item.D1, item.D2 = -item.D2, item.D3 = -item.D3;
+        out.push_back(item);
+    }
+    out.insert(out.end(), pending.begin(), pending.end());
+    out.push_back(element(ckM, line, CodeM02));
+
+    // The increments are those already stretched for an inclined head: they go in as they are.
+    cutList_.SetHeadTilt(0, 0, 0);
+    cutList_.Clear();
+    for (const TCutItem &item : out)
+        cutList_.AddItem(item);
+
+    // The cavities come in reverse order: the list keeps naming the same ones.
+    if (m03Count % 2 == 0) {
+        const int cavities = m03Count / 2 + 1;
+        for (int i = 1; i <= int(cavities_.Items.size()); ++i) {
+            const int entry = cavities_.Get(i);
+            cutList_.SetCavity(i, uint8_t(entry >= 1 && entry <= cavities ? cavities + 1 - entry : entry));
+        }
+    }
+    return true;
+}
+
+void TIsoPath::measureCutList() {
+    TTaperGeometry g;
+    GetTaperGeometry(g);
+    TCutWalker walker(g);
+    TCodeListExtents lower;
+    TCodeListExtents upper;
+    double length = 0;
+    auto include = [](TCodeListExtents &e, double x, double y) {
+        const int32_t ix = clampToInt32(std::floor(x + 0.5)), iy = clampToInt32(std::floor(y + 0.5));
+        e.MinX = std::min(e.MinX, ix);
+        e.MaxX = std::max(e.MaxX, ix);
+        e.MinY = std::min(e.MinY, iy);
+        e.MaxY = std::max(e.MaxY, iy);
+    };
+    bool any = false;
+    for (int i = 0; i < cutList_.Count(); ++i) {
+        const TCutItem item = cutList_.GetItem(i);
+        const TPlanePoints before = walker.Points();
+        const bool moved = walker.Step(item);
+        if (!moved && item.Kind != ckStart)
+            continue;
+        const TPlanePoints p = walker.Points();
+        include(lower, p.LowerX, p.LowerY);
+        include(upper, p.UpperX, p.UpperY);
+        any = true;
+        if (moved && !walker.Jump)
+            length += std::hypot(p.LowerX - before.LowerX, p.LowerY - before.LowerY);
+    }
+    if (!any) {
+        // No motion: the extents shrink to the start point.
+        TAxisCoor start;
+        codeList_.GetStartPoint(start);
+        lower = TCodeListExtents{start.X, start.Y, start.X, start.Y};
+        upper = lower;
+    }
+    cutExtents_ = lower;
+    cutList_.UpperExtents = TAxisCoor{upper.MinX, upper.MinY, upper.MaxX, upper.MaxY, 0};
+    cutList_.CutLength = length;
+}
+
+void TIsoPath::GetStartPoint(TAxisCoor &start) {
+    codeList_.GetStartPoint(start);
+}
+
+int TIsoPath::CheckWorkArea() {
+    TAxisCoor position{};
+    if (positionSource_ && !positionSource_(position))
+        position = TAxisCoor{};
+    TAxisCoor start;
+    codeList_.GetStartPoint(start);
+    auto machine = [](int32_t v, int32_t s, int32_t p) { return clampToInt32(double(v) - s + p); };
+    const int32_t x1 = machine(cutExtents_.MinX, start.X, position.X);
+    const int32_t y1 = machine(cutExtents_.MinY, start.Y, position.Y);
+    const int32_t x2 = machine(cutExtents_.MaxX, start.X, position.X);
+    const int32_t y2 = machine(cutExtents_.MaxY, start.Y, position.Y);
+    const int result = CheckSoftLimit(x1, y1, x2, y2);
+    if (result != 0)
+        return result;
+    return CheckWorkAreaWithDriver(x1, y1, x2, y2);
+}
+
+void TIsoPath::TransformCaption(std::string &text) const {
+    static const char *const names[] = {"Scale ", "Rotate ", "X-Mirror ", "Y-Mirror ", "XY-Mirror "};
+    text.clear();
+    for (int bit = 0; bit < 5; ++bit)
+        if (transformFlags_ & (1u << bit))
+            text += names[bit];
+}
+
+std::string TIsoPath::TransformCaption() const {
+    std::string text;
+    TransformCaption(text);
+    return text;
+}
+
+// ---- View and paint ----
+
+void TIsoPath::FitView(int32_t width, int32_t height) {
+    width = std::max<int32_t>(width, 1);
+    height = std::max<int32_t>(height, 1);
+    boxWidth_ = width;
+    boxHeight_ = height;
+    TCodeListExtents e = cutExtents_;
+    if (e.MinX > e.MaxX || e.MinY > e.MaxY) {
+        TAxisCoor start;
+        codeList_.GetStartPoint(start);
+        e = TCodeListExtents{start.X, start.Y, start.X, start.Y};
+    }
+    const double dx = double(e.MaxX) - e.MinX, dy = double(e.MaxY) - e.MinY;
+    const double rx = dx > 0 ? width / dx : double(width);
+    const double ry = dy > 0 ? height / dy : double(height);
+    TCodeListView &view = codeList_.View();
+    view.Scale = view.FitScale = 0.9 * std::min(rx, ry);
+    view.CentreX = view.FitCentreX = clampToInt32((double(e.MinX) + e.MaxX) / 2);
+    view.CentreY = view.FitCentreY = clampToInt32((double(e.MinY) + e.MaxY) / 2);
+    view.ScreenCentreX = width / 2;
+    view.ScreenCentreY = height / 2;
+    changeView();
+}
+
+TPixel TIsoPath::ToScreen(double x, double y) const {
+    const TCodeListView &view = codeList_.View();
+    auto pixel = [](double v) { return clampToInt32(double(Round(std::clamp(v, -1e9, 1e9)))); };
+    return {pixel((x - view.CentreX) * view.Scale) + view.ScreenCentreX,
+            view.ScreenCentreY - pixel((y - view.CentreY) * view.Scale)};
+}
+
+void TIsoPath::fromScreen(TPixel p, double &x, double &y) const {
+    const TCodeListView &view = codeList_.View();
+    const double scale = view.Scale > 0 ? view.Scale : 1.0;
+    x = view.CentreX + (p.X - view.ScreenCentreX) / scale;
+    y = view.CentreY - (p.Y - view.ScreenCentreY) / scale;
+}
+
+void TIsoPath::ZoomIn() {
+    TCodeListView &view = codeList_.View();
+    if (view.Scale <= 100 * view.FitScale)
+        view.Scale *= 1.4;
+    changeView();
+}
+
+void TIsoPath::ZoomOut() {
+    codeList_.View().Scale /= 1.4;
+    changeView();
+}
+
+void TIsoPath::ZoomInAt(TPixel point) {
+    double x, y;
+    fromScreen(point, x, y);
+    codeList_.View().CentreX = clampToInt32(x);
+    codeList_.View().CentreY = clampToInt32(y);
+    ZoomIn();
+}
+
+void TIsoPath::ZoomOutAt(TPixel point) {
+    double x, y;
+    fromScreen(point, x, y);
+    codeList_.View().CentreX = clampToInt32(x);
+    codeList_.View().CentreY = clampToInt32(y);
+    ZoomOut();
+}
+
+void TIsoPath::ZoomReset() {
+    TCodeListView &view = codeList_.View();
+    view.Scale = view.FitScale;
+    view.CentreX = view.FitCentreX;
+    view.CentreY = view.FitCentreY;
+    changeView();
+}
+
+void TIsoPath::ZoomWindow(TPixel corner1, TPixel corner2) {
+    const double w = std::fabs(double(corner2.X) - corner1.X), h = std::fabs(double(corner2.Y) - corner1.Y);
+    if (w < 50 || h < 50)
+        return;
+    TCodeListView &view = codeList_.View();
+    const double boxW = boxWidth_ > 0 ? boxWidth_ : 2.0 * view.ScreenCentreX;
+    const double boxH = boxHeight_ > 0 ? boxHeight_ : 2.0 * view.ScreenCentreY;
+    const double scale = view.Scale * 0.9 * std::min(boxW / w, boxH / h);
+    if (!(scale <= 100 * view.FitScale))
+        return;
+    double x1, y1, x2, y2;
+    fromScreen(corner1, x1, y1);
+    fromScreen(corner2, x2, y2);
+    view.CentreX = clampToInt32((x1 + x2) / 2);
+    view.CentreY = clampToInt32((y1 + y2) / 2);
+    view.Scale = scale;
+    changeView();
+}
+
+void TIsoPath::Paint(TPathPainter &painter, int32_t width, int32_t height) {
+    if (IsEmpty())
+        return;
+    if (!pictureOutOfDate_ && pictureCache_ && painter.DrawPicture(picture_))
+        return;
+    painter.FillRect(0, 0, width, height, clBlack);
+    paintCodeList(painter);
+    paintCutList(painter);
+    pictureOutOfDate_ = !(pictureCache_ && painter.StorePicture(width, height, picture_));
+}
+
+void TIsoPath::paintCodeList(TPathPainter &painter) const {
+    const uint32_t color = TCodeList::DefaultPenColor;
+    const double scale = codeList_.View().Scale;
+    double lx = 0, ly = 0, ux = 0, uy = 0;
+    // A shape from (fx, fy) to (tx, ty): a line, or an arc about (cx, cy) that is drawn as a line
+    // when `asLine` says so.
+    auto shape = [&](uint16_t kind, double fx, double fy, double tx, double ty, double cx, double cy,
+                     bool upper) {
+        const TPixel from = ToScreen(fx, fy), to = ToScreen(tx, ty);
+        if (kind != 2 && kind != 3) {
+            painter.Line(from, to);
+            return;
+        }
+        const bool samePoint = std::fabs(tx - fx) < Eps && std::fabs(ty - fy) < Eps;
+        const double radius = std::hypot(fx - cx, fy - cy) * scale;
+        const double chord = std::hypot(double(to.X) - from.X, double(to.Y) - from.Y);
+        if ((from == to && !samePoint) || (upper && !samePoint && radius >= 10 * chord)) {
+            painter.Line(from, to);
+            return;
+        }
+        const TPixel centre = ToScreen(cx, cy);
+        const int32_t r = clampToInt32(double(Round(std::min(radius, 1e9))));
+        if (kind == 3)
+            painter.Arc(centre, r, from, to);
+        else
+            painter.Arc(centre, r, to, from);
+    };
+    for (int i = 0; i < codeList_.Count(); ++i) {
+        const TCodeItem b = codeList_.GetItem(i);
+        if (b.Kind == CodeStart) {
+            lx = ux = b.X, ly = uy = b.Y;
+            painter.SetPen(color);
+            painter.Square(ToScreen(b.X, b.Y), 2);
+            continue;
+        }
+        if (!IsMotionKind(b.Kind))
+            continue;
+        painter.SetPen(b.Kind == 0 ? clWhite : color);
+        shape(b.Kind, lx, ly, b.X, b.Y, b.I, b.J, false);
+        if (HasUpperShapeKind(b.UpperKind)) {
+            painter.SetPen(clGreen);
+            shape(b.UpperKind, ux, uy, b.U, b.V, b.UI, b.UJ, true);
+        }
+        lx = b.X, ly = b.Y, ux = b.U, uy = b.V;
+    }
+}
+
+void TIsoPath::paintCutList(TPathPainter &painter) const {
+    TTaperGeometry g;
+    GetTaperGeometry(g);
+    TCutWalker walker(g);
+    for (int i = 0; i < cutList_.Count(); ++i) {
+        const TCutItem item = cutList_.GetItem(i);
+        const TPlanePoints before = walker.Points();
+        const bool moved = walker.Step(item);
+        const TPlanePoints p = walker.Points();
+        if (moved) {
+            const TPenStyle style = walker.Jump ? TPenStyle::Dashed : TPenStyle::Solid;
+            const TPixel from = ToScreen(before.LowerX, before.LowerY), to = ToScreen(p.LowerX, p.LowerY);
+            painter.SetPen(clGreen, style);
+            painter.Line(from, to);
+            const TPixel upperFrom = ToScreen(before.UpperX, before.UpperY);
+            const TPixel upperTo = ToScreen(p.UpperX, p.UpperY);
+            if (!(upperFrom == from && upperTo == to)) {
+                painter.SetPen(clRed, style);
+                painter.Line(upperFrom, upperTo);
+            }
+        } else if (item.Kind == ckM && (item.D0 == 200 || item.D0 == 201 || item.D0 == CodeM03)) {
+            painter.SetPen(clYellow);
+            painter.Square(ToScreen(p.LowerX, p.LowerY), 4);
+        } else if (item.Kind == ckDwell) {
+            painter.SetPen(clWhite);
+            painter.Square(ToScreen(p.LowerX, p.LowerY), 4);
+        }
+    }
+}
+
+// ---- Simulated run ----
+
+void TIsoPath::ResetSimulation() {
+    cutList_.Cursor = 0;
+    cutList_.PairToggle = false;
+    cutList_.CavityNumber = 1;
+    cutList_.CavitySkip = false;
+    TAxisCoor start;
+    codeList_.GetStartPoint(start);
+    simPosition_ = start;
+    workCoord_ = TAxisCoor{0, 0, 0, 0, 54};
+}
+
+int TIsoPath::SimulateStep(TAxisCoor &position, TEparRecord &epar, int speedMode, bool forward, int &line) {
+    const int count = cutList_.Count();
+    int index = forward ? cutList_.Cursor : cutList_.Cursor - 1;
+    if (index < 0 || index >= count) {
+        ResetSimulation();
+        return 99;
+    }
+    const int direction = forward ? 1 : -1;
+    TCutItem item;
+    int motions = 0;
+    while (true) {
+        cutList_.GetItem(index, item);
+        cutList_.Cursor = forward ? index + 1 : index;
+        const int nextIndex = index + direction;
+        const bool hasNext = nextIndex >= 0 && nextIndex < count;
+        const TCutItem next = cutList_.GetItem(nextIndex);
+        const bool skip = cutList_.CavitySkip;
+        bool stop = false;
+        switch (item.Kind) {
+        case ckStart:
+            simPosition_ = TAxisCoor{item.D0, item.D1, item.D2, item.D3, 0};
+            cutList_.CavityNumber = 1;
+            cutList_.CavitySkip = cutList_.IsCavitySkipped(1);
+            stop = true;
+            break;
+        case ckM:
+            if (item.D0 == CodeM03) {
+                cutList_.PairToggle = !cutList_.PairToggle;
+                if (!cutList_.PairToggle)
+                    cutList_.CavitySkip = cutList_.IsCavitySkipped(++cutList_.CavityNumber);
+            }
+            stop = !skip;
+            break;
+        case ckT:
+        case ckOffset:
+        case ckTaper:
+        case ckWorkStart:
+            stop = !skip;
+            break;
+        case ckEpar:
+            stop = !skip && item.D1 == 0;
+            break;
+        case ckLine:
+        case ckLineUV: {
+            simPosition_.X += direction * item.D0;
+            simPosition_.Y += direction * item.D1;
+            simPosition_.U += direction * item.D2;
+            simPosition_.V += direction * item.D3;
+            if (skip)
+                break;
+            ++motions;
+            const bool lineEnds = !hasNext || next.Line != item.Line;
+            if (speedMode == 3)
+                stop = lineEnds;
+            else if (speedMode == 1 || speedMode == 2)
+                stop = lineEnds || motions >= (speedMode == 1 ? 10 : 20);
+            else
+                stop = true;
+            break;
+        }
+        default:
+            break;
+        }
+        if (stop || !hasNext || next.Kind != item.Kind)
+            break;
+        index = nextIndex;
+    }
+
+    line = item.Line;
+    switch (item.Kind) {
+    case ckEpar:
+        position.X = item.D0;
+        if (!epars_.FindNumber(item.D0, epar)) {
+            if (paramsLookup_)
+                paramsLookup_(item.D0, epar);
+            else
+                InitEparRecord(epar);
+        }
+        break;
+    case ckT:
+    case ckOffset:
+    case ckTaper:
+        position.X = item.D0;
+        position.Y = item.D1;
+        break;
+    case ckWorkStart:
+        workCoord_ = TAxisCoor{item.D0, item.D1, item.D2, item.D3, item.Ratio};
+        break;
+    default:
+        position = simPosition_;
+        break;
+    }
+    return item.Kind;
+}
+
+// ---- Position marker ----
+
+void TIsoPath::MovePositionMarker(TPathPainter &painter, const TAxisCoor &position) {
+    TTaperGeometry g;
+    GetTaperGeometry(g);
+    const TPlanePoints p = planePoints(position.X, position.Y, position.U, position.V, g);
+    painter.SelectOverlay(true);
+    if (!marker_.Hidden)
+        painter.ClearOverlay();
+    marker_ = TPositionMarker{
+        clampToInt32(std::floor(p.LowerX + 0.5)), clampToInt32(std::floor(p.LowerY + 0.5)),
+        clampToInt32(std::floor(p.UpperX + 0.5)), clampToInt32(std::floor(p.UpperY + 0.5)), false};
+    drawMarker(painter);
+    painter.SelectOverlay(false);
+}
+
+void TIsoPath::DrawPositionMarker(TPathPainter &painter) {
+    if (marker_.Hidden)
+        return;
+    painter.SelectOverlay(true);
+    painter.ClearOverlay();
+    drawMarker(painter);
+    painter.SelectOverlay(false);
+}
+
+void TIsoPath::drawMarker(TPathPainter &painter) const {
+    auto cross = [&](TPixel c) {
+        painter.Square(c, 15);
+        painter.Line({c.X - 10, c.Y - 10}, {c.X - 1, c.Y - 1});
+        painter.Line({c.X + 1, c.Y + 1}, {c.X + 10, c.Y + 10});
+        painter.Line({c.X - 10, c.Y + 10}, {c.X - 1, c.Y + 1});
+        painter.Line({c.X + 1, c.Y - 1}, {c.X + 10, c.Y - 10});
+    };
+    const TPixel lower = ToScreen(marker_.LowerX, marker_.LowerY);
+    const TPixel upper = ToScreen(marker_.UpperX, marker_.UpperY);
+    painter.SetPen(clRed);
+    cross(lower);
+    if (!(upper == lower)) {
+        painter.SetPen(clWhite);
+        cross(upper);
+    }
 }

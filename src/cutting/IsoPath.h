@@ -1,16 +1,23 @@
-// The compiler object: turns a checked ISO program into the code list of the programmed path (the
-// load pass) and, step by step, into the path that is cut.
-// One object belongs to one thread at a time (the main window's compile runs in the main thread).
+// The compiler object: checks an ISO program and compiles it into the code list of the programmed
+// path and the cut list of the path that is cut (forward or backward), and shows both: fit and
+// zoom, painting through a TPathPainter, a simulated run and the position marker of a cut.
+// One object belongs to one thread at a time (the main window's compile and paint run in the main
+// thread).
 #pragma once
 
 #include "cutting/CodeList.h"
 #include "cutting/CutList.h"
 #include "cutting/IsoAnalyser.h"
+#include "cutting/PathPainter.h"
+#include "machine/EparList.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Bits of the transform flag byte: which transforms the last load applied.
 constexpr uint8_t tfScale = 1;
@@ -84,11 +91,102 @@ public:
     // Where the machine stands (the V axis of a machine of type 3); none by default.
     void SetPositionSource(TPositionSource source) { positionSource_ = std::move(source); }
 
-    // ---- Later steps of the compile ----
-    // The offset pass, the taper pass, the cut list with its element file, Compile, the preview
-    // and the simulated run build on the code list above and are added here.
+    // ---- Compile ----
+    // The whole chain: clearance table, check and load, offset pass, taper pass when the program
+    // has one, the cut list (reversed when the run option cuts backward and no cut is running),
+    // the program's E sets, and the start of the simulation and the position marker. False when
+    // the check fails (nothing else changes then) or the cut list cannot be built.
+    bool Compile(std::string_view fileName);
+    // A fresh check of the file: true when it passes (its definitions are then written), false
+    // with the faults in "Temp\iso.err".
+    bool CheckFile(std::string_view fileName);
+    // Turns the cut list round for backward cutting: from the start point straight to the end of
+    // the forward path, then the motions in reverse order, each with the machine functions
+    // (M84/M85, T80-T89, T94) and the E set and speed override it had forward, and a final M02.
+    // The cavity list is renumbered so that it names the same cavities. False for an empty list.
+    bool ReversePath();
+
+    // X, Y of the program's start point (zeros for an empty code list).
+    void GetStartPoint(TAxisCoor &start);
+    // Fewer than two blocks in the code list.
+    bool IsEmpty() const { return codeList_.Count() < 2; }
+    // Length of the lower path of the cut list in micrometres, rapid moves between cavities left
+    // out; measured at every compile.
+    double GetCutLength() const { return cutList_.CutLength; }
+    // The cut list's lower extents moved to the machine position: 0 when they fit, 26 (X) or 27
+    // (Y) outside the soft limits, else the driver's travel test.
+    int CheckWorkArea();
+    // "Scale ", "Rotate ", "X-Mirror ", "Y-Mirror ", "XY-Mirror " of the active transforms.
+    void TransformCaption(std::string &text) const;
+    std::string TransformCaption() const;
+    // The work coordinate system of the simulation (54-61), its start X, Y, and the path X, Y at
+    // the switch.
+    int GetWorkCoordSystem() const { return workCoord_.Z; }
+    void GetStartXY(int32_t &x, int32_t &y) const { x = workCoord_.X, y = workCoord_.Y; }
+    void GetStartUV(int32_t &u, int32_t &v) const { u = workCoord_.U, v = workCoord_.V; }
+    // The program's E sets, as the last compile read them.
+    const TEparList &GetEparList() const { return epars_; }
+    // The E-parameter libraries' set of an E number, for the simulated run; the initial set by
+    // default.
+    using TParamsLookup = std::function<void(int, TEparRecord &)>;
+    void SetParamsLookup(TParamsLookup lookup) { paramsLookup_ = std::move(lookup); }
+
+    // ---- View and paint ----
+    // Fits the cut path into a paint box of that size; both paths use this view.
+    void FitView(int32_t width, int32_t height);
+    // Draws both paths, or the cached picture while it is up to date.
+    void Paint(TPathPainter &painter, int32_t width, int32_t height);
+    void ZoomIn();
+    void ZoomOut();
+    // The same, after moving the view centre to the pixel.
+    void ZoomInAt(TPixel point);
+    void ZoomOutAt(TPixel point);
+    void ZoomReset();
+    // Shows the rectangle of two corners in 0.9 of the paint box; nothing below 50 pixels in
+    // either direction or beyond 100 times the fitted scale.
+    void ZoomWindow(TPixel corner1, TPixel corner2);
+    const TCodeListView &View() const { return codeList_.View(); }
+    // The pixel of a point of the program plane (micrometres).
+    TPixel ToScreen(double x, double y) const;
+    // The main window caches the picture of the program to be cut, not that of the preview.
+    void SetPictureCache(bool on) { pictureCache_ = on; }
+    bool PictureOutOfDate() const { return pictureOutOfDate_; }
+    // The lower path's extents over the start point and every motion of the cut list.
+    const TCodeListExtents &CutExtents() const { return cutExtents_; }
+
+    // ---- Simulated run ----
+    // One step along the cut list from the simulation position. A step of motions ends after one
+    // motion, or with speed mode 1 or 2 after 10 or 20 motions or at the end of a source line, or
+    // with mode 3 at the end of a source line. Answers the kind of the last element read with its
+    // line, 99 at the end (the simulation is then reset). `position` receives the E number for an
+    // E element, the first two values for T, offset and taper elements, else the position reached
+    // (kind 17 leaves it).
+    int SimulateStep(TAxisCoor &position, TEparRecord &epar, int speedMode, bool forward, int &line);
+    void ResetSimulation();
+    const TAxisCoor &SimulationPosition() const { return simPosition_; }
+
+    // ---- Position marker (drawn on the painter's overlay) ----
+    struct TPositionMarker {
+        int32_t LowerX = 0, LowerY = 0, UpperX = 0, UpperY = 0;
+        bool Hidden = true;
+    };
+    // A machine position (lower guide X, Y and the U, V offsets of the upper guide) becomes the
+    // marker's lower and upper points; the old crosses go and the new ones are drawn.
+    void MovePositionMarker(TPathPainter &painter, const TAxisCoor &position);
+    // Draws the crosses again unless the marker is hidden.
+    void DrawPositionMarker(TPathPainter &painter);
+    // After a repaint that wiped the overlay.
+    void HidePositionMarker() { marker_.Hidden = true; }
+    const TPositionMarker &GetMarkerPosition() const { return marker_; }
 
 private:
+    void measureCutList();
+    void paintCodeList(TPathPainter &painter) const;
+    void paintCutList(TPathPainter &painter) const;
+    void drawMarker(TPathPainter &painter) const;
+    void changeView() { pictureOutOfDate_ = true; }
+    void fromScreen(TPixel p, double &x, double &y) const;
+
     TCodeList codeList_;
     bool applyOffRotate_ = false;
     bool hasUpperShape_ = false;
@@ -100,4 +198,16 @@ private:
     // Cut list.
     TCutList cutList_;
     TPositionSource positionSource_;
+
+    // Compile, view and simulation.
+    TAxisCoor simPosition_{};
+    TPositionMarker marker_;
+    TAxisCoor workCoord_{0, 0, 0, 0, 54}; // X, Y start; U, V path at the switch; Z the system
+    TEparList epars_;
+    TParamsLookup paramsLookup_;
+    TCodeListExtents cutExtents_;
+    int32_t boxWidth_ = 0, boxHeight_ = 0;
+    bool pictureOutOfDate_ = true;
+    bool pictureCache_ = false;
+    std::vector<uint8_t> picture_;
 };

@@ -1,0 +1,32 @@
+# Runs iso-compile on a copy of the fixture folder: TOOL, FIXTURE and WORK are given with -D.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(COPY "${FIXTURE}/square.iso" "${FIXTURE}/broken.iso" DESTINATION "${WORK}")
+
+function(expect_exit code)
+    execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result STREQUAL "${code}")
+        message(FATAL_ERROR "iso-compile ${ARGN}: exit ${result}, expected ${code}\n${out}${err}")
+    endif()
+endfunction()
+
+expect_exit(0 "${WORK}" square.iso)
+file(READ "${WORK}/Temp/inter.txt" produced)
+file(READ "${FIXTURE}/square.inter.txt" expected)
+if(NOT produced STREQUAL expected)
+    message(FATAL_ERROR "element file differs:\n${produced}\nexpected:\n${expected}")
+endif()
+
+file(REMOVE "${WORK}/Temp/iso.err")
+expect_exit(1 "${WORK}" broken.iso)
+if(NOT EXISTS "${WORK}/Temp/iso.err")
+    message(FATAL_ERROR "a failed check leaves no Temp/iso.err")
+endif()
+file(READ "${WORK}/Temp/iso.err" errors)
+if(NOT errors MATCHES "Unrecognized G code!")
+    message(FATAL_ERROR "Temp/iso.err does not name the fault:\n${errors}")
+endif()
+
+expect_exit(2)
+expect_exit(2 "${WORK}")
+expect_exit(2 "${WORK}/no-such-folder" square.iso)

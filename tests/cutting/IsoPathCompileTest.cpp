@@ -1,0 +1,521 @@
+#include "cutting/IsoPath.h"
+
+#include "machine/Global.h"
+#include "machine/GlobalData.h"
+#include "machine/GlobalSettings.h"
+#include "platform/SysUtils.h"
+
+#include "RecordingPainter.h"
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string dataFile(const std::string &name) {
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<TCutItem> itemsOf(const TCutList &list) {
+    std::vector<TCutItem> all;
+    for (int i = 0; i < list.Count(); ++i)
+        all.push_back(list.GetItem(i));
+    return all;
+}
+
+// "kind:D0,D1,D2,D3" of every element.
+std::string describe(const TCutList &list) {
+    std::string s;
+    for (const TCutItem &e : itemsOf(list))
+        s += " " + std::to_string(e.Kind) + ":" + std::to_string(e.D0) + "," + std::to_string(e.D1) + "," +
+             std::to_string(e.D2) + "," + std::to_string(e.D3);
+    return s;
+}
+
+class IsoPathCompile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inchMode_ = GetInchMode();
+        SetInchMode(true);
+        SetCutRunning(false);
+        SetCutForward(true);
+        SetPathScale(1.0);
+        SetPathAngle(0);
+        SetMirrorMode(9);
+        GetClearPar(clearAngle_, clearLen_);
+        SetClearPar(135, 100);
+        SetCutInCorner(false);
+        SetArcIgnore(false);
+        SetOneKeyClear(false);
+        GetTaperPar(taperPar_);
+        SetTaperPar({0, 10000, 50000, 60000, 0, 14}); // HA+HB 10000, HC-HB 40000, HD+HP 60000
+        travelFor_ = globaldata::TravelFor;
+        travelBack_ = globaldata::TravelBack;
+        softLimit_ = GetSoftLimitOn();
+        path.SetLibraryLookup([](int) { return true; });
+    }
+    void TearDown() override {
+        SetInchMode(inchMode_);
+        SetCutForward(true);
+        SetCutRunning(false);
+        SetPathScale(1.0);
+        SetMirrorMode(9);
+        SetClearPar(clearAngle_, clearLen_);
+        SetTaperPar(taperPar_);
+        globaldata::TravelFor = travelFor_;
+        globaldata::TravelBack = travelBack_;
+        SetSoftLimitOn(softLimit_);
+    }
+
+    bool compile(const std::string &program) {
+        folder.Write("Jobs/prog.iso", program);
+        return path.Compile(folder.File("Jobs/prog.iso"));
+    }
+
+    TTempFolder folder;
+    TIsoPath path;
+    bool inchMode_ = true;
+    int clearAngle_ = 0, clearLen_ = 0;
+    TTaperPar taperPar_;
+    TAxisCoor travelFor_, travelBack_;
+    bool softLimit_ = true;
+};
+
+// ---- End to end: program to element file ----
+
+struct TGoldenCase {
+    const char *Name;
+    bool Forward;
+};
+
+class CompileGolden : public IsoPathCompile, public ::testing::WithParamInterface<TGoldenCase> {};
+
+// Each golden file was worked out by hand from its program (data/README.md says how).
+TEST_P(CompileGolden, ElementFileMatchesTheHandCheckedFile) {
+    const TGoldenCase c = GetParam();
+    SetCutForward(c.Forward);
+    const std::string program = dataFile(std::string(c.Name) + ".iso");
+    ASSERT_FALSE(program.empty()) << c.Name;
+    ASSERT_TRUE(compile(program)) << folder.Read("Temp/iso.err");
+    ASSERT_TRUE(path.WriteElementFile(folder.Path()));
+    EXPECT_EQ(folder.Read("Temp/inter.txt"), dataFile(std::string(c.Name) + ".inter.txt")) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompileGolden,
+                         ::testing::Values(TGoldenCase{"compile_square", true},
+                                           TGoldenCase{"compile_circle", true},
+                                           TGoldenCase{"compile_cavities", true},
+                                           TGoldenCase{"compile_taper", true},
+                                           TGoldenCase{"compile_backward", false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(IsoPathCompile, FailedCheckChangesNothingAndCheckFileReports) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nM02\n"));
+    const int count = path.GetCutList().Count();
+    EXPECT_FALSE(compile("G92X0Y0\nG77X.1\nM02\n"));
+    EXPECT_NE(folder.Read("Temp/iso.err").find("Unrecognized G code!"), std::string::npos);
+    EXPECT_EQ(path.GetCutList().Count(), count);
+    EXPECT_EQ(path.GetCodeList().GetItem(1).X, 2540.0);
+
+    EXPECT_FALSE(path.CheckFile(folder.File("Jobs/prog.iso")));
+    folder.Write("Jobs/good.iso", "G92X0Y0\nG01X.1\nM02\n");
+    EXPECT_TRUE(path.CheckFile(folder.File("Jobs/good.iso")));
+    EXPECT_FALSE(path.CheckFile(folder.File("Jobs/missing.iso")));
+}
+
+TEST_F(IsoPathCompile, CompileReadsTheProgramsESetsAndStartsTheMarker) {
+    ASSERT_TRUE(compile("E7=10 20 30 40 50 60 70\nG92X.1Y.2\nE7\nG01X.3\nM02\n"));
+    TEparRecord e;
+    ASSERT_TRUE(path.GetEparList().FindNumber(7, e));
+    EXPECT_EQ(e.W_Sp, 10);
+    EXPECT_EQ(e.Speed, 70);
+    const TIsoPath::TPositionMarker m = path.GetMarkerPosition();
+    EXPECT_FALSE(m.Hidden);
+    EXPECT_EQ(m.LowerX, 2540);
+    EXPECT_EQ(m.LowerY, 5080);
+    EXPECT_EQ(path.GetWorkCoordSystem(), 54);
+    int32_t x = 0, y = 0, u = 1, v = 1;
+    path.GetStartXY(x, y);
+    path.GetStartUV(u, v);
+    EXPECT_EQ(x, 2540);
+    EXPECT_EQ(y, 5080);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_FALSE(path.IsEmpty());
+}
+
+// ---- Backward cutting ----
+
+// What each motion of a cut list runs with: the generator, wire and pump states and the E set,
+// as the cutting thread keeps them.
+struct TMotionState {
+    int32_t X, Y; // where the motion ends
+    int32_t M, Wire, Pump, E, Override;
+    bool operator==(const TMotionState &) const = default;
+};
+
+std::vector<TMotionState> motionStates(const TCutList &list, bool endPoints) {
+    std::vector<TMotionState> all;
+    int32_t m = 284, wire = 80, pump = 86, e = -1, override = 0;
+    int64_t x = 0, y = 0;
+    for (const TCutItem &item : itemsOf(list)) {
+        switch (item.Kind) {
+        case ckStart:
+            x = item.D0, y = item.D1;
+            break;
+        case ckM:
+            if (item.D0 == 284 || item.D0 == 285)
+                m = item.D0;
+            break;
+        case ckT:
+            if (item.D0 == 80 || item.D0 == 81)
+                wire = item.D0;
+            if (item.D0 == 86 || item.D0 == 87)
+                pump = item.D0;
+            break;
+        case ckEpar:
+            if (item.D1 == 0)
+                e = item.D0, override = 0;
+            else
+                override = item.D1 == 1 ? item.D2 : 0;
+            break;
+        case ckLine:
+        case ckLineUV: {
+            const int64_t fx = x, fy = y;
+            x += item.D0, y += item.D1;
+            // Forward a motion is named by its end, backward by its start: the same segment.
+            all.push_back(
+                {int32_t(endPoints ? x : fx), int32_t(endPoints ? y : fy), m, wire, pump, e, override});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return all;
+}
+
+TEST_F(IsoPathCompile, BackwardMotionsKeepTheirFunctionsAndESets) {
+    // Two cavities joined by a rapid move, a different E set in each, a small arc with a speed
+    // override in the second.
+    const std::string program = "E1=1 2 3 4 5 6 7\nE2=2 3 4 5 6 7 8\nG92X0Y0\nE1\nG01X.1\nG01Y.1\nG00X.5\n"
+                                "E2\nG01Y.2\nG02X.6Y.3I0J.1\nG01X.8\nM02\n";
+    SetArcCornerSwitch(true);
+    ASSERT_TRUE(compile(program));
+    std::vector<TMotionState> forward = motionStates(path.GetCutList(), true);
+    SetCutForward(false);
+    ASSERT_TRUE(compile(program));
+    const TCutList &cuts = path.GetCutList();
+    std::vector<TMotionState> backward = motionStates(cuts, false);
+    // Start, then the straight move to the old end, then every forward motion in reverse.
+    ASSERT_EQ(backward.size(), forward.size() + 1) << describe(cuts);
+    backward.erase(backward.begin());
+    std::reverse(backward.begin(), backward.end());
+    for (size_t i = 0; i < forward.size(); ++i)
+        EXPECT_EQ(backward[i], forward[i]) << i << describe(cuts);
+    // The rapid move is still bracketed by its M03 pair with the generator off.
+    int m03 = 0;
+    for (const TCutItem &item : itemsOf(cuts))
+        m03 += item.Kind == ckM && item.D0 == CodeM03;
+    EXPECT_EQ(m03, 2);
+    EXPECT_EQ(cuts.GetItem(cuts.Count() - 1).D0, CodeM02);
+    EXPECT_EQ(cuts.GetItem(0).Kind, ckStart);
+    SetArcCornerSwitch(false);
+}
+
+TEST_F(IsoPathCompile, BackwardIsNotAppliedWhileACutRuns) {
+    SetCutForward(false);
+    SetCutRunning(true);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nG01Y.1\nM02\n"));
+    EXPECT_EQ(path.GetCutList().GetItem(1).D0, 2540);
+    EXPECT_EQ(path.GetCutList().GetItem(1).D1, 0);
+    SetCutRunning(false);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nG01Y.1\nM02\n"));
+    // Backward: straight to the old end, then Y and X back.
+    const std::vector<TCutItem> all = itemsOf(path.GetCutList());
+    ASSERT_EQ(all.size(), 5u) << describe(path.GetCutList());
+    EXPECT_EQ(all[1].D0, 2540);
+    EXPECT_EQ(all[1].D1, 2540);
+    EXPECT_EQ(all[2].D1, -2540);
+    EXPECT_EQ(all[3].D0, -2540);
+}
+
+TEST_F(IsoPathCompile, BackwardKeepsNamingTheSameCavities) {
+    // Ignore list [1]: the first cavity of the program (X.1) is left out whichever way it is cut.
+    const std::string program = "[1]\nG92X0Y0\nG01X.1\nG00X.2\nG01Y.1\nM02\n";
+    auto writtenMotions = [&] {
+        std::vector<std::pair<long, long>> rows;
+        std::istringstream in(path.GetCutList().ElementFileText());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            long d0, d1, d2, d3, kind;
+            f >> d0 >> d1 >> d2 >> d3 >> kind;
+            if (kind == ckLine)
+                rows.push_back({d0, d1});
+        }
+        return rows;
+    };
+    ASSERT_TRUE(compile(program));
+    // Forward: cavity 1 (to X.1) is skipped, the jump and cavity 2 are written.
+    EXPECT_EQ(writtenMotions(), (std::vector<std::pair<long, long>>{{5080, 0}, {5080, 2540}}));
+    SetCutForward(false);
+    ASSERT_TRUE(compile(program));
+    // Backward the program's cavity 1 comes second: the move to the old end and cavity 2 reversed
+    // are written; the jump into cavity 1 and its X.1 line are not.
+    EXPECT_EQ(writtenMotions(), (std::vector<std::pair<long, long>>{{5080, 2540}, {5080, 0}}));
+}
+
+TEST_F(IsoPathCompile, ReverseOfATaperedEndBringsTheGuidesBack) {
+    // Forward the wire ends tilted; backward, the move to the old end tilts it the same way, so
+    // the reversed motions end upright where the forward cut began.
+    const std::string program = "G92X0Y0\nG01X.1U.01\nM02\n";
+    SetCutForward(false);
+    ASSERT_TRUE(compile(program));
+    int64_t u = 0, v = 0;
+    for (const TCutItem &item : itemsOf(path.GetCutList()))
+        if (item.Kind == ckLineUV || item.Kind == ckLine)
+            u += item.D2, v += item.D3;
+    EXPECT_EQ(u, 0) << describe(path.GetCutList());
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(path.GetCutList().GetItem(1).Kind, ckLineUV) << describe(path.GetCutList());
+}
+
+// ---- Caption, cut length and work area ----
+
+TEST_F(IsoPathCompile, TransformCaptionNamesTheActiveTransforms) {
+    SetPathScale(2.0);
+    SetMirrorMode(5);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nM02\n"));
+    EXPECT_EQ(path.TransformCaption(), "Scale X-Mirror ");
+    SetPathScale(1.0);
+    SetMirrorMode(9);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nM02\n"));
+    EXPECT_EQ(path.TransformCaption(), "");
+}
+
+TEST_F(IsoPathCompile, CutLengthLeavesOutTheRapidMoveAndNeedsNoDrawing) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nG00X.5\nG01Y.2\nM02\n"));
+    EXPECT_DOUBLE_EQ(path.GetCutLength(), 2540.0 + 5080.0);
+    // Drawing at another zoom does not change it, and a new compile measures afresh.
+    TRecordingPainter painter;
+    path.FitView(400, 300);
+    path.ZoomIn();
+    path.Paint(painter, 400, 300);
+    EXPECT_DOUBLE_EQ(path.GetCutLength(), 2540.0 + 5080.0);
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nM02\n"));
+    EXPECT_DOUBLE_EQ(path.GetCutLength(), 2540.0);
+}
+
+TEST_F(IsoPathCompile, WorkAreaMovesTheExtentsToTheMachinePosition) {
+    SetSoftLimitOn(true);
+    globaldata::TravelBack = MakeAxisCoor(0, 0, 0, 0, 0);
+    globaldata::TravelFor = MakeAxisCoor(250000, 320000, 0, 0, 0);
+    TAxisCoor machine = MakeAxisCoor(10000, 10000, 0, 0, 0);
+    path.SetPositionSource([&](TAxisCoor &p) {
+        p = machine;
+        return true;
+    });
+    // Start at X.5; the path reaches 0.5 inch (12700 um) to its left and 1 inch above.
+    ASSERT_TRUE(compile("G92X.5Y0\nG01X0\nG01Y1.\nM02\n"));
+    struct Case {
+        int32_t x, y;
+        int expected;
+    } cases[] = {
+        {12700, 0, 0},   // the left end lands exactly on the limit
+        {12699, 0, 26},  // one micrometre beyond it in -X
+        {12700, -1, 27}, // -Y
+        {250000, 0, 0},  // the start is the right end: on the +X limit
+        {250001, 0, 26}, // +X
+        {12700, 320000 - 25400, 0},
+        {12700, 320000 - 25399, 27},
+    };
+    for (const Case &c : cases) {
+        machine = MakeAxisCoor(c.x, c.y, 0, 0, 0);
+        EXPECT_EQ(path.CheckWorkArea(), c.expected) << c.x << "," << c.y;
+    }
+    SetSoftLimitOn(false);
+    machine = MakeAxisCoor(-999999, 0, 0, 0, 0);
+    EXPECT_EQ(path.CheckWorkArea(), 0); // no driver: its travel test answers 0
+}
+
+// ---- View and paint ----
+
+TEST_F(IsoPathCompile, FitViewOfAProgramWithoutMotionKeepsAPositiveScale) {
+    ASSERT_TRUE(compile("G92X.1Y.1\nM02\n"));
+    path.FitView(200, 100);
+    EXPECT_GT(path.View().Scale, 0.0);
+    EXPECT_DOUBLE_EQ(path.View().Scale, 0.9 * 100);
+    EXPECT_EQ(path.ToScreen(2540, 2540), (TPixel{100, 50}));
+    // A vertical line has a zero X extent: the box width stands for its ratio.
+    ASSERT_TRUE(compile("G92X0Y0\nG01Y1.\nM02\n"));
+    path.FitView(200, 100);
+    EXPECT_DOUBLE_EQ(path.View().Scale, 0.9 * 100 / 25400.0);
+    EXPECT_EQ(path.ToScreen(0, 25400).Y, 50 - 45);
+    EXPECT_EQ(path.ToScreen(0, 0).Y, 50 + 45);
+}
+
+TEST_F(IsoPathCompile, ZoomLimitsAndWindow) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG01Y1.\nM02\n"));
+    path.FitView(500, 500);
+    const TCodeListView fitted = path.View();
+    path.ZoomIn();
+    EXPECT_DOUBLE_EQ(path.View().Scale, fitted.Scale * 1.4);
+    for (int i = 0; i < 40; ++i)
+        path.ZoomIn();
+    EXPECT_LE(path.View().Scale, fitted.FitScale * 100 * 1.4);
+    path.ZoomReset();
+    EXPECT_DOUBLE_EQ(path.View().Scale, fitted.Scale);
+    // A window of 40 x 200 pixels changes nothing; one of 100 x 100 fills 0.9 of the box.
+    path.ZoomWindow({10, 10}, {50, 210});
+    EXPECT_DOUBLE_EQ(path.View().Scale, fitted.Scale);
+    EXPECT_EQ(path.View().CentreX, fitted.CentreX);
+    path.ZoomWindow({250, 250}, {350, 350});
+    EXPECT_DOUBLE_EQ(path.View().Scale, fitted.Scale * 0.9 * 5);
+    EXPECT_EQ(path.ToScreen(path.View().CentreX, path.View().CentreY), (TPixel{250, 250}));
+}
+
+TEST_F(IsoPathCompile, PaintDrawsBothPathsAndTheRapidMoveDashed) {
+    TRecordingPainter painter;
+    path.FitView(100, 100);
+    path.Paint(painter, 100, 100); // nothing compiled: nothing drawn
+    EXPECT_TRUE(painter.Ops.empty());
+
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.1\nG00X.2\nG03X.3Y0I.05J0\nM00\nM02\n"));
+    path.FitView(300, 300);
+    path.Paint(painter, 300, 300);
+    ASSERT_FALSE(painter.Ops.empty());
+    EXPECT_EQ(painter.Ops[0].Op, TPaintOp::Fill);
+    EXPECT_EQ(painter.Ops[0].Color, clBlack);
+    // The programmed path: start square, the G01 line, the G00 line, the arc (counter-clockwise
+    // from its start).
+    const std::vector<TPaintOp> white = painter.Of(TPaintOp::Arc, clWhite);
+    ASSERT_EQ(white.size(), 1u);
+    EXPECT_EQ(white[0].B, path.ToScreen(5080, 0));
+    EXPECT_EQ(white[0].C, path.ToScreen(7620, 0));
+    EXPECT_EQ(white[0].Size, int(Round(1270 * path.View().Scale)));
+    // The cut path in green, the rapid move between its M03 pair dashed, yellow squares at the
+    // M03 pair and the M00.
+    const std::vector<TPaintOp> green = painter.Of(TPaintOp::Line, clGreen);
+    int dashed = 0;
+    for (const TPaintOp &op : green)
+        dashed += op.Style == TPenStyle::Dashed;
+    EXPECT_EQ(dashed, 1);
+    EXPECT_GT(green.size(), 3u);
+    EXPECT_EQ(painter.Of(TPaintOp::Square, clYellow).size(), 3u);
+
+    // With the cache the next paint draws the stored picture; a zoom makes it out of date again.
+    path.SetPictureCache(true);
+    painter.CanStore = true;
+    path.Paint(painter, 300, 300);
+    EXPECT_FALSE(path.PictureOutOfDate());
+    const size_t ops = painter.Ops.size();
+    path.Paint(painter, 300, 300);
+    EXPECT_EQ(painter.Drawn, 1);
+    EXPECT_EQ(painter.Ops.size(), ops);
+    path.ZoomOut();
+    EXPECT_TRUE(path.PictureOutOfDate());
+}
+
+TEST_F(IsoPathCompile, PositionMarkerLivesOnTheOverlay) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG01Y1.\nM02\n"));
+    path.FitView(300, 300);
+    TRecordingPainter painter;
+    path.HidePositionMarker();
+    path.MovePositionMarker(painter, MakeAxisCoor(25400, 0, 0, 0, 0));
+    // Hidden before: nothing to clear; one red cross (square and four strokes) on the overlay.
+    ASSERT_EQ(painter.Ops.size(), 5u);
+    for (const TPaintOp &op : painter.Ops) {
+        EXPECT_TRUE(op.Overlay);
+        EXPECT_EQ(op.Color, clRed);
+    }
+    EXPECT_EQ(painter.Ops[0].A, path.ToScreen(25400, 0));
+    EXPECT_EQ(painter.Ops[0].Size, 15);
+    painter.Ops.clear();
+    // Shown: the old cross is cleared first. A tilted wire also shows the upper point in white.
+    path.MovePositionMarker(painter, MakeAxisCoor(25400, 0, 2000, 0, 0));
+    ASSERT_FALSE(painter.Ops.empty());
+    EXPECT_EQ(painter.Ops[0].Op, TPaintOp::ClearOverlay);
+    EXPECT_EQ(painter.Of(TPaintOp::Square, clWhite).size(), 1u);
+    painter.Ops.clear();
+    path.HidePositionMarker();
+    path.DrawPositionMarker(painter);
+    EXPECT_TRUE(painter.Ops.empty());
+}
+
+// ---- Simulated run ----
+
+TEST_F(IsoPathCompile, SimulateStepWalksToTheEndAndBack) {
+    ASSERT_TRUE(compile("E3=1 2 3 4 5 6 7\nG92X0Y0\nE3\nG01X.1\nG01Y.1\nT84\nM02\n"));
+    path.ResetSimulation();
+    TAxisCoor pos{};
+    TEparRecord e{};
+    int line = -1;
+    std::vector<int> kinds;
+    std::vector<TAxisCoor> positions;
+    for (int i = 0; i < 20; ++i) {
+        const int kind = path.SimulateStep(pos, e, 0, true, line);
+        kinds.push_back(kind);
+        positions.push_back(pos);
+        if (kind == 99)
+            break;
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{ckStart, ckEpar, ckLine, ckLine, ckT, ckM, 99}));
+    EXPECT_EQ(positions[1].X, 3); // the E number
+    EXPECT_EQ(e.W_Sp, 1);
+    EXPECT_EQ(e.Speed, 7);
+    EXPECT_EQ(positions[2], MakeAxisCoor(2540, 0, 0, 0, 0));
+    EXPECT_EQ(positions[3], MakeAxisCoor(2540, 2540, 0, 0, 0));
+    EXPECT_EQ(positions[4].X, 84);
+    // After the end the simulation starts again at the start point.
+    EXPECT_EQ(path.SimulationPosition(), MakeAxisCoor(0, 0, 0, 0, 0));
+
+    // Backward from the end: the motions are taken back.
+    for (int i = 0; i < 6; ++i)
+        path.SimulateStep(pos, e, 0, true, line);
+    EXPECT_EQ(path.SimulateStep(pos, e, 0, false, line), ckM); // M02 read again
+    EXPECT_EQ(path.SimulateStep(pos, e, 0, false, line), ckT);
+    EXPECT_EQ(path.SimulateStep(pos, e, 0, false, line), ckLine);
+    EXPECT_EQ(pos, MakeAxisCoor(2540, 0, 0, 0, 0));
+}
+
+TEST_F(IsoPathCompile, SimulateSpeedModesCountMotionsPerLine) {
+    // A circle of 0.01 inch: 51 chords on one line.
+    ASSERT_TRUE(compile("G92X0Y0\nG01X.01\nG03X.01Y0I-.01J0\nG01X0\nM02\n"));
+    struct Case {
+        int mode;
+        std::vector<int> motionsPerStep;
+    } cases[] = {
+        {0, std::vector<int>(53, 1)},
+        {1, {1, 10, 10, 10, 10, 10, 1, 1}},
+        {2, {1, 20, 20, 11, 1}},
+        {3, {1, 51, 1}},
+    };
+    for (const Case &c : cases) {
+        path.ResetSimulation();
+        TAxisCoor pos{};
+        TEparRecord e{};
+        int line = 0;
+        std::vector<int> counts;
+        int before = path.GetCutList().Cursor;
+        for (int i = 0; i < 100; ++i) {
+            const int kind = path.SimulateStep(pos, e, c.mode, true, line);
+            if (kind == 99)
+                break;
+            if (kind == ckLine)
+                counts.push_back(path.GetCutList().Cursor - before);
+            before = path.GetCutList().Cursor;
+        }
+        EXPECT_EQ(counts, c.motionsPerStep) << c.mode;
+        EXPECT_EQ(pos, MakeAxisCoor(0, 0, 0, 0, 0)) << c.mode;
+    }
+}
+
+} // namespace
