@@ -1,14 +1,28 @@
-// Machine state kept across crashes and power cuts: the axis backup "CoorBak.dat", the
-// interrupted program, the resume files of a program, and the controller readiness watch.
-// Main thread only.
+// Machine state kept across crashes and power cuts: the axis backup "CoorBak.dat", the interrupted
+// program, the resume files of a program and what is read from them, the start points of the last
+// cuts ("ExitCut\StartCoor.dat"), the cut history ("CutFile.txt"), the power and controller
+// readiness watch, the power-off of the computer and the stall watch of move scripts.
+// The machine position comes from the machine objects' driver (MachineObjects.h); without them a
+// position reads as zeros.
+//
+// Threads: main thread only, except GetReadyDelay (any thread; the driver thread sleeps it before a
+// move) and SaveStartCoor (the cutting thread at its end, or the main thread).
 #pragma once
 
+#include "machine/WdmDef.h"
+
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TIniFile;
+class THardware;
 
-// The readiness watch back to its start: no good samples, tick counter 0, nothing reported.
-void ResetReadyWatch();
+// ---- Axis backup -----------------------------------------------------------------------------
+// Writes the current position to "CoorBak.dat" (20 bytes, atomically). Nothing is written when the
+// position cannot be read: a stand-in value must never pass for the machine's position.
+void SaveCoorBackup();
 
 // The start-up check of the stored position in the open main settings file: `[AbsCoor]` X, Y, U
 // and V are brought in line with "CoorBak.dat" (used only when it holds exactly 20 bytes), and X
@@ -20,5 +34,59 @@ bool CheckAbsCoor(TIniFile &ini);
 // names a program that still exists.
 void ReadPowerFailedFile(TIniFile &ini);
 
+// ---- Resume files of a program ------------------------------------------------------------------
 // Deletes the ".CUT" and ".DAT" resume files of the program when they exist.
 void DeleteExitCutFiles(const std::string &program);
+// The run options and the two minutes stored in the program's ".CUT" file become current and are
+// shown. Nothing for the MDI file or when the program has no ".CUT" file.
+void ReadExitCutOptions(const std::string &program);
+// The start point of the current cut: the current position when there is no cut file; else from
+// "StartCoor.dat" (fromBackup) or the `[StartCoor]` keys of its ".CUT" file (0 where missing).
+void GetCutStartCoor(bool fromBackup, TAxisCoor &coor);
+// The `[WireBreak]` reference of the current cut file's ".CUT" file; zeros without a cut file.
+void GetWireBreakRef(TAxisCoor &coor);
+
+// ---- Start points of the last cuts ----------------------------------------------------------------
+// The entry of the program in "ExitCut\StartCoor.dat" (values that do not convert give 0); the
+// current position when the file or a whole entry is missing.
+void ReadStartCoorBackup(const std::string &name, TAxisCoor &coor);
+// Stores the start point of the current cut file: its entry is updated, or a new entry is appended
+// and, when the file already holds 20 entries, the oldest is dropped. Nothing without a cut file.
+void SaveStartCoor(const TAxisCoor &start);
+constexpr int StartCoorEntryLines = 6;
+constexpr int StartCoorMaxLines = 120;
+
+// ---- Cut history ----------------------------------------------------------------------------
+// Appends the current cut file's entry to "CutFile.txt" (written with CR LF); above 600 lines the
+// oldest entry goes first.
+void AppendCutHistory(int cutMinutes, int sparkMinutes, double lengthMm);
+constexpr int CutHistoryMaxLines = 600;
+
+// ---- Power and readiness watch ----------------------------------------------------------------
+// The readiness watch back to its start: no good samples, tick counter 0, nothing reported.
+void ResetReadyWatch();
+// One 100 ms tick: readiness is sampled every 10th tick, the mains every 50th. Answers 1 when the
+// mains are gone, 2 the first time the controller is seen not ready after a good sample, else 0.
+// The first form asks the machine objects' hardware (a healthy machine without them).
+int CheckPowerFail();
+int CheckPowerFail(const THardware &hardware);
+// Milliseconds a move waits for the controller to settle: (4 - good readiness samples) x 1000.
+uint32_t GetReadyDelay();
+
+// Powers the computer off with `[System] PowerOffCommand` of "JQVidu.ini" (default
+// "systemctl poweroff"), run directly without a shell. With the simulated card, or without a card,
+// it only writes a log line. False when the command is empty or could not be started. Call it only
+// after every save.
+bool PowerOffComputer();
+// Words of a command line: split at blanks; single or double quotes group a word and are removed.
+std::vector<std::string> SplitCommandLine(std::string_view command);
+
+// ---- Stall watch of move scripts ----------------------------------------------------------------
+// Arms the watch of one axis (0..4) with a period in system-timer ticks and the axis's value now.
+void StartCoorWatch(int axis, int period, const TAxisCoor &position);
+void StopCoorWatch();
+// On every system-timer tick: once per period, when the watched axis still stands exactly at the
+// armed value, the move is restarted and logged.
+void CheckCoorWatch(const TAxisCoor &position);
+// For the service page and tests.
+bool IsCoorWatchArmed();

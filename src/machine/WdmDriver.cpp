@@ -30,11 +30,16 @@ constexpr int32_t NeutralCutStatus = 100;
 constexpr uint8_t NeutralPending = 255;
 constexpr uint8_t NeutralVersion = 250;
 
-std::string mainIniName(const std::string &appFolder) {
+// A file of the program folder, the folder given with or without its trailing separator.
+std::string folderFileName(const std::string &appFolder, const char *name) {
     std::string folder = appFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
-    return ResolvePath(folder + "JQVidu.ini");
+    return ResolvePath(folder + name);
+}
+
+std::string mainIniName(const std::string &appFolder) {
+    return folderFileName(appFolder, "JQVidu.ini");
 }
 
 } // namespace
@@ -520,12 +525,153 @@ void TWdmDriver::PanelAlignLamp(bool on) {
 
 // ---- Settings upload -----------------------------------------------------------------------
 
-void TWdmDriver::LoadMotorSettings(const std::string &) {
-    // The motor records, axis modes and Z speed are sent by the settings upload, added with it.
+bool TWdmDriver::UploadSettings(const std::string &appFolder) {
+    const bool accepted = SendEventHandle();
+    if (accepted) {
+        {
+            TIniFile ini(mainIniName(appFolder));
+            LoadSoftLimits(ini);
+            LoadCoordinates(ini);
+            LoadMotorSettings(ini);
+            InitPorts();
+        }
+        LoadPitchTables(appFolder);
+        SetTouchLatch(0);
+        SetTouchStop(false);
+    }
+    TargetLevel = 0;
+    EndSpeedRamp();
+    return accepted;
 }
 
-void TWdmDriver::LoadPitchTables(const std::string &) {
-    // The pitch tables are sent by the settings upload, added with it.
+void TWdmDriver::LoadSoftLimits(TIniFile &ini) {
+    const TAxisCoor forward =
+        MakeAxisCoor(ini.ReadInteger("Lock", "XFor", 2000000), ini.ReadInteger("Lock", "YFor", 2000000),
+                     ini.ReadInteger("Lock", "UFor", 80000), ini.ReadInteger("Lock", "VFor", 80000),
+                     ini.ReadInteger("Lock", "ZFor", 500000));
+    const TAxisCoor back =
+        MakeAxisCoor(ini.ReadInteger("Lock", "XBack", -10000), ini.ReadInteger("Lock", "YBack", -10000),
+                     ini.ReadInteger("Lock", "UBack", -80000), ini.ReadInteger("Lock", "VBack", -80000),
+                     ini.ReadInteger("Lock", "ZBack", -10000));
+    SetSoftLimits(forward, back, uint8_t(ini.ReadInteger("Lock", "Mode", 0)));
+}
+
+void TWdmDriver::LoadCoordinates(TIniFile &ini) {
+    SetPosition(MakeAxisCoor(ini.ReadInteger("AbsCoor", "X", 300000), ini.ReadInteger("AbsCoor", "Y", 200000),
+                             ini.ReadInteger("AbsCoor", "U", 0), ini.ReadInteger("AbsCoor", "V", 0),
+                             ini.ReadInteger("AbsCoor", "Z", 120000)));
+    SetAPosition(MakeAxisCoor(ini.ReadInteger("AbsCoor", "A", 3600), 0, 0, 0, 0));
+    SetUVZero(
+        MakeAxisCoor(0, 0, ini.ReadInteger("Zero", "U", -12000), ini.ReadInteger("Zero", "V", -12000), 0));
+}
+
+namespace {
+
+// One motor key for each of X, Y, U, V, Z ("MoveDirX".."MoveDirZ").
+TAxisCoor readMotorRecord(const TIniFile &ini, const char *name, const int (&defaults)[5]) {
+    static const char axes[5] = {'X', 'Y', 'U', 'V', 'Z'};
+    int32_t values[5];
+    for (int i = 0; i < 5; ++i)
+        values[i] = ini.ReadInteger("Motor", std::string(name) + axes[i], defaults[i]);
+    return MakeAxisCoor(values[0], values[1], values[2], values[3], values[4]);
+}
+
+} // namespace
+
+void TWdmDriver::LoadMotorSettings(TIniFile &ini) {
+    const bool exchange = ini.ReadBool("System", "AxisExchange", false);
+    SetInteger(IOCTL_AXIS_EXCHANGE, exchange ? 1 : 0);
+    SetAxisExchange(exchange);
+
+    const int zMode = ini.ReadInteger("System", "AxisZMode", 0);
+    // Cards before version 6 know only the Z mode.
+    if (ReadPort(PortVersion) >= 6)
+        SetCoorData(IOCTL_AXIS_MODES, MakeAxisCoor(0, 0, ini.ReadInteger("System", "AxisUMode", 0),
+                                                   ini.ReadInteger("System", "AxisVMode", 0), zMode));
+    else
+        SetInteger(IOCTL_AXIS_MODES, zMode);
+
+    const TAxisCoor pulseUm = readMotorRecord(ini, "PulseUm", {1, 1, 2, 2, 1});
+    SetCoorData(IOCTL_MOTOR_INT_OFFSET, readMotorRecord(ini, "IntOffset", {0, 0, 0, 0, 0}));
+    SetCoorData(IOCTL_MOTOR_MOVE_DIR, readMotorRecord(ini, "MoveDir", {1, 1, 1, 1, 1}));
+    SetCoorData(IOCTL_MOTOR_CLOCK_DIR, readMotorRecord(ini, "ClockDir", {0, 1, 0, 0, 0}));
+    SetCoorData(IOCTL_MOTOR_PULSE_UM, pulseUm);
+    SetCoorData(IOCTL_MOTOR_A, MakeAxisCoor(ini.ReadInteger("Motor", "MoveDirA", 1),
+                                            ini.ReadInteger("Motor", "ClockDirA", 0),
+                                            ini.ReadInteger("Motor", "PulseUmA", 1),
+                                            ini.ReadInteger("Motor", "IntOffsetA", 0), pulseUm.Z));
+    SetCommand(IOCTL_MOTOR_SETUP_DONE);
+    SetOverloads(
+        MakeAxisCoor(ini.ReadInteger("Motor", "OverloadX", 0), ini.ReadInteger("Motor", "OverloadY", 0),
+                     ini.ReadInteger("Motor", "OverloadU", 0), ini.ReadInteger("Motor", "OverloadV", 0), 0));
+    SetZSpeed(ini.ReadInteger("Motor", "ZSpeed", 4));
+    SetInteger(IOCTL_MACHINE_FLAG, ini.ReadInteger("System", "Machine", 0) == 3 ? 1 : 0);
+    CommitMotorSetup();
+}
+
+void TWdmDriver::LoadMotorSettings(const std::string &iniFileName) {
+    TIniFile ini(iniFileName);
+    LoadMotorSettings(ini);
+}
+
+void TWdmDriver::LoadPitchTables(const std::string &appPath) {
+    const TIniFile ini(folderFileName(appPath, "Pitch.ini"));
+
+    SetCoorData(IOCTL_PITCH_STATE,
+                MakeAxisCoor(ini.ReadInteger("State", "AxisX", 0), ini.ReadInteger("State", "AxisY", 0),
+                             ini.ReadInteger("State", "AxisU", 0), ini.ReadInteger("State", "AxisV", 0),
+                             ini.ReadInteger("State", "AxisA", 0)));
+    SetCoorData(IOCTL_PITCH_VER_STATE,
+                MakeAxisCoor(ini.ReadInteger("State", "AxisVerX", 0), ini.ReadInteger("State", "AxisVerY", 0),
+                             0, 0, ini.ReadInteger("State", "AxisVerZ", 0)));
+
+    struct TPitchTable {
+        uint32_t Code;
+        const char *Section;
+        const char *Prefix;
+        const char *LogAxis; // null: a failure is not logged
+    };
+    static constexpr TPitchTable tables[] = {
+        {IOCTL_PITCH_X, "Pitch", "X", "X"},
+        {IOCTL_PITCH_Y, "Pitch", "Y", "Y"},
+        {IOCTL_PITCH_U, "Pitch", "U", "U"},
+        {IOCTL_PITCH_V, "Pitch", "V", "V"},
+        {IOCTL_PITCH_A, "Pitch", "A", "A"},
+        {IOCTL_PITCH_VER_Y_X, "VerYPitch", "X", nullptr},
+        {IOCTL_PITCH_VER_X, "Pitch", "Ver_X", nullptr},
+        {IOCTL_PITCH_VER_Y, "Pitch", "Ver_Y", nullptr},
+        {IOCTL_PITCH_VER_Z, "Pitch", "Ver_Z", nullptr},
+    };
+    std::vector<uint8_t> bytes(PitchTableBytes);
+    for (const TPitchTable &table : tables) {
+        const bool hasSection = ini.SectionExists(table.Section);
+        for (size_t n = 0; n < PitchTableBytes; ++n)
+            bytes[n] =
+                hasSection
+                    ? uint8_t(ini.ReadInteger(table.Section, table.Prefix + std::to_string(n + 1), 0) & 0xFF)
+                    : 0;
+        if (!SendBytes(table.Code, bytes.data(), bytes.size()) && table.LogAxis)
+            WriteLog(Format("wdm : Init Pitch Data Error Axis:%s", table.LogAxis));
+    }
+}
+
+void TWdmDriver::SaveCoordinates(TIniFile &ini) {
+    TAxisCoor position;
+    if (GetPosition(position)) {
+        ini.WriteInteger("AbsCoor", "X", position.X);
+        ini.WriteInteger("AbsCoor", "Y", position.Y);
+        ini.WriteInteger("AbsCoor", "U", position.U);
+        ini.WriteInteger("AbsCoor", "V", position.V);
+        ini.WriteInteger("AbsCoor", "Z", position.Z);
+    }
+    TAxisCoor a;
+    if (GetAPosition(a))
+        ini.WriteInteger("AbsCoor", "A", a.X);
+    TAxisCoor uvZero;
+    if (GetUVZero(uvZero)) {
+        ini.WriteInteger("Zero", "U", uvZero.U);
+        ini.WriteInteger("Zero", "V", uvZero.V);
+    }
 }
 
 // ---- Thread side ---------------------------------------------------------------------------

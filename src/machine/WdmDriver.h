@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+class TIniFile;
+
 class TWdmDriver : public TGlobalMachineLink, public TThread {
 public:
     // The kernel device of the card on the original platform; kept for the log and the service page.
@@ -143,9 +145,25 @@ public:
     void PanelAlignLamp(bool on);
     TComPort &PendantPort() { return *pendantPort_; }
 
-    // ---- Settings upload (filled by the settings-upload work) ----------------------------------
+    // ---- Settings upload (main thread: start-up, setup dialogs, shut-down) ----------------------
+    // The start-up upload: the motion-end event's handle, then (only when the card took it) the soft
+    // limits, positions, motor settings and port values of "JQVidu.ini" of the folder, the pitch
+    // tables, and touch latch and stop off. The jog speed is reset in any case. True when the card
+    // took the event handle.
+    bool UploadSettings(const std::string &appFolder);
+    // `[Lock]` forward and back limits and the limit mode.
+    void LoadSoftLimits(TIniFile &ini);
+    // `[AbsCoor]` X..Z and A, and the U/V zero of `[Zero]`.
+    void LoadCoordinates(TIniFile &ini);
+    // Axis exchange, axis modes, the motor records of X..Z and A, overloads, Z speed and machine
+    // flag, then the motor setup is committed.
+    void LoadMotorSettings(TIniFile &ini);
     void LoadMotorSettings(const std::string &iniFileName) override;
+    // "Pitch.ini" of the folder: the two state records and the nine 1600-byte tables.
     void LoadPitchTables(const std::string &appPath) override;
+    // Writes `[AbsCoor]` X..Z and A and `[Zero]` U and V from the card. A value that cannot be read
+    // is left as it stands in the file rather than replaced by a stand-in.
+    void SaveCoordinates(TIniFile &ini) override;
 
     // ---- Device-side state ---------------------------------------------------------------------
     std::atomic<int32_t> Status{0};            // last driver status
