@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -306,9 +307,19 @@ bool TCutList::IsCavitySkipped(int cavity) const {
 
 std::string TCutList::ElementFileText() const {
     std::string text;
-    auto write = [&text](int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
-        text += Format("%10d%10d%10d%10d%10d%10d%10d", d0, d1, d2, d3, int(item.Kind), item.Ratio,
-                       int(item.Line));
+    text.reserve(items_.size() * 72);
+    // "%10d" seven times: written directly, as a long program has millions of elements.
+    auto field = [&text](int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        const size_t length = size_t(end - digits);
+        if (length < 10)
+            text.append(10 - length, ' ');
+        text.append(digits, length);
+    };
+    auto write = [&](int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
+        for (int64_t value : {d0, d1, d2, d3, int64_t(item.Kind), int64_t(item.Ratio), int64_t(item.Line)})
+            field(value);
         text += "\r\n";
     };
     int64_t x = 0, y = 0, u = 0, v = 0;

@@ -140,16 +140,25 @@ TIniFile::Section *TIniFile::findSection(std::string_view name) {
     return const_cast<Section *>(static_cast<const TIniFile *>(this)->findSection(name));
 }
 
+std::string TIniFile::indexKey(std::string_view section, std::string_view key) {
+    std::string k = UpperCase(section);
+    k += '\n';
+    k += UpperCase(key);
+    return k;
+}
+
 const TIniFile::Line *TIniFile::findKey(std::string_view section, std::string_view key) const {
-    const std::string k = Trim(key);
-    for (const Section &s : sections_) {
-        if (!SameText(s.name, section))
-            continue;
-        for (const Line &l : s.lines)
-            if (l.isKey && SameText(l.key, k))
-                return &l;
+    if (!indexBuilt_) {
+        index_.clear();
+        for (size_t i = 0; i < sections_.size(); ++i)
+            for (size_t j = 0; j < sections_[i].lines.size(); ++j)
+                if (sections_[i].lines[j].isKey)
+                    index_.emplace(indexKey(sections_[i].name, sections_[i].lines[j].key),
+                                   std::make_pair(i, j));
+        indexBuilt_ = true;
     }
-    return nullptr;
+    auto it = index_.find(indexKey(section, Trim(key)));
+    return it == index_.end() ? nullptr : &sections_[it->second.first].lines[it->second.second];
 }
 
 TIniFile::Line *TIniFile::findKey(std::string_view section, std::string_view key) {
@@ -205,6 +214,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
             if (!Trim(s->lines[i].value).empty())
                 at = i + 1;
     s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), Line{k, v, true});
+    // Only blank and comment lines follow `at`, so the indexed positions stay valid.
+    if (indexBuilt_)
+        index_.emplace(indexKey(s->name, k), std::make_pair(size_t(s - sections_.data()), at));
     modified_ = true;
 }
 
@@ -263,8 +275,10 @@ std::vector<std::string> TIniFile::ReadSections() const {
 void TIniFile::EraseSection(std::string_view section) {
     const size_t before = sections_.size();
     std::erase_if(sections_, [&](const Section &s) { return SameText(s.name, section); });
-    if (sections_.size() != before)
+    if (sections_.size() != before) {
         modified_ = true;
+        indexBuilt_ = false;
+    }
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
@@ -273,8 +287,10 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
         if (!SameText(s.name, section))
             continue;
         // Every copy goes, so that a duplicate further down does not surface.
-        if (std::erase_if(s.lines, [&](const Line &l) { return l.isKey && SameText(l.key, k); }) > 0)
+        if (std::erase_if(s.lines, [&](const Line &l) { return l.isKey && SameText(l.key, k); }) > 0) {
             modified_ = true;
+            indexBuilt_ = false;
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TIniFile {
@@ -72,4 +74,9 @@ private:
     std::vector<Section> sections_;
     bool modified_ = false;
     bool unreadable_ = false; // the file exists but could not be read: never overwrite it
+    // First key line of each upper-cased "section\nkey", so that large files (pitch tables) read in
+    // linear time. Built on the first look-up; dropped when lines are removed.
+    mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;
+    mutable bool indexBuilt_ = false;
+    static std::string indexKey(std::string_view section, std::string_view key);
 };

@@ -256,3 +256,32 @@ TEST_F(IniFileTest, UnchangedWriteDoesNotMarkModified) {
 }
 
 } // namespace
+
+TEST_F(IniFileTest, LookupsStayRightThroughEdits) {
+    dir.Write("e.ini", "[A]\nx=1\n; trailing note\n\n[B]\n; only a note\n[a]\nx=9\nw=5\n");
+    TIniFile ini(dir.File("e.ini"));
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1); // the look-up index is built here
+    ini.WriteInteger("A", "new", 2);            // goes before the note
+    ini.WriteInteger("B", "b1", 3);
+    ini.WriteInteger("C", "c1", 4); // a new section
+    EXPECT_EQ(ini.ReadInteger("A", "NEW", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("b", "B1", 0), 3);
+    EXPECT_EQ(ini.ReadInteger("c", "c1", 0), 4);
+    EXPECT_EQ(ini.ReadInteger("A", "w", 0), 5); // from the second copy of the section
+    ini.DeleteKey("A", "x");
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 0);
+    ini.WriteInteger("A", "x", 7);
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 7);
+    ini.EraseSection("B");
+    EXPECT_EQ(ini.ReadInteger("C", "c1", 0), 4);
+    EXPECT_EQ(ini.ReadInteger("A", "new", 0), 2);
+    ASSERT_TRUE(ini.UpdateFile());
+
+    TIniFile again(dir.File("e.ini"));
+    for (const char *key : {"x", "new", "w"})
+        EXPECT_EQ(again.ReadInteger("A", key, -1), ini.ReadInteger("A", key, -2)) << key;
+    EXPECT_EQ(again.ReadInteger("C", "c1", -1), 4);
+    EXPECT_FALSE(again.SectionExists("B"));
+    EXPECT_EQ(dir.Read("e.ini"),
+              "[A]\r\nnew=2\r\nx=7\r\n; trailing note\r\n\r\n[a]\r\nw=5\r\n[C]\r\nc1=4\r\n");
+}
