@@ -225,6 +225,11 @@ bool LineLineCross(const TPoint &P1, const TPoint &D1, const TPoint &P2, const T
 
 bool LineCircleCross(double SignedRadius, const TPoint &Dir, const TPoint &P, const TPoint &Centre,
                      const TPoint &Ref, TCrossRoots &Roots) {
+    return LineCircleCross(SignedRadius, Dir, P, Centre, Ref, Dir, Roots);
+}
+
+bool LineCircleCross(double SignedRadius, const TPoint &Dir, const TPoint &P, const TPoint &Centre,
+                     const TPoint &Ref, const TPoint &TieVector, TCrossRoots &Roots) {
     double R = std::fabs(SignedRadius);
     bool noX = std::fabs(Dir.X) < DirectionZero;
     bool noY = std::fabs(Dir.Y) < DirectionZero;
@@ -260,7 +265,7 @@ bool LineCircleCross(double SignedRadius, const TPoint &Dir, const TPoint &P, co
         return false;
     Roots.Root1 = R1;
     Roots.Root2 = R2;
-    Roots.Chosen = chooseRoot(R1, R2, Ref, Dir, SignedRadius > 0.0);
+    Roots.Chosen = chooseRoot(R1, R2, Ref, TieVector, SignedRadius > 0.0);
     return true;
 }
 
@@ -360,7 +365,10 @@ TCornerResult OffsetCornerArcLine(const TOffsetElement &Current, const TOffsetEl
     TPoint Ray = sub(Corner, Current.Centre);
     double R = OffsetRadius(Current.Kind, Current.Side, offsetLength(Current), PointDistance(Ray.X, Ray.Y));
     TCrossRoots Roots;
-    if (LineCircleCross(R, Next.Dir, Result.B, Current.Centre, Corner, Roots)) {
+    // The line leaves the corner: a tie goes back along the arc, not back along the line, which
+    // would be the arc's extension past its end.
+    if (LineCircleCross(R, Next.Dir, Result.B, Current.Centre, Corner,
+                        arcTangentVector(Current.Kind, Current.Centre, Corner), Roots)) {
         Result.A = Roots.Chosen;
         Result.B = Roots.Chosen;
         Result.JoinClass = JoinMeet;
@@ -463,8 +471,8 @@ bool RawCrossLineArc(const TRawElement &First, const TRawElement &Second, TPoint
 bool RawCrossArcLine(const TRawElement &First, const TRawElement &Second, TPoint &Cross) {
     double R = dist(First.Start, First.Centre);
     TCrossRoots Roots;
-    if (isZero(R) ||
-        !LineCircleCross(R, sub(Second.End, Second.Start), Second.Start, First.Centre, First.End, Roots))
+    if (isZero(R) || !LineCircleCross(R, sub(Second.End, Second.Start), Second.Start, First.Centre, First.End,
+                                      arcTangentVector(First.Kind, First.Centre, First.End), Roots))
         return false;
     Cross = Roots.Chosen;
     return true;

@@ -69,8 +69,13 @@ struct TCrossRoots {
 
 // Intersection of the line through P along Dir with the circle of |SignedRadius| about Centre.
 // The chosen root is the one nearer to Ref for a positive radius, the farther one for a zero or
-// negative radius; when both lie within 0.5 of the same distance, the one nearer to Ref - Dir.
+// negative radius; when both lie within 0.5 of the same distance, the one nearer to
+// Ref - TieVector. TieVector should point along the element that arrives at Ref, so that a tie
+// keeps the root on the part already travelled; without it the line's own direction is used,
+// which is right only when the line is that arriving element.
 // A line that misses the circle by a hair still meets it in two close roots.
+bool LineCircleCross(double SignedRadius, const TPoint &Dir, const TPoint &P, const TPoint &Centre,
+                     const TPoint &Ref, const TPoint &TieVector, TCrossRoots &Roots);
 bool LineCircleCross(double SignedRadius, const TPoint &Dir, const TPoint &P, const TPoint &Centre,
                      const TPoint &Ref, TCrossRoots &Roots);
 // Intersection of two circles (radii by magnitude); the chosen root is the one nearer to Ref, and
@@ -103,7 +108,10 @@ struct TCornerResult {
     int JoinDirection = 0; // for class 2: 2 clockwise, 3 counter-clockwise
 };
 
-// The corner of the current element (ending at Corner) and the next one (starting there).
+// The corner of the current element (ending at Corner) and the next one (starting there). Where
+// the offset elements cross twice equally far from Corner (a turn straight back), the crossing on
+// the current element before Corner wins: the other one would extend both elements past the
+// corner into the part.
 TCornerResult OffsetCornerLineLine(const TOffsetElement &Current, const TOffsetElement &Next,
                                    const TPoint &Corner);
 TCornerResult OffsetCornerLineArc(const TOffsetElement &Current, const TOffsetElement &Next,
@@ -142,7 +150,7 @@ struct TRawElement {
 
 // The intersection of two elements used to cut out an interfering arc between them. Lines and
 // arcs are taken as whole lines and circles; where there are two roots, the one nearer to the
-// first element's end wins.
+// first element's end wins, on a tie the one on the first element before its end.
 bool RawCrossLineLine(const TRawElement &First, const TRawElement &Second, TPoint &Cross);
 bool RawCrossLineArc(const TRawElement &First, const TRawElement &Second, TPoint &Cross);
 bool RawCrossArcLine(const TRawElement &First, const TRawElement &Second, TPoint &Cross);

@@ -61,10 +61,11 @@ void classifyOpen(double firstAngle, double secondAngle, Offset::TCornerResult &
 }
 
 // Where a line meets the G37 corner circle, with the tolerance of a line that passes it closely.
+// `arriving` points along the element that arrives at `ref`, for a tie between the two crossings.
 bool meetCircle(const TPoint &dir, const TPoint &p, const TTaperCircle &circle, const TPoint &ref,
-                TPoint &at) {
+                const TPoint &arriving, TPoint &at) {
     Offset::TCrossRoots roots;
-    if (Offset::LineCircleCross(circle.Radius, dir, p, circle.Centre, ref, roots)) {
+    if (Offset::LineCircleCross(circle.Radius, dir, p, circle.Centre, ref, arriving, roots)) {
         at = roots.Chosen;
         return true;
     }
@@ -417,7 +418,7 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
         r.B = circlePoint(circle, corner);
         TPoint at;
         if (!meetsAtOnce(r)) {
-            if (meetCircle(dir, r.A, circle, corner, at))
+            if (meetCircle(dir, r.A, circle, corner, dir, at))
                 r.A = r.B = at;
             else
                 classifyOpen(travelAngle(current, previous.Lower, corner), travelAngle(next, corner, corner),
@@ -430,9 +431,13 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
         const TPoint dir = sub(endOf(next), corner);
         r.A = circlePoint(circle, corner);
         r.B = Offset::OffsetLinePoint(nextState.OffsetSide, nextState.OffsetLength, dir.X, dir.Y, corner);
+        // The circle arrives at the corner: a tie (a turn straight back) keeps the crossing on the
+        // part of the circle already travelled.
+        const TPoint radial = sub(r.A, circle.Centre);
+        const TPoint arriving = current.Kind == 2 ? TPoint{radial.Y, -radial.X} : TPoint{-radial.Y, radial.X};
         TPoint at;
         if (!meetsAtOnce(r)) {
-            if (meetCircle(dir, r.B, circle, corner, at))
+            if (meetCircle(dir, r.B, circle, corner, arriving, at))
                 r.A = r.B = at;
             else
                 classifyOpen(travelAngle(current, previous.Lower, corner), travelAngle(next, corner, corner),

@@ -187,6 +187,22 @@ TEST_F(OffsetPassTest, OpenSharpCornerIsJoinedByLineOrArcAboutTheMidpoint) {
     }
 }
 
+TEST_F(OffsetPassTest, ReversalOutOfAnArcEndsTheArcAtItsFirstCrossing) {
+    // A clockwise half circle of radius 0.5 inch (12700) over the top, then straight back up, G41 H
+    // 0.005 inch (127): the offset arc (radius 12827) and the offset line (x = 25273, 12573 from the
+    // centre) cross at y = +-sqrt(12827^2 - 12573^2) = +-2540. The arc must stop at y = +2540, before
+    // its end; the crossing at -2540 would carry it 11.42 degrees past its end and bring the line back
+    // through the part.
+    ASSERT_TRUE(compile("H1=0.005\nG92X0Y-.5\nG41H1\nG01X0Y0\nG02X1.Y0I.5J0\nG01X1.Y1.\nG40\nM02\n"));
+    expectMotions({{1, -127, 0}, {2, 25273, 2540}, {1, 25273, Inch}});
+    const TCodeItem arc = motions()[1];
+    EXPECT_EQ(Inch / 2, arc.I);
+    EXPECT_EQ(0.0, arc.J);
+    // Sweep 180 - 11.42 = 168.58 degrees at radius 12827: Int(2.94226 / (2 sqrt(1 / 12827)) + 1) = 167
+    // chords (the crossing past the end gave 191.42 degrees and 190).
+    EXPECT_EQ(167, Offset::ChordCount(12827, 2, {Inch / 2, 0}, {-127, 0}, {arc.X, arc.Y}));
+}
+
 TEST_F(OffsetPassTest, InterferingArcIsCutOutWhenTheOptionIsOn) {
     // A rounded corner of radius 0.004 inch offset by 0.006 inch on its inner side.
     const std::string program =

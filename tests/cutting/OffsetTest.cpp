@@ -141,6 +141,9 @@ TEST(OffsetCross, LineCircleCrossRootRule) {
     expectPoint({-100, 0}, R.Chosen);
     ASSERT_TRUE(LineCircleCross(100, {-1, 0}, {-500, 0}, C, {0, 0}, R));
     expectPoint({100, 0}, R.Chosen);
+    // A tie vector of the caller's own overrides the line's direction.
+    ASSERT_TRUE(LineCircleCross(100, {1, 0}, {-500, 0}, C, {0, 0}, {-1, 0}, R));
+    expectPoint({100, 0}, R.Chosen);
 
     // A clear miss, and a miss by a hair that still touches.
     EXPECT_FALSE(LineCircleCross(100, {1, 0}, {0, 100.01}, C, {0, 100}, R));
@@ -241,6 +244,24 @@ TEST(OffsetCorner, ArcLineAndArcArcCorners) {
     EXPECT_EQ(JoinMeet, R.JoinClass);
     expectPoint({0, 110}, R.A);
 
+    // Straight back out of an arc with the offset outside it (R 100, H 4): the offset circle
+    // (radius 104) and the offset line (96 from the centre) cross at +-sqrt(104^2 - 96^2) = +-40,
+    // equally far from the corner. The corner is the crossing on the part of the arc already cut;
+    // the other one would carry the arc past its end and cut back into the part.
+    struct Reversal {
+        int Direction;
+        uint8_t Side;
+        TPoint LineDir, Corner;
+    };
+    for (const Reversal &c : {Reversal{2, 1, {0, 50}, {96, 40}}, Reversal{3, 2, {0, -50}, {96, -40}}}) {
+        SCOPED_TRACE(c.Direction);
+        R = OffsetCorner(ArcElement(c.Direction, c.Side, 4, {0, 0}), LineElement(c.Side, 4, c.LineDir),
+                         {100, 0});
+        EXPECT_EQ(JoinMeet, R.JoinClass);
+        expectPoint(c.Corner, R.A, 1e-9);
+        EXPECT_EQ(R.A, R.B);
+    }
+
     // Two arcs with a left turn between them, offset inside: the offset circles cross near the corner.
     R = OffsetCorner(ArcElement(2, 1, 10, {0, 0}), ArcElement(2, 1, 10, {200, 100}), {0, 100});
     EXPECT_EQ(JoinMeet, R.JoinClass);
@@ -284,6 +305,10 @@ TEST(OffsetRaw, RawCrossOfUncompensatedElements) {
     // Arc then line.
     ASSERT_TRUE(RawCross({3, {100, 0}, {0, 100}, {0, 0}}, {1, {-50, 200}, {-50, 150}, {}}, X));
     expectPoint({-50, std::sqrt(7500.0)}, X, 1e-9);
+    // Arc then a line parallel to its end tangent: both roots lie as far from the arc's end; the one
+    // on the arc as cut wins, not the one on its extension.
+    ASSERT_TRUE(RawCross({2, {0, 100}, {100, 0}, {0, 0}}, {1, {60, -20}, {60, 50}, {}}, X));
+    expectPoint({60, 80}, X, 1e-9);
     // Arc then arc.
     ASSERT_TRUE(RawCross({3, {5, 0}, {0, 5}, {0, 0}}, {3, {3, 0}, {13, 0}, {8, 0}}, X));
     expectPoint({4, 3}, X); // the root nearer to the first arc's end

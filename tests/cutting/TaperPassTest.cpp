@@ -344,3 +344,24 @@ TEST(TaperPass, CompilerObjectUsesTheTaperGeometry) {
 }
 
 } // namespace
+
+TEST(TaperPass, G37CircleTurningStraightBackEndsAtItsFirstCrossing) {
+    // The upper circle (radius 100 about the origin) arrives clockwise at (100, 0); the line after it
+    // goes straight back up, its upper offset 4 inside the circle at x = 96. The two crossings
+    // (96, +-28) lie equally far from the corner: the circle must stop at the one it reaches first.
+    for (const bool clockwise : {true, false}) {
+        SCOPED_TRACE(clockwise ? "G02" : "G03");
+        const double sign = clockwise ? 1.0 : -1.0;
+        OffsetState state;
+        state.TaperSide = state.OffsetSide = clockwise ? 1 : 2;
+        state.OffsetLength = 4;
+        TTaperPoints previous;
+        previous.Lower = previous.Upper = {0, 100 * sign};
+        const TTaperCircle circle{{0, 0}, 100};
+        TCodeItem offset, join;
+        TaperCornerJoinG37(state, state, arc(clockwise ? 2 : 3, 100, 0, 0, 0), block(1, 100, 100 * sign),
+                           previous, circle, offset, join);
+        EXPECT_NEAR(offset.U, 96, 1e-6);
+        EXPECT_NEAR(offset.V, 28 * sign, 1e-6);
+    }
+}
