@@ -4,6 +4,7 @@
 #include "cutting/Offset.h"
 #include "machine/Global.h"
 
+#include "CompileFixture.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,6 @@
 #include <vector>
 
 namespace {
-
-TCodeItem block(uint16_t kind, double x = 0, double y = 0, uint16_t upperKind = CodeEmpty) {
-    TCodeItem b;
-    b.Kind = kind;
-    b.UpperKind = upperKind;
-    b.X = b.U = x;
-    b.Y = b.V = y;
-    return b;
-}
-
-TCodeItem arc(uint16_t kind, double x, double y, double i, double j) {
-    TCodeItem b = block(kind, x, y);
-    b.I = b.UI = i;
-    b.J = b.UJ = j;
-    return b;
-}
 
 // Guides at the program plane's two points: the X/Y axes follow the lower point, U/V the
 // upper point relative to it, so increments can be read straight off the shapes.
@@ -442,24 +427,12 @@ TEST(CutList, ElementFileSkipsCavitiesAndAlwaysEndsWithM02) {
 class ElementFileGolden : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
-        inchMode_ = GetInchMode();
-        SetInchMode(true);
-        SetCutRunning(false);
-        SetPathScale(1.0);
-        SetPathAngle(0);
-        SetMirrorMode(9);
         path.SetLibraryLookup([](int) { return true; });
-        GetTaperPar(taperPar_);
-    }
-    void TearDown() override {
-        SetInchMode(inchMode_);
-        SetTaperPar(taperPar_);
     }
 
+    TCompileOptionsGuard options;
     TTempFolder folder;
     TIsoPath path;
-    bool inchMode_ = true;
-    TTaperPar taperPar_;
 };
 
 // Each golden file was worked out by hand from its program (data/README.md says how).

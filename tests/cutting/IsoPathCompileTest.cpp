@@ -5,6 +5,7 @@
 #include "machine/GlobalSettings.h"
 #include "platform/SysUtils.h"
 
+#include "CompileFixture.h"
 #include "RecordingPainter.h"
 #include "common/TempFolder.h"
 
@@ -42,36 +43,8 @@ std::string describe(const TCutList &list) {
 class IsoPathCompile : public ::testing::Test {
 protected:
     void SetUp() override {
-        inchMode_ = GetInchMode();
-        SetInchMode(true);
-        SetCutRunning(false);
-        SetCutForward(true);
-        SetPathScale(1.0);
-        SetPathAngle(0);
-        SetMirrorMode(9);
-        GetClearPar(clearAngle_, clearLen_);
-        SetClearPar(135, 100);
-        SetCutInCorner(false);
-        SetArcIgnore(false);
-        SetOneKeyClear(false);
-        GetTaperPar(taperPar_);
         SetTaperPar({0, 10000, 50000, 60000, 0, 14}); // HA+HB 10000, HC-HB 40000, HD+HP 60000
-        travelFor_ = globaldata::TravelFor;
-        travelBack_ = globaldata::TravelBack;
-        softLimit_ = GetSoftLimitOn();
         path.SetLibraryLookup([](int) { return true; });
-    }
-    void TearDown() override {
-        SetInchMode(inchMode_);
-        SetCutForward(true);
-        SetCutRunning(false);
-        SetPathScale(1.0);
-        SetMirrorMode(9);
-        SetClearPar(clearAngle_, clearLen_);
-        SetTaperPar(taperPar_);
-        globaldata::TravelFor = travelFor_;
-        globaldata::TravelBack = travelBack_;
-        SetSoftLimitOn(softLimit_);
     }
 
     bool compile(const std::string &program) {
@@ -79,13 +52,9 @@ protected:
         return path.Compile(folder.File("Jobs/prog.iso"));
     }
 
+    TCompileOptionsGuard options;
     TTempFolder folder;
     TIsoPath path;
-    bool inchMode_ = true;
-    int clearAngle_ = 0, clearLen_ = 0;
-    TTaperPar taperPar_;
-    TAxisCoor travelFor_, travelBack_;
-    bool softLimit_ = true;
 };
 
 // ---- End to end: program to element file ----

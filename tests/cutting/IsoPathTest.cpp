@@ -2,6 +2,7 @@
 
 #include "machine/Global.h"
 
+#include "CompileFixture.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,36 +16,10 @@ namespace {
 
 constexpr double Inch = 25400.0;
 
-std::string describe(const TCodeList &list) {
-    std::string s;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TCodeItem b = list.GetItem(i);
-        s += "\n" + std::to_string(b.Kind) + "/" + std::to_string(b.UpperKind) + " X" + std::to_string(b.X) +
-             " Y" + std::to_string(b.Y) + " I" + std::to_string(b.I) + " J" + std::to_string(b.J) + " U" +
-             std::to_string(b.U) + " V" + std::to_string(b.V) + " @" + std::to_string(b.Line);
-    }
-    return s;
-}
-
 class IsoPathLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        inchMode_ = GetInchMode();
-        SetInchMode(true);
-        SetCutRunning(false);
-        SetPathScale(1.0);
-        SetPathAngle(0);
-        SetMirrorMode(9);
-        offRotate_ = GetOffRotateAngle();
-        SetOffRotateAngle(0);
         path.SetLibraryLookup([](int) { return true; });
-    }
-    void TearDown() override {
-        SetInchMode(inchMode_);
-        SetPathScale(1.0);
-        SetPathAngle(0);
-        SetMirrorMode(9);
-        SetOffRotateAngle(offRotate_);
     }
 
     bool load(const std::string &program) {
@@ -72,10 +47,9 @@ protected:
     }
     std::string dump() const { return describe(path.GetCodeList()); }
 
+    TCompileOptionsGuard options;
     TTempFolder folder;
     TIsoPath path;
-    bool inchMode_ = true;
-    double offRotate_ = 0;
 };
 
 TEST_F(IsoPathLoad, RotationFromTheRunOptionsIsExactAtRightAngles) {

@@ -4,6 +4,7 @@
 #include "machine/Global.h"
 #include "machine/GlobalSettings.h"
 
+#include "CompileFixture.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ namespace {
 
 constexpr double Inch = 25400.0;
 
-std::string describe(const TCodeList &list) {
-    std::string s;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TCodeItem b = list.GetItem(i);
-        s += "\n" + std::to_string(b.Kind) + "/" + std::to_string(b.UpperKind) + " X" + std::to_string(b.X) +
-             " Y" + std::to_string(b.Y) + " I" + std::to_string(b.I) + " J" + std::to_string(b.J) + " U" +
-             std::to_string(b.U) + " V" + std::to_string(b.V) + " @" + std::to_string(b.Line);
-    }
-    return s;
-}
-
 struct TEnd {
     uint16_t Kind;
     double X, Y;
@@ -37,30 +27,11 @@ struct TEnd {
 class OffsetPassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        inchMode_ = GetInchMode();
-        SetInchMode(true);
-        SetCutRunning(false);
-        SetPathScale(1.0);
-        SetPathAngle(0);
-        SetMirrorMode(9);
-        offRotate_ = GetOffRotateAngle();
-        SetOffRotateAngle(0);
-        GetClearPar(clearAngle_, clearLen_);
-        SetClearPar(135, 100);
-        SetCutInCorner(false);
-        SetArcIgnore(false);
-        SetOneKeyClear(false);
         ReadCornerTable(1); // no file yet: all zero
         ReadClearnLenTable();
         path.SetLibraryLookup([](int) { return true; });
     }
     void TearDown() override {
-        SetInchMode(inchMode_);
-        SetOffRotateAngle(offRotate_);
-        SetClearPar(clearAngle_, clearLen_);
-        SetCutInCorner(false);
-        SetArcIgnore(false);
-        SetOneKeyClear(false);
         ReadCornerTable(0);
         ReadClearnLenTable();
     }
@@ -104,14 +75,12 @@ protected:
     }
     std::string dump() const { return describe(out); }
 
+    TCompileOptionsGuard options;
     TTempFolder folder;
     TIsoPath path;
     TCodeList out;
     int loaded = 0;
     bool hasTaper = false;
-    bool inchMode_ = true;
-    double offRotate_ = 0;
-    int clearAngle_ = 0, clearLen_ = 0;
 };
 
 // A square of one inch, G41 with H 0.005 inch: every corner is sharp, the last line is moved

@@ -4,6 +4,7 @@
 #include "cutting/IsoPath.h"
 #include "machine/Global.h"
 
+#include "CompileFixture.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,44 +19,12 @@ namespace {
 constexpr double H = 40000.0;
 const double D1 = H * std::tan(std::numbers::pi / 180.0); // 698.2 for one degree
 
-TCodeItem block(uint16_t kind, double x = 0, double y = 0, uint16_t upperKind = CodeEmpty) {
-    TCodeItem b;
-    b.Kind = kind;
-    b.UpperKind = upperKind;
-    b.X = b.U = x;
-    b.Y = b.V = y;
-    return b;
-}
-
-TCodeItem arc(uint16_t kind, double x, double y, double i, double j) {
-    TCodeItem b = block(kind, x, y);
-    b.I = b.UI = i;
-    b.J = b.UJ = j;
-    return b;
-}
-
-std::vector<TCodeItem> itemsOf(const TCodeList &list) {
-    std::vector<TCodeItem> all;
-    for (int i = 0; i < list.Count(); ++i)
-        all.push_back(list.GetItem(i));
-    return all;
-}
-
 std::vector<TCodeItem> motionsOf(const TCodeList &list) {
     std::vector<TCodeItem> all;
     for (const TCodeItem &b : itemsOf(list))
         if (IsMotionKind(b.Kind))
             all.push_back(b);
     return all;
-}
-
-std::string dump(const TCodeList &list) {
-    std::string s;
-    for (const TCodeItem &b : itemsOf(list))
-        s += "\n" + std::to_string(b.Kind) + "/" + std::to_string(b.UpperKind) + " X" + std::to_string(b.X) +
-             " Y" + std::to_string(b.Y) + " U" + std::to_string(b.U) + " V" + std::to_string(b.V) + " UI" +
-             std::to_string(b.UI) + " UJ" + std::to_string(b.UJ);
-    return s;
 }
 
 // A 10 mm square counter-clockwise from the origin under one taper block.
@@ -82,7 +51,7 @@ TEST(TaperPass, SquareCornersMeetAtTheUpperOffset) {
         ASSERT_TRUE(TaperPass(codes, out, c.height, false));
         const std::vector<TCodeItem> all = itemsOf(out);
         // No join blocks at square corners: start, marker, four lines, M02.
-        ASSERT_EQ(all.size(), 7u) << dump(out);
+        ASSERT_EQ(all.size(), 7u) << describe(out);
         EXPECT_EQ(all[1].Kind, CodeTaperMarker);
         EXPECT_EQ(all[1].UpperKind, c.kind);
         EXPECT_EQ(all[1].X, 1000.0);
@@ -130,7 +99,7 @@ TEST(TaperPass, TaperOffAndZeroAngle) {
     mixed.AddItem(block(1, 0, 0));
     ASSERT_TRUE(TaperPass(mixed, out, H, false));
     const std::vector<TCodeItem> m = motionsOf(out);
-    ASSERT_EQ(m.size(), 4u) << dump(out);
+    ASSERT_EQ(m.size(), 4u) << describe(out);
     // First corner: the upper offset line meets the untapered next line.
     EXPECT_NEAR(m[0].U, 10000, 1e-6);
     EXPECT_NEAR(m[0].V, D1, 1e-6);
@@ -149,7 +118,7 @@ TEST(TaperPass, TurningBackJoinsAboutTheLowerCorner) {
     codes.AddItem(block(1, 0, -5000));
     ASSERT_TRUE(TaperPass(codes, out, H, false));
     const std::vector<TCodeItem> m = motionsOf(out);
-    ASSERT_EQ(m.size(), 4u) << dump(out);
+    ASSERT_EQ(m.size(), 4u) << describe(out);
     EXPECT_NEAR(m[0].U, 10000, 1e-6);
     EXPECT_NEAR(m[0].V, D1, 1e-6);
     // The join: lower end stays at the corner, upper end goes across to the other side.
@@ -173,7 +142,7 @@ TEST(TaperPass, ArcsAreCutIntoChordsOnConcentricUpperArcs) {
     ASSERT_TRUE(TaperPass(codes, out, H, false));
     const std::vector<TCodeItem> m = motionsOf(out);
     const int n = Offset::ChordCount(5000, 3, {10000, 5000}, {10000, 0}, {10000, 10000});
-    ASSERT_EQ(m.size(), size_t(2 + n)) << dump(out);
+    ASSERT_EQ(m.size(), size_t(2 + n)) << describe(out);
     for (int k = 1; k <= n; ++k) {
         const TCodeItem &c = m[size_t(k)];
         EXPECT_EQ(c.Kind, 1);
@@ -209,7 +178,7 @@ TEST(TaperPass, G37RoundsTheUpperCorner) {
     // The centre lies 698 + 2000 inside both lines; the upper corner is a quarter of radius 2000.
     const double cx = 11000 - D1 - 2000, cy = D1 + 2000;
     const int n = Offset::ChordCount(2000, 3, {cx, cy}, {cx, D1}, {11000 - D1, cy});
-    ASSERT_EQ(m.size(), size_t(2 + n)) << dump(out);
+    ASSERT_EQ(m.size(), size_t(2 + n)) << describe(out);
     EXPECT_NEAR(m[0].U, cx, 1e-6);
     EXPECT_NEAR(m[0].V, D1, 1e-6);
     for (int k = 1; k <= n; ++k)
@@ -252,7 +221,7 @@ TEST(TaperPass, InterferingArcIsLeftOutWhenTheOptionIsOn) {
     TCodeList codes = program(), out;
     ASSERT_TRUE(TaperPass(codes, out, H, true));
     const std::vector<TCodeItem> m = motionsOf(out);
-    ASSERT_EQ(m.size(), 2u) << dump(out);
+    ASSERT_EQ(m.size(), 2u) << describe(out);
     EXPECT_NEAR(m[0].X, 10300, 1e-6);
     EXPECT_NEAR(m[0].Y, 0, 1e-6);
     EXPECT_NEAR(m[0].U, 10300 - D1, 1e-6);
@@ -284,7 +253,7 @@ TEST(TaperPass, CopiesDropsAndClearanceLines) {
         kinds.push_back(b.Kind);
     EXPECT_EQ(kinds, (std::vector<uint16_t>{CodeStart, CodeOffsetMarker, CodeTaperMarker, 1, CodeClearLine,
                                             CodeClearLine, CodeEpar, 1, CodeM}))
-        << dump(out);
+        << describe(out);
     // The excursion keeps the wire's tilt: upper = the corner's upper end + the excursion.
     EXPECT_EQ(all[4].UpperKind, CodeClearLine);
     EXPECT_NEAR(all[4].U, all[3].U + 500, 1e-6);
@@ -334,7 +303,7 @@ TEST(TaperPass, CompilerObjectUsesTheTaperGeometry) {
     TCodeList out;
     ASSERT_TRUE(path.TaperPass(path.GetCodeList(), out));
     const std::vector<TCodeItem> m = motionsOf(out);
-    ASSERT_EQ(m.size(), 2u) << dump(out);
+    ASSERT_EQ(m.size(), 2u) << describe(out);
     EXPECT_NEAR(m[0].U, 25400 - D1, 1e-6);
     EXPECT_NEAR(m[0].V, D1, 1e-6);
     EXPECT_TRUE(path.BuildCutList(out));
