@@ -517,10 +517,9 @@ bool TIsoAnalyser::FindSubProgram(std::string_view text, int32_t line) {
                 InComment = false;
             continue;
         }
-        if (c == '(') {
-            InComment = true;
-            ++Column;
-        } else if (c == ' ') {
+        // No comment is opened here: '(' ends the search in this line like any other word (a comment
+        // in front of a label hides it).
+        if (c == ' ') {
             ++Column;
         } else if (c == 'M') {
             ++Column;
@@ -705,6 +704,7 @@ void TIsoAnalyser::parseIntegerWord(char letter, int32_t number, int32_t line, b
             run_.CallActive = true;
             run_.CallThisLine = true;
             run_.SubNumber = number;
+            run_.ReturnLine = line; // also when an M02 on this line ends the check before the search
         } else {
             AddError(line, Column, imSubprogramCallError);
         }

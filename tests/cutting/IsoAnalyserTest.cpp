@@ -354,6 +354,10 @@ TEST_F(IsoAnalyserTest, SubprogramBodiesAreInlined) {
     expectTokens(analyser,
                  {{'X', 0, 7 * 25.4, 7}, {'X', 0, 8 * 25.4, 4}, {'X', 0, 8 * 25.4, 4}, {'M', 202, 0, 2}});
 
+    // A comment opened behind the M02 does not hide the label of the next line.
+    ASSERT_TRUE(analyse("M98 P5\nM02 (END\nN5\nX1\nM99")) << describe(analyser);
+    expectTokens(analyser, {{'X', 0, 25.4, 3}, {'M', 202, 0, 1}});
+
     // Faults in the body are reported for each pass.
     ASSERT_FALSE(analyse("M98P1L2\nM02\nN1\nG07\nM99"));
     EXPECT_EQ(analyser.GetErrors(),
@@ -368,6 +372,10 @@ TEST_F(IsoAnalyserTest, SubprogramFaults) {
     };
     const Case cases[] = {
         {"G01\nM98 P7\nM02\nN5\nM99", {"Error( Line   2 Col   0 ): Subprogram not defined! "}},
+        // An M02 on the calling line ends the check before the search: the call's line is reported.
+        {"G01\nM98 P5 M02\nN5\nM99", {"Error( Line   2 Col   0 ): Subprogram not defined! "}},
+        // The search reads M and N words only: a comment in front of the label hides it.
+        {"M98 P5\nM02\n(SUB) N5\nX1\nM99", {"Error( Line   1 Col   0 ): Subprogram not defined! "}},
         // A label inside the main program is not a subprogram.
         {"M98 P5\nN5\nX1\nM02", {"Error( Line   1 Col   0 ): Subprogram not defined! "}},
         {"M98 P5 L10001\nM02\nN5\nM99", {"Error( Line   1 Col  14 ): Code format error or data error!"}},
