@@ -114,6 +114,39 @@ TEST_F(GlobalTest, ThreeValuedOptionsFollowTheirEncoding) {
     }
 }
 
+// The exact bits of every two-bit option, set from a clear byte: a swap of the two bits of an
+// option round-trips through its own getter, so only the byte shows it.
+TEST_F(GlobalTest, TwoBitOptionsUseTheirOwnBits) {
+    using namespace globaldata;
+    struct Case {
+        const char *name;
+        void (*set)(int);
+        std::atomic<uint8_t> *byte;
+        int value;
+        uint8_t bits;
+    };
+    const Case cases[] = {
+        {"WireRollPos", SetWireRollPos, &AppInformation.OptionFlags1, 1, 0x02},
+        {"WireRollPos", SetWireRollPos, &AppInformation.OptionFlags1, 2, 0x20},
+        {"M00WireRollPos", SetM00WireRollPos, &AppInformation.OptionFlags3, 1, 0x04},
+        {"M00WireRollPos", SetM00WireRollPos, &AppInformation.OptionFlags3, 2, 0x02},
+        {"WireCutPos", SetWireCutPos, &AppInformation.OptionFlags1, 1, 0x40},
+        {"WireCutPos", SetWireCutPos, &AppInformation.OptionFlags1, 2, 0x10},
+        {"CutEndPause", SetCutEndPause, &AppInformation.OptionFlags2, 1, 0x02},
+        {"CutEndPause", SetCutEndPause, &AppInformation.OptionFlags2, 2, 0x06},
+        {"MirrorMode", SetMirrorMode, &CutInformation.RunFlags, 5, 0x40},
+        {"MirrorMode", SetMirrorMode, &CutInformation.RunFlags, 6, 0x80},
+        {"MirrorMode", SetMirrorMode, &CutInformation.RunFlags, 8, 0xC0},
+        {"MirrorMode", SetMirrorMode, &CutInformation.RunFlags, 9, 0x00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.value);
+        c.byte->store(0);
+        c.set(c.value);
+        EXPECT_EQ(c.byte->load(), c.bits);
+    }
+}
+
 TEST_F(GlobalTest, CutEndPauseKeepsItsSecondBitWhenSwitchedOff) {
     SetCutEndPause(2);
     EXPECT_EQ(GetCutEndPause(), 2);
