@@ -180,11 +180,13 @@ void emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, con
     out.AddItem(chord);
 }
 
-// An arc whose taper offset leaves no radius: the upper arc would turn inside out.
-bool interferes(const TCodeItem &arc, const TPoint &start, const OffsetState &s) {
+// An arc whose taper offset leaves no radius: the upper arc would turn inside out. The radius is
+// taken at the arc's end: when the arc is reached for skipping, the block before it has been
+// shortened to the crossing, which does not lie on the arc.
+bool interferes(const TCodeItem &arc, const OffsetState &s) {
     if (!isArc(arc.Kind) || arc.UpperKind <= 3)
         return false;
-    const double r = distance(start, centreOf(arc));
+    const double r = distance(endOf(arc), centreOf(arc));
     const double d = s.OffsetSide == 0 ? 0.0 : s.OffsetLength;
     return Offset::OffsetRadius(arc.Kind, s.OffsetSide, d, r) <= 0.0;
 }
@@ -298,9 +300,10 @@ void TTaperRun::emitLast(TCodeItem block, const OffsetState &s) {
 void TTaperRun::motion(TCodeItem block) {
     OffsetState cs = current_;
     TaperOffsetState(cs, height_);
-    if (interference_ == 2 && interferes(block, previous_.Lower, cs)) {
+    if (interference_ == 2) {
         interference_ = 1;
-        return;
+        if (interferes(block, cs))
+            return;
     }
     OffsetState next = current_;
     TCodeItem nextBlock;
@@ -312,7 +315,7 @@ void TTaperRun::motion(TCodeItem block) {
     OffsetState ns = next;
     TaperOffsetState(ns, height_);
 
-    if (hasNext && !g37_ && interference_ == 1 && interferes(nextBlock, endOf(block), ns)) {
+    if (hasNext && !g37_ && interference_ == 1 && interferes(nextBlock, ns)) {
         OffsetState afterState = next;
         TCodeItem after;
         TPoint cross;

@@ -207,31 +207,36 @@ TEST(TaperPass, G37RoundsTheUpperCorner) {
 }
 
 TEST(TaperPass, InterferingArcIsLeftOutWhenTheOptionIsOn) {
-    // An inside corner of radius 300 cannot carry a taper offset of 698.
-    auto program = [] {
-        TCodeList codes;
-        codes.AddItem(block(CodeStart, 0, 0));
-        codes.AddItem(block(51, 1000));
-        codes.AddItem(block(1, 10000, 0));
-        codes.AddItem(arc(3, 10300, 300, 10000, 300));
-        codes.AddItem(block(1, 10300, 10000));
-        codes.AddItem(block(CodeM, 0, 0, CodeM02));
-        return codes;
-    };
-    TCodeList codes = program(), out;
-    ASSERT_TRUE(TaperPass(codes, out, H, true));
-    const std::vector<TCodeItem> m = motionsOf(out);
-    ASSERT_EQ(m.size(), 2u) << describe(out);
-    EXPECT_NEAR(m[0].X, 10300, 1e-6);
-    EXPECT_NEAR(m[0].Y, 0, 1e-6);
-    EXPECT_NEAR(m[0].U, 10300 - D1, 1e-6);
-    EXPECT_NEAR(m[0].V, D1, 1e-6);
-    EXPECT_NEAR(m[1].U, 10300 - D1, 1e-6);
+    // An inside corner of radius r below 698 cannot carry the taper offset. With r = 600 the
+    // lines' crossing lies 848 from the centre: the arc must still be recognised when it is
+    // reached (its own radius counts, not the distance from the shortened line's end).
+    for (const double r : {300.0, 600.0}) {
+        SCOPED_TRACE(r);
+        auto program = [r] {
+            TCodeList codes;
+            codes.AddItem(block(CodeStart, 0, 0));
+            codes.AddItem(block(51, 1000));
+            codes.AddItem(block(1, 10000, 0));
+            codes.AddItem(arc(3, 10000 + r, r, 10000, r));
+            codes.AddItem(block(1, 10000 + r, 10000));
+            codes.AddItem(block(CodeM, 0, 0, CodeM02));
+            return codes;
+        };
+        TCodeList codes = program(), out;
+        ASSERT_TRUE(TaperPass(codes, out, H, true));
+        const std::vector<TCodeItem> m = motionsOf(out);
+        ASSERT_EQ(m.size(), 2u) << describe(out);
+        EXPECT_NEAR(m[0].X, 10000 + r, 1e-6);
+        EXPECT_NEAR(m[0].Y, 0, 1e-6);
+        EXPECT_NEAR(m[0].U, 10000 + r - D1, 1e-6);
+        EXPECT_NEAR(m[0].V, D1, 1e-6);
+        EXPECT_NEAR(m[1].U, 10000 + r - D1, 1e-6);
 
-    // Option off: the arc stays.
-    codes = program();
-    ASSERT_TRUE(TaperPass(codes, out, H, false));
-    EXPECT_GT(motionsOf(out).size(), 2u);
+        // Option off: the arc stays.
+        codes = program();
+        ASSERT_TRUE(TaperPass(codes, out, H, false));
+        EXPECT_GT(motionsOf(out).size(), 2u);
+    }
 }
 
 TEST(TaperPass, CopiesDropsAndClearanceLines) {
