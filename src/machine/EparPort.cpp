@@ -405,7 +405,9 @@ void TEparPort::apply() {
     outputPulseWidth();
     outputCurrent();
     Driver->WritePort(PortVoltage, voltage, 1);
-    Driver->WritePort(PortOutput, output, 1);
+    // Only the output bits: the speed level shares the register, and the driver and the jog change
+    // it meanwhile (outputCurrent pauses).
+    Driver->ModifyPortBits(PortOutput, OutputBits, output & OutputBits);
     outputPulseRatio();
     outputVoltage();
     outputAuxiliary();
@@ -445,10 +447,8 @@ void TEparPort::outputWireSpeed() {
     if (!Driver)
         return;
     TBusyGuard busy(Driver);
-    const uint8_t current = Driver->ReadShadowPort(PortCurrent);
-    const uint8_t output = Driver->ReadShadowPort(PortOutput);
     const uint16_t level = std::clamp<uint16_t>(Current.W_Sp, 1, 4);
-    uint8_t wire = Driver->ReadShadowPort(PortWire) & ~(BitWireSpeedLow | BitWireSpeedHigh);
+    uint8_t wire = 0;
     switch (level) {
     case 1:
         wire |= BitWireSpeedLow | BitWireSpeedHigh;
@@ -465,12 +465,14 @@ void TEparPort::outputWireSpeed() {
     const bool running = isWireRunning();
     if (running && level == LastWireSpeed)
         return;
-    Driver->WritePort(PortWire, wire, 1);
+    // Each register is changed in one step under the driver's port lock: pump, tension, wire way and
+    // the speed level share these registers and other threads switch them meanwhile.
+    Driver->ModifyPortBits(PortWire, BitWireSpeedLow | BitWireSpeedHigh, wire);
     // The drive is asserted again after a speed change of the running wire.
     if (running)
         Driver->SetWireRun(true);
-    Driver->WritePort(PortCurrent, current, 1);
-    Driver->WritePort(PortOutput, output, 1);
+    Driver->ModifyPortBits(PortCurrent, 0, 0);
+    Driver->ModifyPortBits(PortOutput, 0, 0);
     LastWireSpeed = level;
 }
 

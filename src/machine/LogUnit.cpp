@@ -6,6 +6,8 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 
 namespace {
@@ -84,6 +86,7 @@ void LogShutDown(const std::string &folder) {
         std::lock_guard<std::mutex> lock(logMutex);
         lines = eventLog;
     }
+    const size_t archived = lines.size();
     if (lines.size() > ArchiveAbove) {
         TDateParts today = DecodeDateTime(Now());
         std::string archive =
@@ -94,8 +97,10 @@ void LogShutDown(const std::string &folder) {
             lines.insert(lines.begin(), earlier.begin(), earlier.end());
         if (SaveTextLines(archive, lines, true)) {
             AddLogArchive(folder, archive);
+            // Only the archived lines go: other threads may have written more since the copy.
             std::lock_guard<std::mutex> lock(logMutex);
-            eventLog.clear();
+            eventLog.erase(eventLog.begin(),
+                           eventLog.begin() + std::ptrdiff_t(std::min(archived, eventLog.size())));
         }
     }
     std::lock_guard<std::mutex> lock(logMutex);

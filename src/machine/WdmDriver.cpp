@@ -753,7 +753,7 @@ void TWdmDriver::Execute() {
         }
         idleChanged_.notify_all();
         for (const TMachineEvent &event : results_)
-            PostMachineEvent(MainWindow.load(), event.Code, event.Value);
+            MainWindow.Post(event.Code, event.Value);
         results_.clear();
         WaitWhileSuspended();
     }
@@ -852,6 +852,7 @@ TWdmDriver::TArmResult TWdmDriver::armZMove(const TMoveRequest &request) {
         return TArmResult::Refused;
     }
     Moving = true;
+    armMotionEnd();
     // The gate may still be open from the last motion: hold the new one until WaitMotion.
     SetMotionGate(false);
     SendZMove(request.Distance);
@@ -859,8 +860,17 @@ TWdmDriver::TArmResult TWdmDriver::armZMove(const TMoveRequest &request) {
     return TArmResult::Armed;
 }
 
-uint8_t TWdmDriver::WaitMotion() {
+void TWdmDriver::armMotionEnd() {
+    // Reset before the arm, not in WaitMotion: others open the gate too (the pendant after its
+    // starter, the E-parameter port's release, a stall restart), so an armed motion may start and
+    // end before WaitMotion, and its end must not be wiped out.
     MotionEvent.ResetEvent();
+    motionArmed_ = true;
+}
+
+uint8_t TWdmDriver::WaitMotion() {
+    if (!motionArmed_.exchange(false))
+        MotionEvent.ResetEvent();
     Waiting = true;
     // Stop sets StopState before it looks at Waiting, and we set Waiting before we look at
     // StopState: one of the two always sees the other, so no stop is lost.
@@ -883,6 +893,7 @@ uint8_t TWdmDriver::WaitMotion() {
 }
 
 void TWdmDriver::sendMove(const TAxisCoor &move, bool rotated) {
+    armMotionEnd();
     // The gate may still be open from the last motion: hold the new one until WaitMotion opens it.
     SetMotionGate(false);
     if (rotated) {
@@ -909,7 +920,7 @@ void TWdmDriver::queueResult(int code, int kind) {
     if (IsCurrentThread())
         results_.push_back({code, kind});
     else
-        PostMachineEvent(MainWindow.load(), code, kind);
+        MainWindow.Post(code, kind);
 }
 
 int TWdmDriver::statusKind() const {
@@ -917,10 +928,13 @@ int TWdmDriver::statusKind() const {
 }
 
 void TWdmDriver::PostStatus(int code) {
-    PostMachineEvent(MainWindow.load(), code, statusKind());
+    MainWindow.Post(code, statusKind());
 }
 
 void TWdmDriver::Stop() {
+    // Whole under the command lock, so that a stop lands wholly before or after a hand-over: one
+    // whose request a starter overwrote must not halt and wake the new command as if it had ended.
+    std::lock_guard<std::mutex> lock(commandMutex_);
     // The request comes first: the card may signal the motion end as soon as the mode is 0, and
     // the woken thread must see the stop, not take the halt for a finished move.
     StopState = StopRequested;
@@ -932,6 +946,7 @@ void TWdmDriver::Stop() {
 }
 
 void TWdmDriver::StopAlign() {
+    std::lock_guard<std::mutex> lock(commandMutex_); // as in Stop
     StopState = StopRequested;
     SetMotionMode(0);
     SetTouchStop(false);
@@ -1021,7 +1036,9 @@ void TWdmDriver::EndSpeedRamp() {
 void TWdmDriver::RestartMotion() {
     {
         std::lock_guard<std::mutex> lock(rampMutex_);
-        WritePort(PortSpeed, GetShadowByte(PortSpeed), 1);
+        // The shadow as it stands under the port lock: a separate read and write would put back
+        // generator bits that the E-parameter port changed in between.
+        ModifyPortBits(PortSpeed, 0, 0);
     }
     SetMotionMode(0);
     SetMotionMode(1);

@@ -188,7 +188,8 @@ public:
     //  - WaitMotion, MoveAndWait: the driver thread, inside a command.
     //  - SetReadyDelaySource and MainWindow: the main thread at start-up.
     // The owner keeps the driver for the whole run; its destructor stops a waiting command and joins
-    // the thread. MainWindow must outlive the driver or be cleared first.
+    // the thread. MainWindow must outlive the driver or be cleared first; clearing it waits for a
+    // post in progress.
 
     // CommandMode values.
     enum : uint8_t {
@@ -261,10 +262,10 @@ public:
     void SetReadyDelaySource(std::function<uint32_t()> source);
 
     // ---- Thread-side state -----------------------------------------------------------------
-    std::atomic<TMachineEventTarget *> MainWindow{nullptr}; // receiver of the machine events
-    std::atomic<uint8_t> StopState{0};                      // 0 none, 2 stop requested
-    std::atomic<uint8_t> TargetLevel{0};                    // last level of SetSpeed
-    std::atomic<uint8_t> RampLevel{0};                      // level written while the ramp runs
+    TMachineEventSlot MainWindow;        // receiver of the machine events
+    std::atomic<uint8_t> StopState{0};   // 0 none, 2 stop requested
+    std::atomic<uint8_t> TargetLevel{0}; // last level of SetSpeed
+    std::atomic<uint8_t> RampLevel{0};   // level written while the ramp runs
     std::atomic<bool> RampOn{false};
     std::atomic<bool> Waiting{false}; // the thread is blocked in WaitMotion
     std::atomic<bool> Moving{false};  // a move started by a starter is under way
@@ -289,6 +290,8 @@ private:
     TArmResult armMove(const TMoveRequest &request);
     TArmResult armZMove(const TMoveRequest &request);
     void sendMove(const TAxisCoor &move, bool rotated);
+    // Resets MotionEvent before a motion is armed, for WaitMotion to keep.
+    void armMotionEnd();
     bool sleepReadyDelay();
     int statusKind() const;
     // Results of the running command, posted in order once the thread is idle.
@@ -301,7 +304,8 @@ private:
     bool hasMoveRequest_ = false;
     TMoveRequest moveRequest_;
     std::atomic<uint8_t> runningMode_{cmIdle};
-    std::vector<TMachineEvent> results_; // driver thread only
+    std::atomic<bool> motionArmed_{false}; // MotionEvent was reset before the armed motion
+    std::vector<TMachineEvent> results_;   // driver thread only
     std::mutex rampMutex_;
     std::mutex readyDelayMutex_;
     std::function<uint32_t()> readyDelay_;

@@ -7,6 +7,23 @@ void PostMachineEvent(TMachineEventTarget *target, int code, intptr_t value) {
         target->PostEvent(code, value);
 }
 
+TMachineEventSlot &TMachineEventSlot::operator=(TMachineEventTarget *target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    target_ = target;
+    return *this;
+}
+
+TMachineEventTarget *TMachineEventSlot::load() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return target_;
+}
+
+void TMachineEventSlot::Post(int code, intptr_t value) {
+    // Held across the post: a replacement must not return while the old target is still in use.
+    std::lock_guard<std::mutex> lock(mutex_);
+    PostMachineEvent(target_, code, value);
+}
+
 void TRecordingEventTarget::PostEvent(int code, intptr_t value) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -19,6 +19,25 @@ public:
 // Posts to the target; a null target (no window yet) drops the event.
 void PostMachineEvent(TMachineEventTarget *target, int code, intptr_t value);
 
+// The target of a worker's events, replaced by the owner while the worker may be posting. A
+// replacement waits for a post in progress, so once `slot = nullptr` returned the old target may go:
+// nothing reaches it any more. The target's PostEvent must not replace the target of its own slot.
+class TMachineEventSlot {
+public:
+    TMachineEventSlot() = default;
+    TMachineEventSlot(const TMachineEventSlot &) = delete;
+    TMachineEventSlot &operator=(const TMachineEventSlot &) = delete;
+
+    TMachineEventSlot &operator=(TMachineEventTarget *target);
+    TMachineEventTarget *load() const;
+    // Posts to the current target; dropped without one.
+    void Post(int code, intptr_t value);
+
+private:
+    mutable std::mutex mutex_;
+    TMachineEventTarget *target_ = nullptr;
+};
+
 struct TMachineEvent {
     int Code = 0;
     intptr_t Value = 0;

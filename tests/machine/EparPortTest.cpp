@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,6 +228,27 @@ TEST_F(EparPortTest, ApplyWritesInItsFixedOrderUnderTheBusyCounter) {
     EXPECT_EQ(card_->OutputPort(0x237), 4);
     EXPECT_EQ(card_->OutputPort(0x234), 243);
     EXPECT_EQ(card_->OutputPort(0x228), 0x79 & 0xF7); // level 1
+}
+
+TEST_F(EparPortTest, ApplyKeepsRegisterBitsThatOthersChangeDuringIt) {
+    // A clock that runs one action in the middle of the first pause, as another thread would.
+    class TActionClock : public TTestClock {
+    public:
+        std::function<void()> Action;
+        void Sleep(uint32_t ms) override {
+            TTestClock::Sleep(ms);
+            if (auto action = std::exchange(Action, nullptr))
+                action();
+        }
+    } clock;
+    TScopedClock scoped(clock);
+    Preset(0x236, 0x30 | (15 - 4)); // generator output on, speed level 4
+    SetCurrent(TEparRecord{3, 2, 1, 137, 9, 120, 4, 5});
+    clock.Action = [this] { driver_.SetSpeed(9); }; // a jog's speed level, between the output's off and on
+    port_.Apply();
+    EXPECT_FALSE(clock.Action); // the pause ran it
+    EXPECT_EQ(card_->OutputPort(0x236), 0x30 | (15 - 9));
+    EXPECT_EQ(driver_.ReadShadowPort(0x236), 0x30 | (15 - 9));
 }
 
 TEST_F(EparPortTest, MotionHoldNestsOnlyDuringACut) {

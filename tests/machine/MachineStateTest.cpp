@@ -421,6 +421,11 @@ TEST_F(MachineStateCardTest, MainsAreSampledEveryFiftyTicks) {
 TEST_F(MachineStateCardTest, ReadyDelayReachesTheDriver) {
     MachineDriver()->SetReadyDelaySource(GetReadyDelay);
     TRecordingEventTarget target;
+    // The target dies before the driver: it is cleared first, also when an assertion fails, and
+    // the clearing waits for a post still under way.
+    struct TClearWindow {
+        ~TClearWindow() { MachineDriver()->MainWindow = nullptr; }
+    } clearWindow;
     MachineDriver()->MainWindow = &target;
     for (int i = 0; i < 20; ++i)
         CheckPowerFail(); // two good samples

@@ -80,6 +80,23 @@ private:
 
 const TMachineEvent moveEnd{evMoveEnd, skMove};
 
+// A card on which another thread's gate opening (the pendant's after its starter, the E-parameter
+// port's release) lands just before the driver sets a motion mode: the armed motion starts, and
+// on an immediate card ends, before the driver thread waits for it.
+class TEarlyGateCard : public TSimulatedCard {
+public:
+    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                         size_t &returned) override {
+        if (code == IOCTL_SET_MOTION_MODE && inSize == 4 && GetInt32(static_cast<const uint8_t *>(in)) != 0) {
+            uint8_t open[4];
+            PutInt32(open, 1);
+            size_t none = 0;
+            TSimulatedCard::DeviceIoControl(IOCTL_SET_MOTION_GATE, open, sizeof open, nullptr, 0, none);
+        }
+        return TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
+    }
+};
+
 class WdmDriverThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -195,6 +212,41 @@ TEST_F(WdmDriverThreadTest, RotatedFrameMovesUseTheRotatedModeUnlessOnlyZMoves) 
     EXPECT_EQ(card->MotionMode(), 1);
     EXPECT_EQ(card->Position().Z, 5000);
     EXPECT_EQ(events.Events(), (std::vector<TMachineEvent>{moveEnd, moveEnd}));
+}
+
+TEST_F(WdmDriverThreadTest, MotionThatEndsBeforeTheWaitIsNotLost) {
+    struct TCase {
+        const char *name;
+        std::function<bool(TWdmDriver &)> start;
+        TMachineEvent expected;
+        TAxisCoor position;
+    };
+    const TCase cases[] = {
+        {"move", [](TWdmDriver &d) { return d.StartMove(MakeAxisCoor(500, 0, 0, 0, 0), false, false); },
+         moveEnd, MakeAxisCoor(500, 0, 0, 0, 0)},
+        {"rotated move",
+         [](TWdmDriver &d) { return d.StartMove(MakeAxisCoor(0, 300, 0, 0, 0), false, true); }, moveEnd,
+         MakeAxisCoor(0, 300, 0, 0, 0)},
+        {"Z move",
+         [](TWdmDriver &d) { return d.StartZMove(-700, false); },
+         {evMoveEnd, skZMove},
+         MakeAxisCoor(0, 0, 0, 0, -700)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver = std::make_unique<TWdmDriver>();
+        driver->MainWindow = &events;
+        events.Clear();
+        auto owned = std::make_unique<TEarlyGateCard>();
+        card = owned.get();
+        ASSERT_TRUE(driver->Open(folder.Path(), std::move(owned)));
+        ASSERT_TRUE(driver->SendEventHandle());
+        ASSERT_TRUE(c.start(*driver));
+        ASSERT_TRUE(events.WaitForCount(1));
+        EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{c.expected});
+        EXPECT_EQ(card->Position(), c.position);
+        EXPECT_TRUE(driver->WaitUntilIdle(10000));
+    }
 }
 
 // ---- Refusals and statuses -----------------------------------------------------------------
