@@ -806,13 +806,17 @@ bool TWdmDriver::sleepReadyDelay() {
 }
 
 TWdmDriver::TArmResult TWdmDriver::armMove(const TMoveRequest &request) {
-    // The settle time runs here, not in the caller, so the main thread never waits for it.
-    if (!sleepReadyDelay())
+    if (StopState.load() == StopRequested)
         return TArmResult::Stopped;
+    // Readiness before the settle time: a machine without power is refused at once, not after
+    // the delay that its readiness watch gives it.
     if (!IsReady()) {
         queueResult(dsNoPower, statusKind());
         return TArmResult::Refused;
     }
+    // The settle time runs here, not in the caller, so the main thread never waits for it.
+    if (!sleepReadyDelay())
+        return TArmResult::Stopped;
     const int32_t motor = GetMotorState();
     if (motor >= evMotorErrorX && motor <= evMotorErrorZ) {
         queueResult(motor, statusKind());

@@ -558,13 +558,31 @@ TEST_F(WdmDriverThreadTest, ReadyDelayIsSleptInTheDriverThread) {
     ASSERT_TRUE(clock.WaitBlocked());
     EXPECT_NE(clock.Sleeper(), std::this_thread::get_id());
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
-    EXPECT_EQ(card->CallCount(IOCTL_IS_READY), 0);
+    EXPECT_EQ(card->CallCount(IOCTL_IS_READY), 1); // readiness is checked before the delay
+    EXPECT_EQ(card->CallCount(IOCTL_GET_MOTOR_STATE), 0);
     EXPECT_TRUE(driver->IsBusy());
     clock.Open();
     ASSERT_TRUE(events.WaitForCount(1));
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{moveEnd});
     EXPECT_EQ(clock.Slept(), 4000u);
     EXPECT_EQ(card->Position().X, 600);
+}
+
+TEST_F(WdmDriverThreadTest, NotReadyIsRefusedWithoutTheReadyDelay) {
+    // The readiness watch answers its longest delay while the power is missing: the refusal must
+    // not wait for it, nor keep the driver busy meanwhile.
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    openSimulated();
+    card->SetPowerLost(true);
+    driver->SetReadyDelaySource([] { return 4000u; });
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(600, 0, 0, 0, 0), false, false));
+    ASSERT_TRUE(events.WaitForCount(1));
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    EXPECT_EQ(events.Events(), (std::vector<TMachineEvent>{{evNoPower, skMove}}));
+    EXPECT_EQ(clock.SleptTotal(), 0u);
+    EXPECT_EQ(card->CallCount(IOCTL_GET_MOTOR_STATE), 0);
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
 }
 
 TEST_F(WdmDriverThreadTest, StopDuringTheReadyDelayCancelsTheMove) {
