@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 struct TLoggedCall {
@@ -56,4 +57,48 @@ inline std::vector<uint8_t> IntBytes(int32_t value) {
     uint8_t b[4];
     PutInt32(b, value);
     return {b, b + 4};
+}
+
+// The device calls of the settings upload in their fixed order: (control code, port for port calls).
+inline std::vector<std::pair<uint32_t, uint16_t>> UploadCallSequence() {
+    return {
+        {IOCTL_SET_EVENT_HANDLE, 0},
+        {IOCTL_SOFT_LIMIT_FORWARD, 0},
+        {IOCTL_SOFT_LIMIT_BACK, 0},
+        {IOCTL_SOFT_LIMIT_MODE, 0},
+        {IOCTL_SET_POSITION, 0},
+        {IOCTL_SET_A_POSITION, 0},
+        {IOCTL_SET_UV_ZERO, 0},
+        {IOCTL_AXIS_EXCHANGE, 0},
+        {IOCTL_READ_PORT, 0x123},
+        {IOCTL_AXIS_MODES, 0},
+        {IOCTL_MOTOR_INT_OFFSET, 0},
+        {IOCTL_MOTOR_MOVE_DIR, 0},
+        {IOCTL_MOTOR_CLOCK_DIR, 0},
+        {IOCTL_MOTOR_PULSE_UM, 0},
+        {IOCTL_MOTOR_A, 0},
+        {IOCTL_MOTOR_SETUP_DONE, 0},
+        {IOCTL_SET_OVERLOADS, 0},
+        {IOCTL_WRITE_PORT, 0x239},
+        {IOCTL_WRITE_PORT, 0x23B},
+        {IOCTL_MACHINE_FLAG, 0},
+        {IOCTL_COMMIT_MOTOR_SETUP, 0},
+        {IOCTL_WRITE_PORT, 0x236},
+        {IOCTL_WRITE_PORT, 0x22C},
+        {IOCTL_WRITE_PORT, 0x234},
+        {IOCTL_WRITE_PORT, 0x238},
+        {IOCTL_PITCH_STATE, 0},
+        {IOCTL_PITCH_VER_STATE, 0},
+        {IOCTL_PITCH_X, 0},
+        {IOCTL_PITCH_Y, 0},
+        {IOCTL_PITCH_U, 0},
+        {IOCTL_PITCH_V, 0},
+        {IOCTL_PITCH_A, 0},
+        {IOCTL_PITCH_VER_Y_X, 0},
+        {IOCTL_PITCH_VER_X, 0},
+        {IOCTL_PITCH_VER_Y, 0},
+        {IOCTL_PITCH_VER_Z, 0},
+        {IOCTL_SET_TOUCH_LATCH, 0},
+        {IOCTL_SET_TOUCH_STOP, 0},
+    };
 }

@@ -15,6 +15,8 @@
 
 #include "common/TempFolder.h"
 
+#include "common/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,16 +32,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()> &condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 const TMachineEvent jogEnd{evPanelMoveEnd, skPanel};
 

@@ -11,6 +11,8 @@
 
 #include "common/TempFolder.h"
 
+#include "common/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,17 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls a condition until it holds or a real-time bound passes.
-bool eventually(const std::function<bool()> &condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A clock whose sleeps block until the test opens it; it records who slept.
 class TGatedClock : public TClock {
