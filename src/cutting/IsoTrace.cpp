@@ -331,6 +331,10 @@ void TOffsetTrace::Run() {
 }
 
 void TOffsetTrace::dispatch(const TCodeItem &block) {
+    if (IsPassThroughKind(block.Kind)) {
+        output_.AddItem(block);
+        return;
+    }
     switch (block.Kind) {
     case 0:
     case 1:
@@ -345,18 +349,6 @@ void TOffsetTrace::dispatch(const TCodeItem &block) {
             if (GetOneKeyClear())
                 clearCode_ = currentEpar_.W_Sp;
         }
-        break;
-    case CodeDwell:
-    case CodeAxisA:
-    case 13:
-    case 14:
-    case 15:
-    case 29:
-    case CodeMachineMove:
-    case CodeWorkStart:
-    case CodeM:
-    case CodeT:
-        output_.AddItem(block);
         break;
     case CodeStart:
         output_.AddItem(block);

@@ -10,6 +10,26 @@
 #include "machine/EparList.h"
 #include "machine/WdmDef.h"
 
+// Blocks that the offset and the taper pass both copy as they are: dwell, A axis, G13-G15, G29, G98,
+// work start, M and T. One list, so that what the offset pass keeps also survives the taper pass.
+constexpr bool IsPassThroughKind(uint16_t kind) {
+    switch (kind) {
+    case CodeDwell:
+    case CodeAxisA:
+    case 13:
+    case 14:
+    case 15:
+    case 29:
+    case CodeMachineMove:
+    case CodeWorkStart:
+    case CodeM:
+    case CodeT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The ends of the previous motion, as programmed and as offset.
 struct TTracePoints {
     Offset::TPoint Lower;       // programmed lower end
@@ -39,7 +59,9 @@ bool CornerJoin(const OffsetState &current, const OffsetState &next, const TCode
                 const TCodeItem &nextBlock, const TTracePoints &previous, TCodeItem &offsetBlock,
                 TCodeItem &joinBlock);
 
-// An arc without upper shape whose offset radius (by the state's side and H) is 0 or less.
+// An arc without upper shape whose offset radius (by the state's side and H) is 0 or less. The
+// radius is taken at the arc's end: when the arc is reached for skipping, the block before it has
+// been shortened to the crossing, which does not lie on the arc.
 bool IsArcInterfering(const TCodeItem &block, const OffsetState &state);
 
 // Cuts an interfering arc out of the path: `block` (starting at `start`) is ended where it crosses

@@ -1,5 +1,7 @@
 #include "cutting/TaperPass.h"
 
+#include "cutting/IsoTrace.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -180,24 +182,10 @@ void emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, con
     out.AddItem(chord);
 }
 
-// An arc whose taper offset leaves no radius: the upper arc would turn inside out. The radius is
-// taken at the arc's end: when the arc is reached for skipping, the block before it has been
-// shortened to the crossing, which does not lie on the arc.
+// An arc whose taper offset leaves no radius: the upper arc would turn inside out. The offset
+// pass's test, with upper kind 0 also counted as an upper shape.
 bool interferes(const TCodeItem &arc, const OffsetState &s) {
-    if (!isArc(arc.Kind) || arc.UpperKind <= 3)
-        return false;
-    const double r = distance(endOf(arc), centreOf(arc));
-    const double d = s.OffsetSide == 0 ? 0.0 : s.OffsetLength;
-    return Offset::OffsetRadius(arc.Kind, s.OffsetSide, d, r) <= 0.0;
-}
-
-Offset::TRawElement rawOf(const TCodeItem &b, const TPoint &start) {
-    Offset::TRawElement e;
-    e.Kind = b.Kind;
-    e.Start = start;
-    e.End = endOf(b);
-    e.Centre = centreOf(b);
-    return e;
+    return arc.UpperKind != 0 && IsArcInterfering(arc, s);
 }
 
 class TTaperRun {
@@ -227,23 +215,17 @@ void TTaperRun::Run() {
     out_.Clear();
     TCodeItem block;
     for (bool more = in_.First(block); more; more = in_.Next(block)) {
+        if (IsPassThroughKind(block.Kind)) {
+            out_.AddItem(block);
+            continue;
+        }
         switch (block.Kind) {
         case 1:
         case 2:
         case 3:
             motion(block);
             break;
-        case CodeDwell:
-        case CodeAxisA:
-        case 13:
-        case 14:
-        case 15:
-        case 29:
-        case CodeMachineMove:
-        case CodeWorkStart:
         case CodeEpar:
-        case CodeM:
-        case CodeT:
         case CodeOffsetMarker:
             out_.AddItem(block);
             break;
@@ -318,13 +300,13 @@ void TTaperRun::motion(TCodeItem block) {
     if (hasNext && !g37_ && interference_ == 1 && interferes(nextBlock, ns)) {
         OffsetState afterState = next;
         TCodeItem after;
-        TPoint cross;
         if (in_.LookAhead(after, afterState, true) &&
-            Offset::RawCross(rawOf(block, previous_.Lower), rawOf(after, endOf(nextBlock)), cross)) {
+            ResolveArcInterference(block, previous_.Lower, nextBlock, after)) {
             // The arc is left out: this block ends where it meets the motion after the arc, and
-            // the corner is taken with that motion.
-            block.X = block.U = cross.X;
-            block.Y = block.V = cross.Y;
+            // the corner is taken with that motion. Its upper end goes there too: the taper
+            // offset gives the upper shape afterwards.
+            block.U = block.X;
+            block.V = block.Y;
             interference_ = 2;
             nextBlock = after;
             ns = afterState;
