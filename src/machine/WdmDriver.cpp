@@ -703,6 +703,9 @@ bool TWdmDriver::StartMove(const TAxisCoor &move, bool silent, bool rotated) {
     // Cleared here, not when the thread takes the command, so that a Stop arriving between this
     // hand-over and the thread's wait is kept.
     StopState = 0;
+    // The alarm of the last motion was reported when it ended; the pendant's watch must not take
+    // it for an alarm of this one (a jog away from a limit switch would stop at once).
+    Status = 0;
     Moving = true;
     CommandMode = silent ? cmSilentMove : cmMove;
     commandPending_ = true;
@@ -717,6 +720,7 @@ bool TWdmDriver::StartZMove(int32_t distance, bool silent) {
     moveRequest_ = TMoveRequest{true, TAxisCoor{}, distance, false};
     hasMoveRequest_ = true;
     StopState = 0;
+    Status = 0;
     Moving = true;
     CommandMode = silent ? cmSilentMove : cmZMove;
     commandPending_ = true;

@@ -365,6 +365,32 @@ TEST_F(WdmDriverThreadTest, LimitSwitchAndUnreadableStatus) {
     EXPECT_TRUE(driver->HasAlarm());
 }
 
+TEST_F(WdmDriverThreadTest, NewMoveDoesNotInheritTheLastAlarm) {
+    // A jog that ended on a limit switch leaves its status; the next jog, away from the switch,
+    // must not be taken for an alarm while it runs.
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    openSimulated();
+    card->SetLimitSwitches(AxisX, -5000, 400);
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(1000, 0, 0, 0, 0), false, false));
+    ASSERT_TRUE(events.WaitForCount(1));
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->HasAlarm());
+
+    useClockedCard(); // the next moves run until stopped
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(-1000, 0, 0, 0, 0), false, false));
+    EXPECT_TRUE(driver->Moving.load());
+    EXPECT_FALSE(driver->HasAlarm());
+    driver->Stop();
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+
+    driver->Status = 6;
+    ASSERT_TRUE(driver->StartZMove(-1000, false));
+    EXPECT_FALSE(driver->HasAlarm());
+    driver->Stop();
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+}
+
 // ---- Z moves -------------------------------------------------------------------------------
 
 TEST_F(WdmDriverThreadTest, ZMoves) {
