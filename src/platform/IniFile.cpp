@@ -5,10 +5,14 @@
 #include "platform/TextCodec.h"
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
+
+constexpr std::uintmax_t maxFileBytes = 16u << 20;
 
 bool isCommentOrBlank(std::string_view trimmed) {
     return trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#';
@@ -84,15 +88,20 @@ TIniFile::~TIniFile() {
 }
 
 void TIniFile::load() {
+    // Settings files are kilobytes; one far larger is damaged, and parsing it would take many
+    // times its size in memory.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName_, ec);
     std::string bytes;
-    if (!ReadFileBytes(fileName_, bytes)) {
-        std::error_code ec;
+    if ((!ec && size > maxFileBytes) || !ReadFileBytes(fileName_, bytes) || bytes.size() > maxFileBytes) {
         unreadable_ = std::filesystem::exists(std::filesystem::symlink_status(fileName_, ec));
         return;
     }
     std::string text(StripUtf8Bom(bytes));
+    // Bytes that are neither UTF-8 nor GBK become U+FFFD: kept raw, they would make the saved file
+    // invalid UTF-8 again and its GBK-decoded text would be decoded a second time on the next load.
     if (!IsValidUtf8(text))
-        text = GbkToUtf8(text);
+        text = GbkToValidUtf8(text);
 
     Section *current = nullptr;
     size_t pos = 0;
@@ -265,9 +274,12 @@ std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) c
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
+    // A set of the names seen, not a search per section: a damaged file with many thousands of
+    // sections must not take quadratic time.
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const Section &s : sections_)
-        if (findSection(s.name) == &s)
+        if (seen.insert(UpperCase(s.name)).second)
             names.push_back(s.name);
     return names;
 }

@@ -4,7 +4,10 @@
 // trimmed; unknown sections, keys, comments and their order are kept.
 // The file is read once when the object is made; writes change the memory copy and go to disk,
 // whole and atomically (temporary file renamed over the old one), at UpdateFile or destruction.
-// A file that is not valid UTF-8 is decoded as GBK; files are always written as UTF-8.
+// A file that is not valid UTF-8 is decoded as GBK (a byte that is no GBK either becomes U+FFFD);
+// files are always written as UTF-8.
+// A file that exists but cannot be read, or is larger than 16 MiB (damaged), reads as defaults and
+// is never overwritten.
 // One object belongs to one thread at a time.
 #pragma once
 

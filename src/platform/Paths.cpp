@@ -142,6 +142,14 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The C library stops a name at a NUL: "a.ini\0x" would reach "a.ini". Such a name is refused.
+bool hasNul(std::string_view path) {
+    return path.find('\0') != std::string_view::npos;
+}
+
+// Longest file name the usual Linux file systems take.
+constexpr size_t maxNameBytes = 255;
+
 size_t lastDelimiter(std::string_view name, std::string_view delims) {
     return name.find_last_of(delims);
 }
@@ -215,16 +223,16 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext) {
 
 bool FileExists(std::string_view path) {
     std::error_code ec;
-    return !path.empty() && fs::is_regular_file(fs::path(path), ec);
+    return !path.empty() && !hasNul(path) && fs::is_regular_file(fs::path(path), ec);
 }
 
 bool DirectoryExists(std::string_view path) {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(fs::path(path), ec);
+    return !path.empty() && !hasNul(path) && fs::is_directory(fs::path(path), ec);
 }
 
 bool ForceDirectories(std::string_view path) {
-    if (path.empty())
+    if (path.empty() || hasNul(path))
         return false;
     std::error_code ec;
     fs::create_directories(fs::path(path), ec);
@@ -232,7 +240,7 @@ bool ForceDirectories(std::string_view path) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
-    if (path.empty() || path.back() == '/')
+    if (path.empty() || path.back() == '/' || hasNul(path))
         return false;
     std::error_code ec;
     fs::path target(path);
@@ -244,11 +252,14 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
         target = real;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tempName = target.filename().string();
-    tempName.insert(0, 1, '.');
-    tempName.append(".tmp.").append(std::to_string(::getpid()));
-    tempName.append(".").append(std::to_string(::gettid()));
-    tempName.append(".").append(std::to_string(tempCounter.fetch_add(1)));
+    std::string suffix = ".tmp." + std::to_string(::getpid());
+    suffix.append(".").append(std::to_string(::gettid()));
+    suffix.append(".").append(std::to_string(tempCounter.fetch_add(1)));
+    // A long file name is shortened so that its temporary name is still a valid name.
+    std::string tempName = "." + target.filename().string();
+    if (tempName.size() + suffix.size() > maxNameBytes)
+        tempName.resize(maxNameBytes - suffix.size());
+    tempName += suffix;
     const std::string temp = (folder / tempName).string();
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -275,6 +286,8 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
 
 bool ReadFileBytes(std::string_view path, std::string &bytes) {
     bytes.clear();
+    if (hasNul(path))
+        return false;
     // O_NONBLOCK: a FIFO must not block the open; it is refused below like any non-regular file.
     const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)

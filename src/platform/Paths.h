@@ -27,6 +27,7 @@ std::string ExtractFileExt(std::string_view name);
 std::string ExtractFilePath(std::string_view name);
 std::string ChangeFileExt(std::string_view name, std::string_view ext);
 
+// The file routines below refuse a path with a NUL byte (false), as the C library would cut it there.
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 // Creates the folder and its parents; true when it exists afterwards.

@@ -42,10 +42,22 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string GbkToUtf8(std::string_view bytes) {
+namespace {
+
+// `undecodable` empty keeps such a byte as it is.
+std::string decodeGbk(std::string_view bytes, std::string_view undecodable) {
     iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(bytes);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (undecodable.empty())
+            return std::string(bytes);
+        std::string out;
+        for (char c : bytes)
+            if (static_cast<unsigned char>(c) < 0x80)
+                out.push_back(c);
+            else
+                out += undecodable;
+        return out;
+    }
     std::string out;
     out.reserve(bytes.size() * 3 / 2 + 4);
     char buffer[1024];
@@ -60,14 +72,27 @@ std::string GbkToUtf8(std::string_view bytes) {
             continue;
         if (errno == E2BIG)
             continue;
-        // EILSEQ or a truncated sequence at the end: keep the byte and go on after it.
-        out.push_back(*in);
+        // EILSEQ or a truncated sequence at the end: keep or replace the byte, go on after it.
+        if (undecodable.empty())
+            out.push_back(*in);
+        else
+            out += undecodable;
         ++in;
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
     return out;
+}
+
+} // namespace
+
+std::string GbkToUtf8(std::string_view bytes) {
+    return decodeGbk(bytes, {});
+}
+
+std::string GbkToValidUtf8(std::string_view bytes) {
+    return decodeGbk(bytes, "\xEF\xBF\xBD");
 }
 
 std::string_view StripUtf8Bom(std::string_view bytes) {

@@ -12,5 +12,9 @@ bool IsValidUtf8(std::string_view bytes);
 // available at all the bytes come back unchanged.
 std::string GbkToUtf8(std::string_view bytes);
 
+// The same, but each byte that is no GBK becomes U+FFFD: the result is always valid UTF-8, so text
+// that is saved and read again is not decoded a second time.
+std::string GbkToValidUtf8(std::string_view bytes);
+
 // Drops a leading UTF-8 byte order mark.
 std::string_view StripUtf8Bom(std::string_view bytes);

@@ -28,7 +28,8 @@ void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines) {
         pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToUtf8(line));
+        // Always valid UTF-8, so that a saved line is not decoded as GBK a second time.
+        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToValidUtf8(line));
     }
 }
 

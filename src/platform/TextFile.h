@@ -7,7 +7,8 @@
 #include <vector>
 
 // Reads every line without its ending; a last line without an ending counts. A line that is not
-// valid UTF-8 is decoded as GBK. False (and no lines) when the file cannot be read.
+// valid UTF-8 is decoded as GBK (a byte that is no GBK either becomes U+FFFD). False (and no lines)
+// when the file cannot be read.
 bool LoadTextLines(std::string_view path, std::vector<std::string> &lines);
 
 // The same for bytes already read: BOM stripped, CR LF or LF, GBK lines decoded.

@@ -1,10 +1,15 @@
 #include "platform/IniFile.h"
 
 #include "common/TempFolder.h"
+#include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 namespace {
 
@@ -253,6 +258,87 @@ TEST_F(IniFileTest, UnchangedWriteDoesNotMarkModified) {
     TIniFile ini(dir.File("m.ini"));
     ini.WriteInteger("S", "K", 1);
     EXPECT_FALSE(ini.Modified());
+}
+
+TEST_F(IniFileTest, DamagedBytesReadAndSurviveASave) {
+    // GBK section and value, a byte that is neither UTF-8 nor GBK, a NUL inside a value, a 1 MB line.
+    const std::string longValue(1 << 20, 'x');
+    dir.Write("bad.ini", std::string("[\xB2\xCE\xCA\xFD]\r\nName=\xB8\xDF\xFF\r\nNul=a") + '\0' +
+                             "b\r\nLong=" + longValue + "\r\n");
+    {
+        TIniFile ini(dir.File("bad.ini"));
+        EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"参数"}));
+        EXPECT_EQ(ini.ReadString("参数", "Name", ""), "高\uFFFD");
+        EXPECT_EQ(ini.ReadString("参数", "Nul", ""), std::string("a\0b", 3));
+        EXPECT_EQ(ini.ReadString("参数", "Long", ""), longValue);
+        ini.WriteInteger("参数", "Extra", 1);
+    }
+    // Saved as UTF-8 and read back the same, not decoded as GBK a second time.
+    EXPECT_TRUE(IsValidUtf8(dir.Read("bad.ini")));
+    TIniFile again(dir.File("bad.ini"));
+    EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"参数"}));
+    EXPECT_EQ(again.ReadString("参数", "Name", ""), "高\uFFFD");
+    EXPECT_EQ(again.ReadInteger("参数", "Extra", 0), 1);
+    EXPECT_EQ(again.ReadString("参数", "Long", "").size(), longValue.size());
+}
+
+// What is saved reads back the same, whatever bytes the file held.
+TEST_F(IniFileTest, RandomDamagedFilesRoundTrip) {
+    const std::vector<std::string> pieces = {
+        "[",     "]",        "=",    "\r", "\n",       std::string(1, '\0'),
+        ";",     " ",        "a",    "K",  "\xB8\xDF", "\xFF",
+        "\xB8",  "\xC3",     "\xA4", "é",  "[S]\n",    "[s]\r\n",
+        "k=v\n", "K = 12\n", "\t",   "#"};
+    std::mt19937 random(20260705);
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes;
+        const int count = int(random() % 60);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        dir.Write("r.ini", bytes);
+        TIniFile ini(dir.File("r.ini"));
+        ini.WriteString("Zz", "key", "value");
+        ASSERT_TRUE(ini.UpdateFile());
+        const std::string saved = dir.Read("r.ini");
+        ASSERT_TRUE(IsValidUtf8(saved)) << ::testing::PrintToString(bytes);
+        TIniFile again(dir.File("r.ini"));
+        ASSERT_EQ(again.ReadSections(), ini.ReadSections()) << ::testing::PrintToString(bytes);
+        for (const std::string &section : ini.ReadSections())
+            ASSERT_EQ(again.ReadSectionValues(section), ini.ReadSectionValues(section))
+                << ::testing::PrintToString(bytes);
+    }
+}
+
+TEST_F(IniFileTest, ManySectionsAreListedInLinearTime) {
+    // A damaged file of tens of thousands of sections must not stall the program.
+    std::string bytes;
+    constexpr int sections = 60000;
+    for (int i = 0; i < sections; ++i)
+        bytes += "[S" + std::to_string(i) + "]\n";
+    bytes += "[s0]\n";
+    dir.Write("many.ini", bytes);
+    const auto start = std::chrono::steady_clock::now();
+    TIniFile ini(dir.File("many.ini"));
+    const std::vector<std::string> names = ini.ReadSections();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(names.size(), size_t(sections));
+    EXPECT_EQ(names.back(), "S" + std::to_string(sections - 1));
+}
+
+TEST_F(IniFileTest, OversizedFileIsTakenAsDamaged) {
+    const std::string bytes = "[S]\r\nK=1\r\n;" + std::string(16 << 20, 'x') + "\r\n";
+    dir.Write("huge.ini", bytes);
+    {
+        TIniFile ini(dir.File("huge.ini"));
+        EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
+        EXPECT_FALSE(ini.SectionExists("S"));
+        ini.WriteInteger("S", "K", 2);
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini")), bytes.size());
+    std::string start(10, ' ');
+    std::ifstream(dir.File("huge.ini"), std::ios::binary).read(start.data(), 10);
+    EXPECT_EQ(start, "[S]\r\nK=1\r\n");
 }
 
 } // namespace

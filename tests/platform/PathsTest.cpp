@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -188,6 +190,80 @@ TEST_F(PathsTest, AtomicWriteFailureLeavesNoTrace) {
     EXPECT_FALSE(WriteFileAtomic(app.File("busy"), "data"));
     EXPECT_EQ(app.Read("busy/inner.txt"), "keep");
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"busy"}));
+}
+
+// A write that fails half-way (a full disk; here a file size limit) leaves the old file whole.
+TEST_F(PathsTest, AtomicWriteCutShortKeepsTheOldFile) {
+    const std::string old(1000, 'o');
+    app.Write("keep.bin", old);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomic(app.File("keep.bin"), std::string(100000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(app.Read("keep.bin"), old);
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"keep.bin"}));
+}
+
+TEST_F(PathsTest, NamesWithANulAreRefused) {
+    // The C library would stop at the NUL and reach "real.txt".
+    app.Write("real.txt", "old");
+    const std::string withNul = app.File("real.txt") + std::string(1, '\0') + "x";
+    std::string bytes;
+    EXPECT_FALSE(WriteFileAtomic(withNul, "new"));
+    EXPECT_FALSE(ReadFileBytes(withNul, bytes));
+    EXPECT_FALSE(FileExists(withNul));
+    EXPECT_FALSE(DirectoryExists(app.Path() + std::string(1, '\0')));
+    EXPECT_FALSE(ForceDirectories(app.File("made") + std::string(1, '\0') + "x"));
+    EXPECT_EQ(app.Read("real.txt"), "old");
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"real.txt"}));
+    // A resolved name keeps the NUL, so the file routines still refuse it.
+    EXPECT_FALSE(ReadFileBytes(ResolvePath(std::string("REAL.TXT") + '\0' + "x"), bytes));
+}
+
+TEST_F(PathsTest, LongestFileNamesCanBeWrittenAtomically) {
+    for (size_t length : {200u, 240u, 255u}) {
+        const std::string name(length, 'L');
+        ASSERT_TRUE(WriteFileAtomic(app.File(name), "data")) << length;
+        EXPECT_EQ(app.Read(name), "data");
+        ASSERT_TRUE(WriteFileAtomic(app.File(name), "again")) << length; // replaces it
+        EXPECT_EQ(app.Read(name), "again");
+        EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{name}));
+        std::filesystem::remove(app.File(name));
+    }
+    EXPECT_FALSE(WriteFileAtomic(app.File(std::string(256, 'L')), "data")); // no such name on disk
+    EXPECT_TRUE(EntryNames(app.Path()).empty());
+}
+
+TEST_F(PathsTest, HostileNamesResolveWithoutHarm) {
+    app.Write("Temp/EParam.txt", "e");
+    struct Case {
+        std::string name, expected;
+    } cases[] = {
+        {"Temp\\\\eparam.TXT", app.File("Temp/EParam.txt")}, // empty components
+        {"temp/./EPARAM.txt", app.File("Temp/./EParam.txt")},
+        {"Temp/../TEMP/eparam.txt", app.File("Temp/../Temp/EParam.txt")},
+        {"missing/../Temp", app.File("missing/../Temp")}, // nothing below a missing folder is searched
+        {"", app.Path()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolvePath(c.name), c.expected) << c.name;
+    // Too long for the file system: kept as spelled, and simply not found.
+    const std::string longName(5000, 'x');
+    EXPECT_EQ(ResolvePath(longName + "\\a"), app.File(longName + "/a"));
+    EXPECT_FALSE(FileExists(ResolvePath(longName)));
+    // Thousands of components, past the longest path the system takes.
+    std::string deep, expected = app.Path();
+    for (int i = 0; i < 3000; ++i) {
+        deep += "Temp\\..\\";
+        expected += "Temp/../";
+    }
+    EXPECT_EQ(ResolvePath(deep + "x"), expected + "x");
 }
 
 TEST_F(PathsTest, AtomicWriteThroughALinkKeepsTheLink) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -232,6 +233,71 @@ TEST(SysUtilsFormat, HugeWidthsAreCapped) {
     EXPECT_EQ(Format("%.5000e", 1e308).substr(0, 3), "1.0");
     EXPECT_EQ(Format("%2000.1500f", -1e308).size(), 1311u); // sign, 309 digits, point, 1000 decimals
     EXPECT_EQ(Format("%*d", 1 << 30, 1).size(), 1000u);
+}
+
+TEST(SysUtilsFormat, HostileFormatsAreHarmless) {
+    struct Case {
+        std::string result, expected;
+    };
+    const Case cases[] = {
+        {Format("%"), ""},
+        {Format("%*"), ""},
+        {Format("%*", 5), ""},
+        {Format("%-*.*f|", 8, 3, 1.5), "1.500   |"},
+        {Format("%-*.*f|"), "|"},
+        {Format("%*.*s|", -4, -1, "abc"), "|"}, // negative counts are 0: no width, no text
+        {Format("%n", 1234567.891), "1,234,567.89"},
+        {Format("%.0n|%n", -1234.4), "-1,234|"},
+        {Format("%n|%s|%d", "x"), "||"},
+        {Format("%s%s%s"), ""},
+        {Format("%4294967297:d%d", 1, 2), ""}, // an index past the arguments
+        {Format("%.", 1), ""},
+        {Format("%-", 1), ""},
+        {Format("%0:", 1), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.result, c.expected);
+    EXPECT_EQ(Format("%1000000d", 1).size(), 1000u);
+    EXPECT_EQ(Format("%-1000000s|", "a").size(), 1001u);
+}
+
+// Random formats and texts: every result stays bounded and every parse agrees with its own output.
+TEST(SysUtilsFormat, RandomInputsNeverMisbehave) {
+    const std::vector<std::string> pieces = {"%",           "*", "-", ".", ":",  "0", "1", "9",
+                                             "99999999999", "d", "u", "x", "p",  "s", "f", "n",
+                                             "m",           "e", "g", "c", "%%", "a", " "};
+    const std::vector<TFormatArg> args = {TFormatArg(-7),      TFormatArg(int64Min), TFormatArg(1e308),
+                                          TFormatArg(-nan),    TFormatArg(inf),      TFormatArg("\xC3\xA4x"),
+                                          TFormatArg(1 << 30), TFormatArg(-0.0),     TFormatArg(5e-324)};
+    std::mt19937 random(20260705);
+    for (int round = 0; round < 20000; ++round) {
+        std::string format;
+        const int count = int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            format += pieces[random() % pieces.size()];
+        const std::string text = FormatV(format, args);
+        // At most one field per '%', and no field is longer than the largest fixed text.
+        ASSERT_LE(text.size(), format.size() * 1400) << format;
+
+        std::string number;
+        for (int i = 0; i < count * 2; ++i)
+            number += "+-.e0123456789 "[random() % 15];
+        int64_t integer = 0;
+        double value = 0;
+        if (TryStrToInt(number, integer)) {
+            ASSERT_TRUE(TryStrToFloat(number, value)) << number;
+            ASSERT_EQ(value, double(integer)) << number;
+            int64_t back = 0;
+            ASSERT_TRUE(TryStrToInt(IntToStr(integer), back));
+            ASSERT_EQ(back, integer);
+        }
+        if (TryStrToFloat(number, value)) {
+            ASSERT_TRUE(std::isfinite(value)) << number;
+            double back = 0;
+            ASSERT_TRUE(TryStrToFloat(FloatToStr(value), back)) << number;
+            ASSERT_EQ(FloatToStr(back), FloatToStr(value)) << number;
+        }
+    }
 }
 
 TEST(SysUtilsText, IntegersFromText) {

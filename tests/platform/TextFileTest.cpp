@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST_F(TextFileTest, GbkLinesAreDecoded) {
     EXPECT_EQ(lines, (std::vector<std::string>{"电流=3", "速度=1", "X1"}));
 }
 
+TEST_F(TextFileTest, LinesThatAreNeitherUtf8NorGbkSurviveASave) {
+    // GBK "电流" with a stray byte, and a line cut in the middle of a GBK character.
+    dir.Write("d.txt", "\xB5\xE7\xFF\xC1\xF7=3\r\nab\xB5\r\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(LoadTextLines(dir.File("d.txt"), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"电\uFFFD流=3", "ab\uFFFD"}));
+    // Saved and read again, the text is not decoded as GBK a second time.
+    ASSERT_TRUE(SaveTextLines(dir.File("d.txt"), lines, true));
+    std::vector<std::string> back;
+    ASSERT_TRUE(LoadTextLines(dir.File("d.txt"), back));
+    EXPECT_EQ(back, lines);
+}
+
 TEST_F(TextFileTest, SaveRoundTrip) {
     const std::vector<std::string> lines{"G92 X0 Y0", "", "电流", "M02"};
     ASSERT_TRUE(SaveTextLines(dir.File("a.iso"), lines, true));
@@ -94,6 +108,24 @@ TEST(TextCodec, GbkDecoding) {
     // A byte that is no GBK is kept; the rest still decodes.
     EXPECT_EQ(GbkToUtf8("\xB5\xE7\xFF\xC1\xF7"), "电\xFF流");
     EXPECT_EQ(GbkToUtf8("ab\xB5"), "ab\xB5"); // cut in the middle of a character
+}
+
+TEST(TextCodec, GbkToValidUtf8GivesValidTextForAnyBytes) {
+    EXPECT_EQ(GbkToValidUtf8("\xB5\xE7\xFF\xC1\xF7"), "电\uFFFD流");
+    EXPECT_EQ(GbkToValidUtf8("ab\xB5"), "ab\uFFFD");
+    EXPECT_EQ(GbkToValidUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+    std::mt19937 random(20260705);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 40, '\0');
+        for (char &c : bytes)
+            c = char(random() % 256);
+        const std::string text = GbkToValidUtf8(bytes);
+        ASSERT_TRUE(IsValidUtf8(text)) << ::testing::PrintToString(bytes);
+        std::vector<std::string> lines;
+        SplitTextLines(bytes, lines);
+        for (const std::string &line : lines)
+            ASSERT_TRUE(IsValidUtf8(line)) << ::testing::PrintToString(bytes);
+    }
 }
 
 } // namespace
