@@ -5,22 +5,17 @@
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-class TProgramFolder {
+class TProgramFolder : public TBenchFolder {
 public:
     TProgramFolder(int contours, int bumps) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qmtbenchXXXXXX").string();
-        if (char *made = mkdtemp(pattern.data()))
-            path_ = made;
-        SetAppPath(path_);
         std::string text = "H1=0.001\r\nG92X0Y0\r\n";
         lines_ = 2;
         auto add = [&](const std::string &line) {
@@ -50,19 +45,11 @@ public:
             add(Format("G01X%d.Y1.", ox + 5));
         }
         add("M02");
-        file_ = path_ + "/bench.iso";
-        WriteFileAtomic(file_, text);
+        WriteProgram(text);
     }
-    ~TProgramFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string &File() const { return file_; }
     int Lines() const { return lines_; }
 
 private:
-    std::string path_;
-    std::string file_;
     int lines_ = 0;
 };
 

@@ -3,24 +3,19 @@
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A program folder of its own with one generated program: header, a subprogram called in a loop,
 // and a long run of lines and arcs.
-class TProgramFolder {
+class TProgramFolder : public TBenchFolder {
 public:
     explicit TProgramFolder(int lines) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qmtbenchXXXXXX").string();
-        if (char *made = mkdtemp(pattern.data()))
-            path_ = made;
-        SetAppPath(path_);
         std::string text = "(THICKNESS: 1.0)\r\nE1=1 2 3 4 5 6 7\r\nH1=0.006\r\n"
                            "G92X0Y0\r\nG90\r\nT84\r\nT86\r\nE1\r\nG41H1\r\n";
         for (int i = 0; i < lines - 12; ++i) {
@@ -30,18 +25,8 @@ public:
                 text += Format("G01 X%d.%d Y-%d.%d\r\n", i % 11, i % 1000, i % 13, i % 991);
         }
         text += "G40\r\nT85\r\nM02\r\n";
-        file_ = path_ + "/bench.iso";
-        WriteFileAtomic(file_, text);
+        WriteProgram(text);
     }
-    ~TProgramFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string &File() const { return file_; }
-
-private:
-    std::string path_;
-    std::string file_;
 };
 
 void BM_IsoCheck(benchmark::State &state) {

@@ -252,11 +252,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
         target = real;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string suffix = ".tmp." + std::to_string(::getpid());
+    std::string suffix = ".tmp.";
+    suffix.append(std::to_string(::getpid()));
     suffix.append(".").append(std::to_string(::gettid()));
     suffix.append(".").append(std::to_string(tempCounter.fetch_add(1)));
     // A long file name is shortened so that its temporary name is still a valid name.
-    std::string tempName = "." + target.filename().string();
+    std::string tempName = target.filename().string();
+    tempName.insert(0, 1, '.');
     if (tempName.size() + suffix.size() > maxNameBytes)
         tempName.resize(maxNameBytes - suffix.size());
     tempName += suffix;
