@@ -95,6 +95,8 @@ constexpr uint8_t BitUVProtect = 0x40;
 constexpr uint8_t BitPower = 0x04;
 constexpr uint8_t BitWireWhole = 0x10;
 constexpr uint8_t BitAZeroStart = 0x40;
+constexpr uint8_t BitANotAtZero = 0x10;
+constexpr uint16_t PortSpeed = 0x236;
 
 using TAxes = std::array<int32_t, TSimulatedCard::AxisCount>;
 
@@ -110,11 +112,16 @@ void writeCoor(const TAxisCoor &c, uint8_t *out) {
     AxisCoorToBytes(c, out);
 }
 
+// The driver inverts Z in its move records: its Z minus switch lies on the card's plus side.
 int32_t limitMinusStatus(int axis) {
-    return axis == AxisZ ? dsLimitMinusZ : dsLimitMinusBase + axis;
+    return axis == AxisZ ? dsLimitPlusZ : dsLimitMinusBase + axis;
 }
 int32_t limitPlusStatus(int axis) {
-    return axis == AxisZ ? dsLimitPlusZ : dsLimitPlusBase + axis;
+    return axis == AxisZ ? dsLimitMinusZ : dsLimitPlusBase + axis;
+}
+
+TAxisCoor toCoor(const std::array<int32_t, 5> &v) {
+    return MakeAxisCoor(v[0], v[1], v[2], v[3], v[4]);
 }
 
 } // namespace
@@ -204,16 +211,27 @@ bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uin
         if (port < 0 || port >= int32_t(outputs_.size()))
             return false;
         const uint8_t data = in[4];
+        const bool aStarts = port == PortAxisA && (data & BitAZeroStart) && !(outputs_[port] & BitAZeroStart);
         outputs_[port] = data;
-        if (port == PortAxisA && (data & BitAZeroStart))
-            pos_[AxisA] = 0; // the A axis finds its zero at once
+        if (port == PortAxisA) {
+            if (aStarts) {
+                aZeroRunning_ = true;
+                aZeroStart_ = GetTickCount();
+            } else if (!(data & BitAZeroStart)) {
+                aZeroRunning_ = false; // called off before the axis got there
+            }
+            updateAZero();
+        }
         return true;
     }
     case IOCTL_READ_PORT: {
         const int32_t port = GetInt32(in);
         if (port < 0 || port >= int32_t(inputs_.size()))
             return false;
-        return answer(inputs_[port]);
+        uint8_t value = inputs_[port];
+        if (port == PortAxisA && aZeroRunning_)
+            value |= BitANotAtZero;
+        return answer(value);
     }
     case IOCTL_SET_UV_ZERO:
         uvZero_ = readCoor(in);
@@ -240,9 +258,15 @@ bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uin
         zeroAxis_ = {c.X, c.Y, c.U, c.V, c.Z};
         return true;
     }
+    case IOCTL_SET_ZERO_LATCH: {
+        const TAxisCoor c = readCoor(in);
+        zeroLatch_ = {c.X, c.Y, c.U, c.V, c.Z};
+        return true;
+    }
     case IOCTL_SET_POSITION: {
         const TAxisCoor c = readCoor(in);
         pos_ = {c.X, c.Y, c.U, c.V, c.Z, pos_[AxisA]};
+        positionChanged();
         return true;
     }
     case IOCTL_IS_READY:
@@ -309,10 +333,75 @@ bool TSimulatedCard::powered() const {
     return (inputs_[PortWire] & BitPower) != 0;
 }
 
+int32_t TSimulatedCard::contactOffset(size_t index) const {
+    return index < contactOffsets_.size() ? contactOffsets_[index] : 0;
+}
+
+bool TSimulatedCard::touchingWith(const TAxes &pos, int32_t offset) const {
+    for (const WorkFeature &f : work_) {
+        if (f.bore) {
+            const double dx = double(pos[AxisX]) - f.centreX, dy = double(pos[AxisY]) - f.centreY;
+            const double r = double(f.radius) + offset;
+            if (dx * dx + dy * dy >= r * r)
+                return true;
+        } else if (f.direction >= 0 ? int64_t(pos[f.axis]) >= int64_t(f.position) + offset
+                                    : int64_t(pos[f.axis]) <= int64_t(f.position) - offset) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TSimulatedCard::touching(const TAxes &pos) const {
-    if (!hasWorkEdge_)
-        return false;
-    return workDirection_ >= 0 ? pos[workAxis_] >= workEdge_ : pos[workAxis_] <= workEdge_;
+    // Until the wire is clear of the next contact's surface too, the last one holds.
+    return touchingWith(pos, contactOffset(clearing_ ? contactIndex_ - 1 : contactIndex_));
+}
+
+void TSimulatedCard::updateContact() {
+    if (clearing_ && !touchingWith(pos_, contactOffset(contactIndex_)))
+        clearing_ = false;
+    const bool now = touching(pos_);
+    if (inContact_ && !now) {
+        // The wire left the work: the next contact takes the next offset.
+        inContact_ = false;
+        ++contactIndex_;
+        clearing_ = touchingWith(pos_, contactOffset(contactIndex_));
+    } else if (!inContact_ && now) {
+        inContact_ = true;
+        ++contacts_;
+    }
+}
+
+void TSimulatedCard::updateSwitches() {
+    for (int axis = 0; axis <= AxisZ; ++axis) {
+        if (!hasLimits_[axis])
+            continue;
+        const int64_t p = pos_[axis];
+        if (p <= limitMinus_[axis])
+            pressedMinus_[axis] = true;
+        else if (p > int64_t(limitMinus_[axis]) + limitRelease_[axis])
+            pressedMinus_[axis] = false;
+        if (p >= limitPlus_[axis])
+            pressedPlus_[axis] = true;
+        else if (p < int64_t(limitPlus_[axis]) - limitRelease_[axis])
+            pressedPlus_[axis] = false;
+    }
+}
+
+void TSimulatedCard::positionChanged() {
+    updateSwitches();
+    updateContact();
+}
+
+void TSimulatedCard::updateAZero() {
+    if (aZeroRunning_ && GetTickCount() - aZeroStart_ >= aZeroDelay_) {
+        aZeroRunning_ = false;
+        pos_[AxisA] = 0;
+    }
+}
+
+int TSimulatedCard::speedLevel() const {
+    return 15 - (outputs_[PortSpeed] & 0x0F);
 }
 
 bool TSimulatedCard::outsideSoftLimits(const TAxes &pos) const {
@@ -342,16 +431,16 @@ void TSimulatedCard::tryStartMotion() {
         return;
     switch (motionMode_) {
     case 1:
-    case 3:
+    case 3: // a search move runs like a plain one; the limit check decides where it may go
         if (hasArmed_) {
             hasArmed_ = false;
-            startMotion(armed_, motionMode_ == 3);
+            startMotion(armed_);
         }
         break;
     case 4:
         if (hasArmedRotated_) {
             hasArmedRotated_ = false;
-            startMotion(armedRotated_, false);
+            startMotion(armedRotated_);
         }
         break;
     case 5:
@@ -359,7 +448,7 @@ void TSimulatedCard::tryStartMotion() {
             hasArmedZ_ = false;
             TAxes delta{};
             delta[AxisZ] = armedZ_;
-            startMotion(delta, false);
+            startMotion(delta);
         }
         break;
     default:
@@ -367,13 +456,12 @@ void TSimulatedCard::tryStartMotion() {
     }
 }
 
-void TSimulatedCard::startMotion(const TAxes &delta, bool search) {
+void TSimulatedCard::startMotion(const TAxes &delta) {
     status_ = 0;
     motion_ = Motion{};
     motion_.active = true;
     motion_.start = pos_;
     motion_.delta = delta;
-    motion_.search = search;
     motion_.lastTick = GetTickCount();
     for (int32_t d : delta)
         motion_.steps = std::max<int>(motion_.steps, std::abs(d));
@@ -394,29 +482,38 @@ void TSimulatedCard::startMotion(const TAxes &delta, bool search) {
     }
     if (motion_.steps == 0)
         return endMotion(dsMoveEnd);
+    if (const int32_t pressed = pressedSwitchAhead(delta))
+        return endMotion(pressed);
     if (runMode_ == TRunMode::Immediate)
         advanceMotion(motion_.steps);
 }
 
+int32_t TSimulatedCard::pressedSwitchAhead(const TAxes &delta) const {
+    for (int axis = 0; axis <= AxisZ; ++axis) {
+        if (delta[axis] < 0 && pressedMinus_[axis])
+            return limitMinusStatus(axis);
+        if (delta[axis] > 0 && pressedPlus_[axis])
+            return limitPlusStatus(axis);
+    }
+    return 0;
+}
+
 int32_t TSimulatedCard::stopStatusAt(const TAxes &pos, const TAxes &previous) const {
     for (int axis = 0; axis <= AxisZ; ++axis) {
-        if (!hasLimits_[axis])
-            continue;
-        if (pos[axis] < previous[axis] && pos[axis] <= limitMinus_[axis])
+        if (pos[axis] < previous[axis] && pressedMinus_[axis])
             return limitMinusStatus(axis);
-        if (pos[axis] > previous[axis] && pos[axis] >= limitPlus_[axis])
+        if (pos[axis] > previous[axis] && pressedPlus_[axis])
             return limitPlusStatus(axis);
     }
     if (touchStop_ && touching(pos))
         return dsTouch;
-    if (motion_.search) {
-        for (int axis = 0; axis <= AxisZ; ++axis) {
-            if (zeroAxis_[axis] != 1 || pos[axis] == previous[axis])
-                continue;
-            const int32_t zero = zeroSignal_[axis];
-            if ((previous[axis] < zero && pos[axis] >= zero) || (previous[axis] > zero && pos[axis] <= zero))
-                return dsZeroSignalBase + axis;
-        }
+    for (int axis = 0; axis <= AxisZ; ++axis) {
+        if (!hasZeroMark_[axis] || zeroAxis_[axis] != 1 || zeroLatch_[axis] != 0 ||
+            pos[axis] == previous[axis])
+            continue;
+        const int32_t zero = zeroSignal_[axis];
+        if ((previous[axis] < zero && pos[axis] >= zero) || (previous[axis] > zero && pos[axis] <= zero))
+            return dsZeroSignalBase + axis;
     }
     return 0;
 }
@@ -428,6 +525,7 @@ void TSimulatedCard::advanceMotion(int steps) {
         for (int axis = 0; axis < AxisCount; ++axis)
             pos_[axis] =
                 motion_.start[axis] + int32_t(int64_t(motion_.delta[axis]) * motion_.done / motion_.steps);
+        positionChanged();
         if (scripted_ && motion_.done >= scriptedStep_) {
             scripted_ = false;
             return endMotion(scriptedStatus_);
@@ -483,14 +581,17 @@ void TSimulatedCard::executeStep(uint8_t code) {
 // ---- Clock ---------------------------------------------------------------------------------
 
 void TSimulatedCard::pollLocked() {
+    updateAZero();
     if (runMode_ != TRunMode::Clocked)
         return;
     const uint32_t now = GetTickCount();
     if (motion_.active) {
         const uint32_t elapsed = now - motion_.lastTick;
         motion_.lastTick = now;
-        const int64_t steps = int64_t(elapsed) * moveSpeed_;
-        advanceMotion(int(std::min<int64_t>(steps, motion_.steps)));
+        const int64_t sixteenths =
+            int64_t(elapsed) * moveSpeed_ * (speedFollowsLevel_ ? speedLevel() + 1 : 16) + motion_.carry;
+        motion_.carry = uint32_t(sixteenths % 16);
+        advanceMotion(int(std::min<int64_t>(sixteenths / 16, motion_.steps)));
     }
     if (pendingStep_ != 0 && now - lastStepTick_ >= 1)
         tryExecuteStep(true);
@@ -514,6 +615,11 @@ void TSimulatedCard::SetRunMode(TRunMode mode) {
 void TSimulatedCard::SetMoveSpeed(int umPerMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     moveSpeed_ = std::max(1, umPerMs);
+}
+
+void TSimulatedCard::SetSpeedFollowsLevel(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speedFollowsLevel_ = on;
 }
 
 // ---- Scripting -----------------------------------------------------------------------------
@@ -551,17 +657,47 @@ void TSimulatedCard::ClearFailures() {
 
 void TSimulatedCard::SetWorkEdge(int axis, int32_t position, int direction) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (axis < 0 || axis >= AxisCount)
+    work_.clear();
+    contactIndex_ = 0;
+    inContact_ = clearing_ = false;
+    contacts_ = 0;
+    if (axis >= 0 && axis <= AxisZ)
+        work_.push_back(WorkFeature{false, axis, position, direction >= 0 ? 1 : -1});
+    updateContact();
+}
+
+void TSimulatedCard::AddWorkEdge(int axis, int32_t position, int direction) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis < 0 || axis > AxisZ)
         return;
-    hasWorkEdge_ = true;
-    workAxis_ = axis;
-    workEdge_ = position;
-    workDirection_ = direction >= 0 ? 1 : -1;
+    work_.push_back(WorkFeature{false, axis, position, direction >= 0 ? 1 : -1});
+    updateContact();
+}
+
+void TSimulatedCard::AddWorkBore(int32_t centreX, int32_t centreY, int32_t radius) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WorkFeature bore;
+    bore.bore = true;
+    bore.centreX = centreX;
+    bore.centreY = centreY;
+    bore.radius = std::max<int32_t>(0, radius);
+    work_.push_back(bore);
+    updateContact();
 }
 
 void TSimulatedCard::ClearWorkEdge() {
     std::lock_guard<std::mutex> lock(mutex_);
-    hasWorkEdge_ = false;
+    work_.clear();
+    inContact_ = clearing_ = false;
+}
+
+void TSimulatedCard::SetContactOffsets(const std::vector<int32_t> &offsets) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    contactOffsets_ = offsets;
+    contactIndex_ = 0;
+    contacts_ = 0;
+    inContact_ = clearing_ = false;
+    updateContact();
 }
 
 void TSimulatedCard::SetLimitSwitches(int axis, int32_t minus, int32_t plus) {
@@ -571,12 +707,32 @@ void TSimulatedCard::SetLimitSwitches(int axis, int32_t minus, int32_t plus) {
     hasLimits_[axis] = true;
     limitMinus_[axis] = minus;
     limitPlus_[axis] = plus;
+    updateSwitches();
+}
+
+void TSimulatedCard::SetLimitRelease(int axis, int32_t distance) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (axis >= 0 && axis <= AxisZ)
+        limitRelease_[axis] = std::max<int32_t>(0, distance);
 }
 
 void TSimulatedCard::SetZeroSignal(int axis, int32_t position) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (axis >= 0 && axis <= AxisZ)
-        zeroSignal_[axis] = position;
+    if (axis < 0 || axis > AxisZ)
+        return;
+    hasZeroMark_[axis] = true;
+    zeroSignal_[axis] = position;
+}
+
+void TSimulatedCard::SetAZeroDelay(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    aZeroDelay_ = ms;
+}
+
+void TSimulatedCard::SetUVProtectOpen(bool open) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputs_[PortUVProtect] =
+        open ? (inputs_[PortUVProtect] | BitUVProtect) : (inputs_[PortUVProtect] & ~BitUVProtect);
 }
 
 void TSimulatedCard::SetMotorState(int32_t state) {
@@ -606,6 +762,7 @@ void TSimulatedCard::SetPositionDirect(int axis, int32_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (axis >= 0 && axis < AxisCount)
         pos_[axis] = value;
+    positionChanged();
 }
 
 uint8_t TSimulatedCard::OutputPort(uint16_t port) const {
@@ -616,6 +773,31 @@ uint8_t TSimulatedCard::OutputPort(uint16_t port) const {
 uint8_t TSimulatedCard::InputPort(uint16_t port) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return port < inputs_.size() ? inputs_[port] : 0;
+}
+
+bool TSimulatedCard::LimitCheck() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return limitCheck_;
+}
+
+bool TSimulatedCard::TouchStop() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return touchStop_;
+}
+
+TAxisCoor TSimulatedCard::ZeroAxis() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return toCoor(zeroAxis_);
+}
+
+TAxisCoor TSimulatedCard::ZeroLatch() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return toCoor(zeroLatch_);
+}
+
+int TSimulatedCard::ContactCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contacts_;
 }
 
 int32_t TSimulatedCard::Status() const {

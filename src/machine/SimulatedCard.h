@@ -3,6 +3,8 @@
 // armed relative moves under the motion mode and the motion gate, signals the motion-end event,
 // reports the driver statuses, executes step codes during a cut, and has byte ports with separate
 // input and output latches. Its inputs start as a healthy, powered machine; tests script faults.
+// The machine model that the set-up commands exercise (work edges and bores for touch, limit
+// switches, zero marks, the A-axis zero input, speed-dependent motion) is off until a test sets it.
 // Every member may be called from any thread; one lock guards the model.
 #pragma once
 
@@ -31,6 +33,9 @@ public:
     void SetRunMode(TRunMode mode);
     // Micrometres per millisecond of the longest axis in clocked mode (at least 1).
     void SetMoveSpeed(int umPerMs);
+    // With this on, a clocked motion runs at (speed level + 1) / 16 of that rate, the level being
+    // the one of the speed register (port 0x236).
+    void SetSpeedFollowsLevel(bool on);
     // Advances a clocked motion to the current tick count; every device call does this first.
     void Poll();
     bool IsMoving() const;
@@ -44,13 +49,32 @@ public:
     void FailCode(uint32_t code, int count = 0);
     void ClearFailures();
     // The work's edge on an axis: the wire touches it while the axis position is at or beyond
-    // `position` in the given direction (+1: at or above, -1: at or below).
+    // `position` in the given direction (+1: the work lies at or above, -1: at or below). Replaces
+    // every work feature.
     void SetWorkEdge(int axis, int32_t position, int direction);
+    // One more edge, or a bore: the work lies outside the circle, so the wire touches it at or
+    // beyond `radius` from the centre.
+    void AddWorkEdge(int axis, int32_t position, int direction);
+    void AddWorkBore(int32_t centreX, int32_t centreY, int32_t radius);
     void ClearWorkEdge();
-    // Limit switches: an axis reaching `minus` or `plus` stops with the limit status.
+    // Offsets of successive contacts (the first one is that of the next contact): each moves the
+    // surface that many micrometres deeper into the work, so the contact comes later. A contact
+    // ends when the wire leaves the work; contacts beyond the list have no offset.
+    void SetContactOffsets(const std::vector<int32_t> &offsets);
+    // Limit switches: an axis reaching `minus` or `plus` stops there with the limit status (axis
+    // + 6 on the minus side, + 11 on the plus side). The driver inverts Z in its records, so the Z
+    // switch on the plus side of the card's Z reports 15 and the one on the minus side 10.
     void SetLimitSwitches(int axis, int32_t minus, int32_t plus);
-    // Position at which the zero signal of an axis is seen (default 0).
+    // A pressed switch stays pressed until the axis is back past it by this distance (default 0);
+    // a motion towards a pressed switch stops at once.
+    void SetLimitRelease(int axis, int32_t distance);
+    // The zero mark of an axis: while the axis is watched (SetZeroAxis) and its field of the zero
+    // latch is 0, a motion that reaches the mark stops there with status axis + 31.
     void SetZeroSignal(int axis, int32_t position);
+    // Input bit 4 of port 0x22C goes clear (and the A axis is at zero) this long after output bit
+    // 6 of 0x22C is set; 0 (the default) at once.
+    void SetAZeroDelay(uint32_t ms);
+    void SetUVProtectOpen(bool open);
     void SetMotorState(int32_t state);
     void SetInputPort(uint16_t port, uint8_t value);
     void SetVersionByte(uint8_t version) { SetInputPort(0x123, version); }
@@ -61,6 +85,12 @@ public:
     void SetPositionDirect(int axis, int32_t value);
     uint8_t OutputPort(uint16_t port) const;
     uint8_t InputPort(uint16_t port) const;
+    bool LimitCheck() const;
+    bool TouchStop() const;
+    TAxisCoor ZeroAxis() const;
+    TAxisCoor ZeroLatch() const;
+    // Contacts begun since the work or the offsets were set.
+    int ContactCount() const;
     int32_t Status() const;
     int32_t MotionMode() const;
     bool MotionGate() const;
@@ -79,22 +109,37 @@ private:
         std::array<int32_t, AxisCount> delta{};
         int steps = 0; // unit steps of the longest axis
         int done = 0;  // steps done so far
-        bool search = false;
         uint32_t lastTick = 0;
+        uint32_t carry = 0; // sixteenths of a step not yet run
+    };
+    struct WorkFeature {
+        bool bore = false;
+        int axis = 0;
+        int32_t position = 0;
+        int direction = 1; // edge: +1 the work lies at or above the position, -1 at or below
+        int32_t centreX = 0, centreY = 0, radius = 0;
     };
 
     bool handle(uint32_t code, const uint8_t *in, size_t inSize, uint8_t *out, size_t outSize,
                 size_t &returned);
     void setMotionMode(int32_t mode);
     void tryStartMotion();
-    void startMotion(const std::array<int32_t, AxisCount> &delta, bool search);
+    void startMotion(const std::array<int32_t, AxisCount> &delta);
     void advanceMotion(int steps);
     void endMotion(int32_t status);
     void tryExecuteStep(bool clockDue);
     void executeStep(uint8_t code);
     int32_t stopStatusAt(const std::array<int32_t, AxisCount> &pos,
                          const std::array<int32_t, AxisCount> &previous) const;
+    int32_t pressedSwitchAhead(const std::array<int32_t, AxisCount> &delta) const;
     bool touching(const std::array<int32_t, AxisCount> &pos) const;
+    bool touchingWith(const std::array<int32_t, AxisCount> &pos, int32_t offset) const;
+    int32_t contactOffset(size_t index) const;
+    void positionChanged();
+    void updateSwitches();
+    void updateContact();
+    void updateAZero();
+    int speedLevel() const;
     bool powered() const;
     bool outsideSoftLimits(const std::array<int32_t, AxisCount> &pos) const;
     void signalMotionEnd();
@@ -130,16 +175,25 @@ private:
     bool limitCheck_ = true;
     bool touchStop_ = false;
     std::array<int32_t, 5> zeroAxis_{};
+    std::array<int32_t, 5> zeroLatch_{};
     int32_t motorState_ = 0;
     std::vector<uint8_t> stateBlock_;
     // Surroundings.
-    bool hasWorkEdge_ = false;
-    int workAxis_ = 0;
-    int32_t workEdge_ = 0;
-    int workDirection_ = 1;
+    std::vector<WorkFeature> work_;
+    std::vector<int32_t> contactOffsets_;
+    size_t contactIndex_ = 0;
+    bool inContact_ = false;
+    bool clearing_ = false; // left a contact, still within the next one's surface
+    int contacts_ = 0;
     std::array<bool, AxisCount> hasLimits_{};
-    std::array<int32_t, AxisCount> limitMinus_{}, limitPlus_{};
+    std::array<int32_t, AxisCount> limitMinus_{}, limitPlus_{}, limitRelease_{};
+    std::array<bool, AxisCount> pressedMinus_{}, pressedPlus_{};
+    std::array<bool, AxisCount> hasZeroMark_{};
     std::array<int32_t, AxisCount> zeroSignal_{};
+    uint32_t aZeroDelay_ = 0;
+    bool aZeroRunning_ = false;
+    uint32_t aZeroStart_ = 0;
+    bool speedFollowsLevel_ = false;
     bool scripted_ = false;
     int32_t scriptedStatus_ = 0;
     int scriptedStep_ = 0;

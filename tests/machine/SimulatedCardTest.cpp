@@ -288,10 +288,11 @@ TEST_F(SimulatedCardTest, MotionStatuses) {
          MakeAxisCoor(0, 0, 0, -50, 0), 1, 9, MakeAxisCoor(0, 0, 0, -10, 0)},
         {"Y plus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisY, -5000, 700); },
          MakeAxisCoor(0, 1000, 0, 0, 0), 1, 12, MakeAxisCoor(0, 700, 0, 0, 0)},
-        {"Z plus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -5000, 40); },
-         MakeAxisCoor(0, 0, 0, 0, 100), 1, 10, MakeAxisCoor(0, 0, 0, 0, 40)},
-        {"Z minus limit", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -40, 5000); },
-         MakeAxisCoor(0, 0, 0, 0, -100), 1, 15, MakeAxisCoor(0, 0, 0, 0, -40)},
+        // The driver inverts Z in its records: its minus switch (15) is on the card's plus side.
+        {"Z switch on the plus side", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -5000, 40); },
+         MakeAxisCoor(0, 0, 0, 0, 100), 1, 15, MakeAxisCoor(0, 0, 0, 0, 40)},
+        {"Z switch on the minus side", [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -40, 5000); },
+         MakeAxisCoor(0, 0, 0, 0, -100), 1, 10, MakeAxisCoor(0, 0, 0, 0, -40)},
         {"zero signal of U in a search move", [](TSimulatedCard &c) { c.SetZeroSignal(AxisU, -120); },
          MakeAxisCoor(0, 0, -500, 0, 0), 3, 33, MakeAxisCoor(0, 0, -120, 0, 0)},
         {"touch on the work edge", [](TSimulatedCard &c) { c.SetWorkEdge(AxisX, 600, 1); },
@@ -372,6 +373,179 @@ TEST_F(SimulatedCardTest, SoftLimitTestOfAnExtent) {
         AxisCoorToBytes(c.extent, in.data());
         ASSERT_TRUE(call(IOCTL_TEST_SOFT_LIMITS, in, out));
         EXPECT_EQ(GetInt32(out.data()), c.answer);
+    }
+}
+
+TEST_F(SimulatedCardTest, TouchStopHaltsAtTheFirstMicrometreOfContact) {
+    // Approaches from both sides of edges and a bore; each motion runs until touch or its end.
+    struct TCase {
+        const char *name;
+        std::function<void(TSimulatedCard &)> work;
+        TAxisCoor move;
+        TAxisCoor end;
+    };
+    const TCase cases[] = {
+        {"X edge, work above", [](TSimulatedCard &c) { c.SetWorkEdge(AxisX, 1000, 1); },
+         MakeAxisCoor(5000, 0, 0, 0, 0), MakeAxisCoor(1000, 0, 0, 0, 0)},
+        {"Y edge, work below", [](TSimulatedCard &c) { c.SetWorkEdge(AxisY, -700, -1); },
+         MakeAxisCoor(0, -5000, 0, 0, 0), MakeAxisCoor(0, -700, 0, 0, 0)},
+        {"two X edges, the nearer one on the way",
+         [](TSimulatedCard &c) {
+             c.SetWorkEdge(AxisX, -5, -1);
+             c.AddWorkEdge(AxisX, 4, 1);
+         },
+         MakeAxisCoor(-100, 0, 0, 0, 0), MakeAxisCoor(-5, 0, 0, 0, 0)},
+        {"bore of radius 3000 around (100, 0)",
+         [](TSimulatedCard &c) {
+             c.ClearWorkEdge();
+             c.AddWorkBore(100, 0, 3000);
+         },
+         MakeAxisCoor(0, 9000, 0, 0, 0), MakeAxisCoor(0, 2999, 0, 0, 0)},
+        {"a diagonal move stops on the X edge", [](TSimulatedCard &c) { c.SetWorkEdge(AxisX, 300, 1); },
+         MakeAxisCoor(1000, 2000, 0, 0, 0), MakeAxisCoor(300, 600, 0, 0, 0)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimulatedCard fresh;
+        size_t returned = 0;
+        uint8_t one[4], move[20];
+        PutInt32(one, 1);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_TOUCH_STOP, one, 4, nullptr, 0, returned));
+        c.work(fresh);
+        AxisCoorToBytes(c.move, move);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SEND_MOVE, move, 20, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_MODE, one, 4, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_GATE, one, 4, nullptr, 0, returned));
+        EXPECT_EQ(fresh.Status(), 36);
+        EXPECT_EQ(fresh.Position(), c.end);
+        EXPECT_EQ(fresh.ContactCount(), 1);
+    }
+}
+
+TEST_F(SimulatedCardTest, ContactOffsetsSpreadSuccessiveContacts) {
+    // Contacts at 1000, 1003, 1001, then none of the list: 1000 again.
+    card.SetWorkEdge(AxisX, 1000, 1);
+    card.SetContactOffsets({0, 3, 1});
+    ASSERT_TRUE(setInt(IOCTL_SET_TOUCH_STOP, 1));
+    std::vector<int32_t> contacts;
+    for (int contact = 0; contact < 4; ++contact) {
+        runMove(MakeAxisCoor(5000, 0, 0, 0, 0));
+        ASSERT_EQ(card.Status(), 36);
+        contacts.push_back(card.Position(AxisX));
+        EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 36);
+        runMove(MakeAxisCoor(-50, 0, 0, 0, 0)); // leaves the work: the contact ends
+        ASSERT_EQ(card.Status(), 40) << contact << " at " << card.Position(AxisX);
+        EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 0);
+    }
+    EXPECT_EQ(contacts, (std::vector<int32_t>{1000, 1003, 1001, 1000}));
+    EXPECT_EQ(card.ContactCount(), 4);
+
+    // Without touch stop the motion goes on through the work.
+    ASSERT_TRUE(setInt(IOCTL_SET_TOUCH_STOP, 0));
+    runMove(MakeAxisCoor(5000, 0, 0, 0, 0));
+    EXPECT_EQ(card.Status(), 40);
+    EXPECT_EQ(card.Position(AxisX), 5000 + 1000 - 50);
+}
+
+TEST_F(SimulatedCardTest, PressedSwitchStaysPressedUntilReleased) {
+    ASSERT_TRUE(setInt(IOCTL_SET_LIMIT_CHECK, 0));
+    card.SetLimitSwitches(AxisY, -2000, 2000);
+    card.SetLimitRelease(AxisY, 300);
+    runMove(MakeAxisCoor(0, -9000, 0, 0, 0));
+    ASSERT_EQ(card.Status(), 7);
+    ASSERT_EQ(card.Position(AxisY), -2000);
+    // Still pressed 300 um back: a motion towards the switch stops at once.
+    struct TStep {
+        int32_t move;
+        int32_t status;
+        int32_t end;
+    };
+    const TStep steps[] = {
+        {300, 40, -1700},  {-10, 7, -1700},  // pressed
+        {1, 40, -1699},    {-10, 40, -1709}, // released; 291 um to go before it presses again
+        {-1000, 7, -2000},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.move);
+        runMove(MakeAxisCoor(0, step.move, 0, 0, 0));
+        EXPECT_EQ(card.Status(), step.status);
+        EXPECT_EQ(card.Position(AxisY), step.end);
+    }
+}
+
+TEST_F(SimulatedCardTest, ZeroMarkStopsOnlyWhileWatchedAndLatchedOpen) {
+    card.SetZeroSignal(AxisX, 2500);
+    struct TCase {
+        TAxisCoor watch, latch;
+        int mode;
+        int32_t status;
+    };
+    const TCase cases[] = {
+        {TAxisCoor{}, TAxisCoor{}, 1, 40},                                 // not watched
+        {MakeAxisCoor(1, 0, 0, 0, 0), MakeAxisCoor(1, 1, 1, 1, 1), 1, 40}, // latch closed
+        {MakeAxisCoor(0, 1, 0, 0, 0), TAxisCoor{}, 1, 40},                 // another axis
+        {MakeAxisCoor(1, 0, 0, 0, 0), TAxisCoor{}, 1, 31},                 // a plain move
+        {MakeAxisCoor(1, 0, 0, 0, 0), MakeAxisCoor(0, 1, 1, 1, 1), 3, 31}, // a search move
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.status << " mode " << c.mode);
+        card.SetPositionDirect(AxisX, 0);
+        ASSERT_TRUE(setCoor(IOCTL_SET_ZERO_AXIS, c.watch));
+        ASSERT_TRUE(setCoor(IOCTL_SET_ZERO_LATCH, c.latch));
+        runMove(MakeAxisCoor(4000, 0, 0, 0, 0), c.mode);
+        EXPECT_EQ(card.Status(), c.status);
+        EXPECT_EQ(card.Position(AxisX), c.status == 31 ? 2500 : 4000);
+    }
+    EXPECT_EQ(card.ZeroAxis(), MakeAxisCoor(1, 0, 0, 0, 0));
+    EXPECT_EQ(card.ZeroLatch(), MakeAxisCoor(0, 1, 1, 1, 1));
+}
+
+TEST_F(SimulatedCardTest, AAxisZeroInputClearsAfterItsDelay) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetAZeroDelay(3000);
+    ASSERT_TRUE(setInt(IOCTL_SET_A_POSITION, 1234));
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0);
+    ASSERT_TRUE(writePort(0x22C, 0x40));
+    clock.Advance(2999);
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0x10);
+    EXPECT_EQ(getInt(IOCTL_GET_A_POSITION), 1234);
+    clock.Advance(1);
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0);
+    EXPECT_EQ(getInt(IOCTL_GET_A_POSITION), 0);
+
+    // Called off half-way: the input clears and the axis stays where it was.
+    ASSERT_TRUE(writePort(0x22C, 0));
+    ASSERT_TRUE(setInt(IOCTL_SET_A_POSITION, 77));
+    ASSERT_TRUE(writePort(0x22C, 0x40));
+    clock.Advance(1000);
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0x10);
+    ASSERT_TRUE(writePort(0x22C, 0));
+    EXPECT_EQ(readPort(0x22C) & 0x10, 0);
+    EXPECT_EQ(getInt(IOCTL_GET_A_POSITION), 77);
+}
+
+TEST_F(SimulatedCardTest, ClockedMotionRateFollowsTheSpeedLevel) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    card.SetMoveSpeed(16);
+    card.SetSpeedFollowsLevel(true);
+    const struct {
+        int level;
+        int32_t after10ms;
+    } cases[] = {{15, 160}, {7, 80}, {0, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        ASSERT_TRUE(writePort(0x236, uint8_t(0x30 | (15 - c.level))));
+        card.SetPositionDirect(AxisX, 0);
+        runMove(MakeAxisCoor(10000, 0, 0, 0, 0));
+        clock.Advance(10);
+        card.Poll();
+        EXPECT_EQ(card.Position(AxisX), c.after10ms);
+        EXPECT_TRUE(card.IsMoving());
+        ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 0)); // stopped half-way
+        EXPECT_FALSE(card.IsMoving());
     }
 }
 
