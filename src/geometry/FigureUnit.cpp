@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -31,51 +33,6 @@ bool isHorizontal(double y1, double y2) {
 
 bool coincide(double x1, double y1, double x2, double y2) {
     return eq(x1, x2) && eq(y1, y2);
-}
-
-// The crossing of the two lines P1P2 and P3P4; False when they are parallel.
-bool lineCrossing(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                  double &x, double &y) {
-    double d = (y2 - y1) * (x3 - x4) - (y3 - y4) * (x2 - x1);
-    if (eq(d, 0.0))
-        return false;
-    double t = ((y4 - y3) * (x3 - x1) - (y3 - y1) * (x4 - x3)) / d;
-    x = x1 + t * (x2 - x1);
-    y = y1 + t * (y2 - y1);
-    return true;
-}
-
-// The two crossings of the line P1P2 with a circle, A the one with the larger x (the upper one on a
-// vertical line); a touching or missing line, or a radius of about 0, gives False.
-bool lineCircleCrossings(double x1, double y1, double x2, double y2, double cx, double cy, double r,
-                         double &ax, double &ay, double &bx, double &by) {
-    if (eq(r, 0.0))
-        return false;
-    if (isVertical(x1, x2)) {
-        double h2 = r * r - (x1 - cx) * (x1 - cx);
-        if (!(h2 > 0.0))
-            return false;
-        double h = std::sqrt(h2);
-        ax = x1;
-        ay = cy + h;
-        bx = x1;
-        by = cy - h;
-        return true;
-    }
-    double k = (y2 - y1) / (x2 - x1);
-    double m = y2 - k * x2;
-    double qa = k * k + 1.0;
-    double qb = 2.0 * k * (m - cy) - 2.0 * cx;
-    double qc = (m - cy) * (m - cy) + cx * cx - r * r;
-    double disc = qb * qb - 4.0 * qa * qc;
-    if (!(disc > 0.0))
-        return false;
-    double root = std::sqrt(disc);
-    ax = (-qb + root) / (2.0 * qa);
-    bx = (-qb - root) / (2.0 * qa);
-    ay = k * ax + m;
-    by = k * bx + m;
-    return true;
 }
 
 // The unit normal (-dy, dx) / length of the line P1P2; the caller has excluded a degenerate line.
@@ -278,7 +235,7 @@ double SignedVertexAngle(double X1, double Y1, double X2, double Y2, double X3, 
 double AngleBetweenLines(const TDoublePoint &Pick1, const TDoublePoint &Pick2, double X1, double Y1,
                          double X2, double Y2, double X3, double Y3, double X4, double Y4) {
     double x = 0.0, y = 0.0;
-    if (!lineCrossing(X1, Y1, X2, Y2, X3, Y3, X4, Y4, x, y))
+    if (SegmentIntersect(X1, Y1, X2, Y2, X3, Y3, X4, Y4, x, y) == 0)
         return 0.0;
     double f1x = 0.0, f1y = 0.0, f2x = 0.0, f2y = 0.0;
     PerpendicularFoot(X1, Y1, X2, Y2, Pick1.X, Pick1.Y, f1x, f1y);
@@ -610,7 +567,7 @@ TDoublePoint PointAlongDirectionToward(double X1, double Y1, double X2, double Y
 
 TDoublePoint PointAlongLine(double X1, double Y1, double X2, double Y2, double D) {
     double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
-    if (!lineCircleCrossings(X1, Y1, X2, Y2, X2, Y2, D, ax, ay, bx, by))
+    if (!LineCircleIntersect(X1, Y1, X2, Y2, X2, Y2, D, ax, ay, bx, by))
         return MakeDoublePoint(X2, Y2);
     bool aTowardP1 =
         InSegmentRange(ax, ay, X1, Y1, X2, Y2, true) || InSegmentRange(X1, Y1, ax, ay, X2, Y2, true);
@@ -695,4 +652,646 @@ bool SolveTridiagonal(std::span<std::array<double, 3>> Rows, std::span<double> R
     for (int i = N - 2; i >= 0; --i)
         r(i) -= u(i) * r(i + 1);
     return true;
+}
+
+// ---- Crossings ----
+
+namespace {
+
+constexpr double TouchEps = 0.001;  // touching circles
+constexpr double SampleStep = 0.01; // radians between the samples of an elliptical arc
+constexpr double TwoPi = 2.0 * Pi;
+
+// Finite and small enough that squares and fourth powers stay finite.
+bool usable(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!(std::fabs(v) <= MaxCoordinate))
+            return false;
+    return true;
+}
+
+// A segment parameter in [0, 1] or about one of its ends.
+bool onSegmentParam(double t) {
+    return (t >= 0.0 && t <= 1.0) || eq(t, 0.0) || eq(t, 1.0);
+}
+
+// Classifies the roots of a t^2 + b t + c = 0 along P1 + t (dx, dy); onArc tells whether a crossing
+// lies on the curve's arc. The caller has excluded a = 0.
+template <class OnArc>
+int classifyCrossings(double x1, double y1, double dx, double dy, double a, double b, double c, OnArc onArc,
+                      double &ax, double &ay, double &bx, double &by) {
+    double disc = b * b - 4.0 * a * c;
+    if (eq(disc, 0.0)) {
+        double t = -b / (2.0 * a);
+        ax = bx = x1 + t * dx;
+        ay = by = y1 + t * dy;
+        return onSegmentParam(t) && onArc(ax, ay) ? ccTouch : ccTouchOff;
+    }
+    if (disc < 0.0) {
+        ax = ay = bx = by = 0.0;
+        return ccNone;
+    }
+    double root = std::sqrt(disc);
+    double t1 = (-b + root) / (2.0 * a);
+    double t2 = (-b - root) / (2.0 * a);
+    ax = x1 + t1 * dx;
+    ay = y1 + t1 * dy;
+    bx = x1 + t2 * dx;
+    by = y1 + t2 * dy;
+    bool aOn = onSegmentParam(t1) && onArc(ax, ay);
+    bool bOn = onSegmentParam(t2) && onArc(bx, by);
+    if (aOn && bOn)
+        return ccTwo;
+    if (aOn)
+        return ccOnlyA;
+    if (bOn)
+        return ccOnlyB;
+    return ccTwoOff;
+}
+
+// The crossings of a segment with the circle, limited to the arc by onArc.
+template <class OnArc>
+int segmentCircle(double x1, double y1, double x2, double y2, double cx, double cy, double r, OnArc onArc,
+                  double &ax, double &ay, double &bx, double &by) {
+    if (eq(r, 0.0))
+        return ccNone;
+    double dx = x2 - x1;
+    double dy = y2 - y1;
+    double a = dx * dx + dy * dy;
+    if (eq(a, 0.0))
+        return ccNone;
+    double b = 2.0 * (dx * (x1 - cx) + dy * (y1 - cy));
+    double c = (x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy) - r * r;
+    return classifyCrossings(x1, y1, dx, dy, a, b, c, onArc, ax, ay, bx, by);
+}
+
+// The point of the ellipse's own frame (x, y) turned by rot about C.
+TDoublePoint turned(double x, double y, double cx, double cy, double rot) {
+    TDoublePoint p;
+    RotatePoint(x, y, cx, cy, rot, p.X, p.Y);
+    return p;
+}
+
+// The point at parametric angle t of the ellipse, turned.
+TDoublePoint ellipsePoint(double cx, double cy, double a, double b, double rot, double t) {
+    return turned(cx + a * std::cos(t), cy + b * std::sin(t), cx, cy, rot);
+}
+
+} // namespace
+
+int SegmentIntersect(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4,
+                     double &X, double &Y) {
+    X = 0.0;
+    Y = 0.0;
+    if (!usable({X1, Y1, X2, Y2, X3, Y3, X4, Y4}))
+        return 0;
+    double d = (Y2 - Y1) * (X3 - X4) - (Y3 - Y4) * (X2 - X1);
+    if (eq(d, 0.0))
+        return 0;
+    double t = ((Y4 - Y3) * (X3 - X1) - (Y3 - Y1) * (X4 - X3)) / d;
+    double u = ((Y2 - Y1) * (X3 - X1) - (Y3 - Y1) * (X2 - X1)) / d;
+    X = X1 + t * (X2 - X1);
+    Y = Y1 + t * (Y2 - Y1);
+    if (!onSegmentParam(t) || !onSegmentParam(u))
+        return 1;
+    bool tInside = !eq(t, 0.0) && !eq(t, 1.0);
+    bool uInside = !eq(u, 0.0) && !eq(u, 1.0);
+    return tInside || uInside ? 2 : 3;
+}
+
+bool LineCircleIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R,
+                         double &AX, double &AY, double &BX, double &BY) {
+    if (!usable({X1, Y1, X2, Y2, CX, CY, R}) || eq(R, 0.0))
+        return false;
+    if (isVertical(X1, X2)) {
+        double h2 = R * R - (X1 - CX) * (X1 - CX);
+        if (!(h2 > 0.0))
+            return false;
+        double h = std::sqrt(h2);
+        AX = X1;
+        AY = CY + h;
+        BX = X1;
+        BY = CY - h;
+        return true;
+    }
+    double k = (Y2 - Y1) / (X2 - X1);
+    double m = Y2 - k * X2;
+    double qa = k * k + 1.0;
+    double qb = 2.0 * k * (m - CY) - 2.0 * CX;
+    double qc = (m - CY) * (m - CY) + CX * CX - R * R;
+    double disc = qb * qb - 4.0 * qa * qc;
+    if (!(disc > 0.0))
+        return false;
+    double root = std::sqrt(disc);
+    AX = (-qb + root) / (2.0 * qa);
+    BX = (-qb - root) / (2.0 * qa);
+    AY = k * AX + m;
+    BY = k * BX + m;
+    return true;
+}
+
+int SegmentCircleIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R,
+                           double &AX, double &AY, double &BX, double &BY) {
+    if (!usable({X1, Y1, X2, Y2, CX, CY, R}))
+        return ccNone;
+    return segmentCircle(
+        X1, Y1, X2, Y2, CX, CY, R, [](double, double) { return true; }, AX, AY, BX, BY);
+}
+
+int SegmentArcIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R, double SX,
+                        double SY, double EX, double EY, double &AX, double &AY, double &BX, double &BY) {
+    if (!usable({X1, Y1, X2, Y2, CX, CY, R, SX, SY, EX, EY}))
+        return ccNone;
+    double start = LineAngle(SX, SY, CX, CY);
+    double end = LineAngle(EX, EY, CX, CY);
+    auto onArc = [&](double x, double y) { return AngleInArc(LineAngle(x, y, CX, CY), start, end); };
+    return segmentCircle(X1, Y1, X2, Y2, CX, CY, R, onArc, AX, AY, BX, BY);
+}
+
+int SegmentEllipseIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double A,
+                            double B, double StartAngle, double EndAngle, double RotAngle, double &AX,
+                            double &AY, double &BX, double &BY) {
+    if (!usable({X1, Y1, X2, Y2, CX, CY, A, B, StartAngle, EndAngle, RotAngle}) || eq(A, 0.0) || eq(B, 0.0))
+        return ccNone;
+    double x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
+    if (RotAngle != 0.0) {
+        RotatePoint(X1, Y1, CX, CY, -RotAngle, x1, y1);
+        RotatePoint(X2, Y2, CX, CY, -RotAngle, x2, y2);
+    }
+    double dx = x2 - x1;
+    double dy = y2 - y1;
+    if (eq(dx * dx + dy * dy, 0.0))
+        return ccNone;
+    double ex = x1 - CX;
+    double ey = y1 - CY;
+    double a2 = A * A;
+    double b2 = B * B;
+    double a = dx * dx * b2 + dy * dy * a2;
+    double b = 2.0 * (dx * ex * b2 + dy * ey * a2);
+    double c = ex * ex * b2 + ey * ey * a2 - a2 * b2;
+    double start = LineAngle(CX + A * std::cos(StartAngle), CY + B * std::sin(StartAngle), CX, CY);
+    double end = LineAngle(CX + A * std::cos(EndAngle), CY + B * std::sin(EndAngle), CX, CY);
+    auto onArc = [&](double x, double y) { return AngleInArc(LineAngle(x, y, CX, CY), start, end); };
+    int code = classifyCrossings(x1, y1, dx, dy, a, b, c, onArc, AX, AY, BX, BY);
+    // A missing line keeps its zeros: they are no point of the ellipse to turn back.
+    if (code != ccNone && RotAngle != 0.0) {
+        RotatePoint(AX, AY, CX, CY, RotAngle, AX, AY);
+        RotatePoint(BX, BY, CX, CY, RotAngle, BX, BY);
+    }
+    return code;
+}
+
+int CircleCircleIntersect(double C1X, double C1Y, double C2X, double C2Y, double R1, double R2, double &AX,
+                          double &AY, double &BX, double &BY) {
+    if (!usable({C1X, C1Y, C2X, C2Y, R1, R2}) || coincide(C1X, C1Y, C2X, C2Y))
+        return 0;
+    double d = Distance(C1X, C1Y, C2X, C2Y);
+    if (eq(R1, 0.0)) {
+        // A point circle: the formula below would divide by R1.
+        if (!IsEqual(d, std::fabs(R2), TouchEps))
+            return 0;
+        AX = BX = C1X;
+        AY = BY = C1Y;
+        return 1;
+    }
+    double sum = std::fabs(R1 + R2);
+    double diff = std::fabs(R1 - R2);
+    bool touching = IsEqual(sum, d, TouchEps) || IsEqual(diff, d, TouchEps);
+    if (!touching && (sum < d || d < diff || eq(d, 0.0)))
+        return 0;
+    double cosA = (d * d + R1 * R1 - R2 * R2) / (2.0 * d * R1);
+    double ux = (C2X - C1X) / d;
+    double uy = (C2Y - C1Y) / d;
+    double h = R1 * cosA;
+    double w = R1 * std::sqrt(std::fabs(1.0 - cosA * cosA));
+    AX = C1X + h * ux + w * uy;
+    AY = C1Y + h * uy - w * ux;
+    BX = C1X + h * ux - w * uy;
+    BY = C1Y + h * uy + w * ux;
+    return touching ? 1 : 2;
+}
+
+void NearestPointOnCircle(double CX, double CY, double R, double PX, double PY, double &X, double &Y) {
+    if (!usable({CX, CY, R, PX, PY}))
+        return;
+    double angle = coincide(PX, PY, CX, CY) ? 45.0 : LineAngle(PX, PY, CX, CY);
+    TDoublePoint p = PolarPoint(angle, R, CX, CY);
+    X = p.X;
+    Y = p.Y;
+}
+
+bool NearestPointOnEllipse(double PX, double PY, double CX, double CY, double A, double B, double Sa,
+                           double Ea, double RotAngle, double &X, double &Y, double &Angle) {
+    if (!usable({PX, PY, CX, CY, A, B, Sa, Ea, RotAngle}))
+        return false;
+    auto take = [&](const TDoublePoint &p, double t) {
+        X = p.X;
+        Y = p.Y;
+        Angle = LineAngleRad(std::cos(t), std::sin(t));
+    };
+    auto nearer = [&](const TDoublePoint &p1, double t1, const TDoublePoint &p2, double t2) {
+        if (Distance(p2.X, p2.Y, PX, PY) < Distance(p1.X, p1.Y, PX, PY))
+            take(p2, t2);
+        else
+            take(p1, t1);
+    };
+    TDoublePoint major1 = turned(CX + A, CY, CX, CY, RotAngle);
+    TDoublePoint major2 = turned(CX - A, CY, CX, CY, RotAngle);
+    if (IsDegenerateTriangle(major1.X, major1.Y, major2.X, major2.Y, PX, PY)) {
+        nearer(major1, 0.0, major2, Pi);
+        return true;
+    }
+    TDoublePoint minor1 = turned(CX, CY + B, CX, CY, RotAngle);
+    TDoublePoint minor2 = turned(CX, CY - B, CX, CY, RotAngle);
+    if (IsDegenerateTriangle(minor1.X, minor1.Y, minor2.X, minor2.Y, PX, PY)) {
+        nearer(minor1, Pi / 2.0, minor2, 1.5 * Pi);
+        return true;
+    }
+    double s = Sa;
+    double e = Ea;
+    if (eq(Sa, Ea)) {
+        s = 0.0;
+        e = TwoPi;
+    } else if (Ea < Sa) {
+        e = Ea + TwoPi;
+    }
+    e = std::fmin(e, s + TwoPi); // a longer sweep adds no points, only samples
+    TDoublePoint best = ellipsePoint(CX, CY, A, B, RotAngle, s);
+    double bestT = s;
+    double bestDist = Distance(best.X, best.Y, PX, PY);
+    auto consider = [&](double t) {
+        TDoublePoint p = ellipsePoint(CX, CY, A, B, RotAngle, t);
+        double dist = Distance(p.X, p.Y, PX, PY);
+        if (dist < bestDist) {
+            best = p;
+            bestT = t;
+            bestDist = dist;
+        }
+    };
+    consider(e);
+    int steps = int((e - s) / SampleStep);
+    for (int k = 1; k <= steps; ++k)
+        consider(s + SampleStep * k);
+    take(best, bestT);
+    return true;
+}
+
+void EllipsePointToward(double CX, double CY, double A, double B, double RotAngle, double Angle, double &X,
+                        double &Y) {
+    if (!usable({CX, CY, A, B, RotAngle, Angle}))
+        return;
+    TDoublePoint q = PolarPoint(Angle, A + B, CX, CY);
+    double ax = CX, ay = CY, bx = CX, by = CY;
+    SegmentEllipseIntersect(CX, CY, q.X, q.Y, CX, CY, A, B, 0.0, 0.0, 0.0, ax, ay, bx, by);
+    bool takeA = InSegmentRange(ax, ay, CX, CY, q.X, q.Y, true);
+    RotatePoint(takeA ? ax : bx, takeA ? ay : by, CX, CY, RotAngle, X, Y);
+}
+
+bool EllipseTangentPoints(double PX, double PY, double CX, double CY, double A, double B, double RotAngle,
+                          double &T1X, double &T1Y, double &T2X, double &T2Y) {
+    if (!usable({PX, PY, CX, CY, A, B, RotAngle}) || eq(A, 0.0) || eq(B, 0.0))
+        return false;
+    // Scaling the ellipse's own frame by 1/A and 1/B makes it the unit circle and keeps tangency;
+    // there the touching points lie at acos(1/|p|) either side of p's direction.
+    double x = PX, y = PY;
+    RotatePoint(PX, PY, CX, CY, -RotAngle, x, y);
+    double u = (x - CX) / A;
+    double v = (y - CY) / B;
+    double rho2 = u * u + v * v;
+    if (!(rho2 > 1.0 + WorkEps)) // inside or on the ellipse
+        return false;
+    double phi = std::atan2(v, u);
+    double beta = std::acos(1.0 / std::sqrt(rho2));
+    TDoublePoint t1 = ellipsePoint(CX, CY, A, B, RotAngle, phi - beta);
+    TDoublePoint t2 = ellipsePoint(CX, CY, A, B, RotAngle, phi + beta);
+    if ((PX - CX) * (t1.Y - CY) - (PY - CY) * (t1.X - CX) > 0.0)
+        std::swap(t1, t2);
+    T1X = t1.X;
+    T1Y = t1.Y;
+    T2X = t2.X;
+    T2Y = t2.Y;
+    return true;
+}
+
+// ---- Hit tests ----
+
+namespace {
+
+struct PickBox {
+    double x1, y1, x2, y2; // lower left and upper right
+    std::array<TDoublePoint, 4> corners() const {
+        return {MakeDoublePoint(x1, y1), MakeDoublePoint(x2, y1), MakeDoublePoint(x2, y2),
+                MakeDoublePoint(x1, y2)};
+    }
+    bool contains(double x, double y) const { return PointInRect(x, y, x1, y1, x2, y2); }
+};
+
+PickBox pickBox(double px, double py, double tol) {
+    tol = std::fabs(tol);
+    return {px - tol, py - tol, px + tol, py + tol};
+}
+
+template <class Test> int countCorners(const PickBox &box, Test test) {
+    int n = 0;
+    for (const TDoublePoint &c : box.corners())
+        n += test(c) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+bool SegmentNearPoint(double X1, double Y1, double X2, double Y2, double PX, double PY, double Tol) {
+    if (!usable({X1, Y1, X2, Y2, PX, PY, Tol}))
+        return false;
+    PickBox box = pickBox(PX, PY, Tol);
+    int above =
+        countCorners(box, [&](const TDoublePoint &c) { return PointAboveLine(X1, Y1, X2, Y2, c.X, c.Y); });
+    if (above == 0 || above == 4)
+        return false;
+    if (box.contains(X1, Y1) || box.contains(X2, Y2))
+        return true;
+    return std::fmin(X1, X2) <= box.x2 && std::fmax(X1, X2) >= box.x1 && std::fmin(Y1, Y2) <= box.y2 &&
+           std::fmax(Y1, Y2) >= box.y1;
+}
+
+bool CircleNearPoint(double CX, double CY, double R, double PX, double PY, double Tol) {
+    if (!usable({CX, CY, R, PX, PY, Tol}))
+        return false;
+    PickBox box = pickBox(PX, PY, Tol);
+    int inside = countCorners(box, [&](const TDoublePoint &c) { return PointInCircle(c.X, c.Y, CX, CY, R); });
+    if (inside == 4)
+        return false;
+    if (inside > 0)
+        return true;
+    return box.contains(CX, CY) || box.contains(CX + R, CY) || box.contains(CX - R, CY) ||
+           box.contains(CX, CY + R) || box.contains(CX, CY - R);
+}
+
+bool ArcNearPoint(double CX, double CY, double R, double SX, double SY, double EX, double EY, double PX,
+                  double PY, double Tol) {
+    if (!usable({SX, SY, EX, EY}) || !CircleNearPoint(CX, CY, R, PX, PY, Tol))
+        return false;
+    double start = LineAngle(SX, SY, CX, CY);
+    double end = LineAngle(EX, EY, CX, CY);
+    return countCorners(pickBox(PX, PY, Tol), [&](const TDoublePoint &c) {
+               return AngleInArc(LineAngle(c.X, c.Y, CX, CY), start, end);
+           }) > 0;
+}
+
+bool EllipseNearPoint(double CX, double CY, double A, double B, double Sa, double Ea, double RotAngle,
+                      double PX, double PY, double Tol) {
+    if (!usable({CX, CY, A, B, Sa, Ea, RotAngle, PX, PY, Tol}))
+        return false;
+    PickBox box = pickBox(PX, PY, Tol);
+    TDoublePoint s = ellipsePoint(CX, CY, A, B, RotAngle, Sa);
+    TDoublePoint e = ellipsePoint(CX, CY, A, B, RotAngle, Ea);
+    if (box.contains(s.X, s.Y) || box.contains(e.X, e.Y))
+        return true;
+    int inside = countCorners(
+        box, [&](const TDoublePoint &c) { return PointInEllipse(c.X, c.Y, CX, CY, A, B, RotAngle); });
+    if (inside == 0 || inside == 4)
+        return false;
+    double start = LineAngle(s.X, s.Y, CX, CY);
+    double end = LineAngle(e.X, e.Y, CX, CY);
+    auto inSweep = [&](const TDoublePoint &p) { return AngleInArc(LineAngle(p.X, p.Y, CX, CY), start, end); };
+    return inSweep(MakeDoublePoint(PX, PY)) || countCorners(box, inSweep) > 0;
+}
+
+// ---- Arcs, circles, rectangles and lines from typed points ----
+
+namespace {
+
+void circleBox(const TDoublePoint &c, double r, TDoublePoint &topLeft, TDoublePoint &bottomRight) {
+    topLeft = MakeDoublePoint(c.X - r, c.Y + r);
+    bottomRight = MakeDoublePoint(c.X + r, c.Y - r);
+}
+
+bool usablePoints(std::initializer_list<TDoublePoint> points) {
+    for (const TDoublePoint &p : points)
+        if (!usable({p.X, p.Y}))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CircleCenter3P(double X1, double Y1, double X2, double Y2, double X3, double Y3, TDoublePoint &Centre) {
+    if (!usable({X1, Y1, X2, Y2, X3, Y3}))
+        return false;
+    if (isVertical(X1, X2) && !eq(Y1, Y2) && !eq(X3, X1)) {
+        // The bisector of P1P2 is horizontal.
+        double cy = (Y1 + Y2) / 2.0;
+        Centre = MakeDoublePoint(
+            (X1 * X1 - X3 * X3 + Y1 * Y1 - Y3 * Y3 - (Y1 + Y2) * (Y1 - Y3)) / (2.0 * (X1 - X3)), cy);
+        return true;
+    }
+    double d = (Y1 - Y2) * (X3 - X1) - (Y1 - Y3) * (X2 - X1);
+    if (std::fabs(d) < SignEps) {
+        Centre = MakeDoublePoint(X3, Y3);
+        return false;
+    }
+    // Both coordinates by Cramer's rule from the two bisector equations, whose determinant is 4 d.
+    double s2 = X2 * X2 + Y2 * Y2 - X1 * X1 - Y1 * Y1;
+    double s3 = X3 * X3 + Y3 * Y3 - X1 * X1 - Y1 * Y1;
+    Centre = MakeDoublePoint((s2 * (Y3 - Y1) - s3 * (Y2 - Y1)) / (2.0 * d),
+                             (s3 * (X2 - X1) - s2 * (X3 - X1)) / (2.0 * d));
+    return true;
+}
+
+bool ArcThreePoints(const TDoublePoint &P1, const TDoublePoint &P2, const TDoublePoint &P3,
+                    TDoublePoint &TopLeft, TDoublePoint &BottomRight, TDoublePoint &Centre, double &R) {
+    TDoublePoint c;
+    if (!usablePoints({P1, P2, P3}) || IsDegenerateTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y) ||
+        !CircleCenter3P(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, c))
+        return false;
+    double r = Distance(c.X, c.Y, P1.X, P1.Y);
+    Centre = c;
+    R = r;
+    circleBox(c, r, TopLeft, BottomRight);
+    return true;
+}
+
+void OrderArcEnds(const TDoublePoint &P1, const TDoublePoint &P2, const TDoublePoint &P3, TDoublePoint &Start,
+                  TDoublePoint &End) {
+    if (!usablePoints({P1, P2, P3}))
+        return;
+    TDoublePoint p1 = P1, p3 = P3, c;
+    bool forward = !CircleCenter3P(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, c) ||
+                   PointInArcVia(P2.X, P2.Y, c.X, c.Y, p1.X, p1.Y, p1.X, p1.Y, p3.X, p3.Y, true);
+    Start = forward ? p1 : p3;
+    End = forward ? p3 : p1;
+}
+
+bool ArcFromChordRadius(double X1, double Y1, double X2, double Y2, double R, double RX, double RY,
+                        TDoublePoint &Centre, TDoublePoint &TopLeft, TDoublePoint &BottomRight) {
+    if (!usable({X1, Y1, X2, Y2, R, RX, RY}))
+        return false;
+    TDoublePoint c1, c2; // stay at the origin when there is no centre
+    bool found = false;
+    if (isHorizontal(Y1, Y2)) {
+        double cx = (X1 + X2) / 2.0;
+        double h2 = R * R - (X1 - cx) * (X1 - cx);
+        found = h2 > 0.0 || eq(h2, 0.0);
+        if (found) {
+            double h = std::sqrt(std::fmax(h2, 0.0));
+            c1 = MakeDoublePoint(cx, Y1 + h);
+            c2 = MakeDoublePoint(cx, Y1 - h);
+        }
+    } else {
+        // The bisector y = k x + b crossed with the circle of radius R about P1.
+        double k = (X2 - X1) / (Y1 - Y2);
+        double b = (X1 * X1 - X2 * X2 + Y1 * Y1 - Y2 * Y2) / (2.0 * (Y1 - Y2));
+        double x1 = 0.0, x2 = 0.0;
+        found = SolveQuadratic(1.0 + k * k, 2.0 * k * (b - Y1) - 2.0 * X1,
+                               X1 * X1 + (b - Y1) * (b - Y1) - R * R, x1, x2) > 0;
+        if (found) {
+            c1 = MakeDoublePoint(x1, k * x1 + b);
+            c2 = MakeDoublePoint(x2, k * x2 + b);
+        }
+    }
+    TDoublePoint o;
+    bool wantAbove = !CircleCenter3P(X1, Y1, X2, Y2, RX, RY, o) || PointAboveLine(X1, Y1, X2, Y2, o.X, o.Y);
+    Centre = PointAboveLine(X1, Y1, X2, Y2, c1.X, c1.Y) == wantAbove ? c1 : c2;
+    circleBox(Centre, R, TopLeft, BottomRight);
+    return found;
+}
+
+void ArcFromCentreAngles(const TDoublePoint &Centre, double R, double Angle1, double Angle2,
+                         TDoublePoint &TopLeft, TDoublePoint &BottomRight, TDoublePoint &P1,
+                         TDoublePoint &P2) {
+    if (!usable({Centre.X, Centre.Y, R, Angle1, Angle2}))
+        return;
+    TDoublePoint c = Centre;
+    circleBox(c, R, TopLeft, BottomRight);
+    P1 = PolarPoint(Angle1, R, c.X, c.Y);
+    P2 = PolarPoint(Angle2, R, c.X, c.Y);
+}
+
+void ArcFromChordAngle(const TDoublePoint &Start, const TDoublePoint &End, double Angle, TDoublePoint &Centre,
+                       double &R, TDoublePoint &TopLeft, TDoublePoint &BottomRight) {
+    if (!usable({Start.X, Start.Y, End.X, End.Y, Angle}))
+        return;
+    TDoublePoint c = ArcCentreByAngle(Angle, End.X, End.Y, Start.X, Start.Y);
+    double r = Distance(c.X, c.Y, Start.X, Start.Y);
+    Centre = c;
+    R = r;
+    circleBox(c, r, TopLeft, BottomRight);
+}
+
+void ArcFromStartRadiusAngles(const TDoublePoint &Start, double R, double StartAngle, double EndAngle,
+                              TDoublePoint &Centre, TDoublePoint &End, TDoublePoint &TopLeft,
+                              TDoublePoint &BottomRight) {
+    if (!usable({Start.X, Start.Y, R, StartAngle, EndAngle}))
+        return;
+    TDoublePoint c = CentreFromPolar(StartAngle, R, Start.X, Start.Y);
+    Centre = c;
+    End = PolarPoint(EndAngle, R, c.X, c.Y);
+    circleBox(c, R, TopLeft, BottomRight);
+}
+
+void CircleFromDiameter(const TDoublePoint &P1, const TDoublePoint &P2, double &R, TDoublePoint &Centre,
+                        TDoublePoint &TopLeft, TDoublePoint &BottomRight) {
+    if (!usablePoints({P1, P2}))
+        return;
+    double r = Distance(P1.X, P1.Y, P2.X, P2.Y) / 2.0;
+    TDoublePoint c = MidPoint(P1.X, P1.Y, P2.X, P2.Y);
+    R = r;
+    Centre = c;
+    circleBox(c, r, TopLeft, BottomRight);
+}
+
+TDoublePoint ArcCentreByAngle(double Angle, double X1, double Y1, double X2, double Y2) {
+    if (!usable({Angle, X1, Y1, X2, Y2}))
+        return TDoublePoint{};
+    // On the chord's bisector at (chord / 2) cot(Angle / 2): left of the direction from P2 to P1 for
+    // turns below 180 degrees, right of it above. The closed form in sines loses the centre near 180.
+    TDoublePoint mid = MidPoint(X1, Y1, X2, Y2);
+    double chord = Distance(X1, Y1, X2, Y2);
+    double turn = std::fmod(Angle, 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    if (eq(chord, 0.0) || eq(turn, 0.0) || eq(turn, 360.0))
+        return mid;
+    double half = turn / 2.0 * DegToRad;
+    double offset = chord / 2.0 * std::cos(half) / std::sin(half);
+    double nx = -(Y1 - Y2) / chord;
+    double ny = (X1 - X2) / chord;
+    return MakeDoublePoint(mid.X + offset * nx, mid.Y + offset * ny);
+}
+
+TDoublePoint ArcMidPoint(double SX, double SY, double EX, double EY, double CX, double CY, double R) {
+    if (!usable({SX, SY, EX, EY, CX, CY, R}))
+        return TDoublePoint{};
+    double a = LineAngle(SX, SY, CX, CY);
+    double b = LineAngle(EX, EY, CX, CY);
+    if (a > b)
+        a -= 360.0;
+    return PolarPoint((a + b) / 2.0, R, CX, CY);
+}
+
+void RectangleCorners(const TDoublePoint &Anchor, int Mode, double Angle, double W, double H,
+                      TDoublePoint &P1, TDoublePoint &P2, TDoublePoint &P3, TDoublePoint &P4) {
+    if (!usable({Anchor.X, Anchor.Y, Angle, W, H}))
+        return;
+    TDoublePoint a = Anchor;
+    TDoublePoint p1 = P1, p2 = P2;
+    if (Mode == 0) {
+        p1 = MakeDoublePoint(a.X - W / 2.0, a.Y + H / 2.0);
+        p2 = MakeDoublePoint(a.X + W / 2.0, a.Y - H / 2.0);
+    } else if (Mode == 1) {
+        p1 = MakeDoublePoint(a.X - W / 2.0, a.Y);
+        p2 = MakeDoublePoint(a.X + W / 2.0, a.Y - H);
+    } else if (!usablePoints({p1, p2})) {
+        return;
+    }
+    std::array<TDoublePoint, 4> corners = {p1, p2, MakeDoublePoint(p2.X, p1.Y), MakeDoublePoint(p1.X, p2.Y)};
+    if (!eq(Angle, 0.0))
+        for (TDoublePoint &c : corners)
+            RotatePoint(c.X, c.Y, a.X, a.Y, Angle, c.X, c.Y);
+    P1 = corners[0];
+    P2 = corners[1];
+    P3 = corners[2];
+    P4 = corners[3];
+}
+
+void FootOnAngledLine(double X1, double Y1, double X2, double Y2, double Delta, double PX, double PY,
+                      double QX, double QY, double &X, double &Y) {
+    if (!usable({X1, Y1, X2, Y2, Delta, PX, PY, QX, QY}))
+        return;
+    double theta = Delta;
+    if (isVertical(X1, X2))
+        theta = 90.0 + Delta;
+    else if (!isHorizontal(Y1, Y2))
+        theta = LineAngleRad(X2 - X1, Y2 - Y1) / DegToRad + Delta;
+    double turn = std::fmod(theta, 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    if (eq(turn, 90.0) || eq(turn, 270.0)) {
+        // A vertical line: its tangent is no number.
+        X = PX;
+        Y = QY;
+        return;
+    }
+    double k = std::tan(theta * DegToRad);
+    if (eq(k, 0.0)) {
+        X = QX;
+        Y = PY;
+        return;
+    }
+    SlopeLineIntersection(PX, PY, k, QX, QY, -1.0 / k, X, Y);
+}
+
+void OrthoPoint(double MX, double MY, double BX, double BY, double L, bool Flag, TDoublePoint &Result) {
+    if (!usable({MX, MY, BX, BY, L}))
+        return;
+    double dx = std::fabs(MX - BX);
+    double dy = std::fabs(MY - BY);
+    bool below = MY < BY;
+    bool vertical = dy > dx || (dy == dx && below);
+    if (!Flag)
+        Result = vertical ? MakeDoublePoint(BX, MY) : MakeDoublePoint(MX, BY);
+    else if (vertical)
+        Result = MakeDoublePoint(BX, below ? BY - L : BY + L);
+    else
+        Result = MakeDoublePoint(MX < BX ? BX - L : BX + L, BY);
 }

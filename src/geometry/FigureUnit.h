@@ -148,3 +148,117 @@ int SolveQuadratic(double A, double B, double C, double &X1, double &X2);
 // x[i+1] in row i), lower l[i] (coefficient of x[i] in row i+1)}; Rhs receives the solution.
 // False on a zero pivot, for N < 1 or when Rows or Rhs hold fewer than N entries.
 bool SolveTridiagonal(std::span<std::array<double, 3>> Rows, std::span<double> Rhs, int N);
+
+// ---- Crossings ----
+// The routines below give their neutral answer (0, False, or the outputs left as they were) for
+// non-finite input and for coordinates beyond MaxCoordinate, whose powers would overflow.
+
+constexpr double MaxCoordinate = 1e15;
+
+// Codes of the segment-with-curve crossings.
+enum : int {
+    ccNone = 0,      // no crossing, or a degenerate input
+    ccTouch = 1,     // the line touches the curve on the segment (and arc)
+    ccTouchOff = -1, // the line touches the curve off the segment or arc
+    ccTwo = 2,       // both crossings on the segment (and arc)
+    ccTwoOff = -2,   // neither crossing on the segment and arc
+    ccOnlyA = 12,    // only A on the segment and arc
+    ccOnlyB = 21,    // only B on the segment and arc
+};
+
+// Codes of SegmentIntersect: 0 parallel (X = Y = 0); 1 the lines cross off a segment; 2 on both
+// segments and strictly inside at least one; 3 at an end of both. X, Y get the lines' crossing.
+int SegmentIntersect(double X1, double Y1, double X2, double Y2, double X3, double Y3, double X4, double Y4,
+                     double &X, double &Y);
+// The two crossings of the infinite line with the circle, A the one with the larger x (the upper
+// one on a vertical line); False when R is about 0 or the line touches or misses.
+bool LineCircleIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R,
+                         double &AX, double &AY, double &BX, double &BY);
+// Crossings of the segment's line with the circle; A has the larger segment parameter. A code from
+// above; R about 0 or a segment of about zero length gives 0 with the outputs untouched, a missing
+// line 0 with all four outputs 0.
+int SegmentCircleIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R,
+                           double &AX, double &AY, double &BX, double &BY);
+// The same with the counter-clockwise arc about C from S to E.
+int SegmentArcIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double R, double SX,
+                        double SY, double EX, double EY, double &AX, double &AY, double &BX, double &BY);
+// The same with the elliptical arc of semi-axes A (own X) and B (own Y) turned by RotAngle about
+// C, between the parametric angles StartAngle and EndAngle (radians). A or B about 0 counts as a
+// zero radius.
+int SegmentEllipseIntersect(double X1, double Y1, double X2, double Y2, double CX, double CY, double A,
+                            double B, double StartAngle, double EndAngle, double RotAngle, double &AX,
+                            double &AY, double &BX, double &BY);
+// Crossings of two circles: 0 none or concentric, 1 touching within 0.001 (A about B), 2 two. A lies
+// to the right of the direction from C1 to C2, B to the left. A first radius of about 0 gives 1
+// with A = B = C1 when C1 lies on the second circle within 0.001.
+int CircleCircleIntersect(double C1X, double C1Y, double C2X, double C2Y, double R1, double R2, double &AX,
+                          double &AY, double &BX, double &BY);
+// The point of the circle in the direction of P; the point at 45 degrees when P is the centre.
+void NearestPointOnCircle(double CX, double CY, double R, double PX, double PY, double &X, double &Y);
+// The point of the elliptical arc (parametric angles Sa to Ea, radians) nearest to P, found on the
+// axes or by sampling every 0.01 radians, and its parametric angle in [0, 2*pi). False only for
+// unusable input.
+bool NearestPointOnEllipse(double PX, double PY, double CX, double CY, double A, double B, double Sa,
+                           double Ea, double RotAngle, double &X, double &Y, double &Angle);
+// Where the ray from C at Angle (degrees, in the ellipse's own frame) leaves the ellipse, turned by
+// RotAngle about C.
+void EllipsePointToward(double CX, double CY, double A, double B, double RotAngle, double Angle, double &X,
+                        double &Y);
+// The points where the tangents from P touch the ellipse: T1 right of the direction from C to P,
+// T2 left of it. False for P inside or on the ellipse.
+bool EllipseTangentPoints(double PX, double PY, double CX, double CY, double A, double B, double RotAngle,
+                          double &T1X, double &T1Y, double &T2X, double &T2Y);
+
+// ---- Hit tests ----
+// The pick box is the square (PX +- Tol, PY +- Tol); the tests use side and box tests only.
+
+bool SegmentNearPoint(double X1, double Y1, double X2, double Y2, double PX, double PY, double Tol);
+bool CircleNearPoint(double CX, double CY, double R, double PX, double PY, double Tol);
+bool ArcNearPoint(double CX, double CY, double R, double SX, double SY, double EX, double EY, double PX,
+                  double PY, double Tol);
+bool EllipseNearPoint(double CX, double CY, double A, double B, double Sa, double Ea, double RotAngle,
+                      double PX, double PY, double Tol);
+
+// ---- Arcs, circles, rectangles and lines from typed points ----
+// A box is TopLeft = (CX - R, CY + R), BottomRight = (CX + R, CY - R) (Y grows upward).
+
+// The centre of the circle through three points; False with Centre = P3 when they are collinear
+// or two coincide.
+bool CircleCenter3P(double X1, double Y1, double X2, double Y2, double X3, double Y3, TDoublePoint &Centre);
+// The circle through three points and its box; False (outputs untouched) for a degenerate triangle.
+bool ArcThreePoints(const TDoublePoint &P1, const TDoublePoint &P2, const TDoublePoint &P3,
+                    TDoublePoint &TopLeft, TDoublePoint &BottomRight, TDoublePoint &Centre, double &R);
+// Start = P1, End = P3 when the counter-clockwise arc from P1 to P3 passes P2 (and for collinear
+// points), otherwise Start = P3, End = P1.
+void OrderArcEnds(const TDoublePoint &P1, const TDoublePoint &P2, const TDoublePoint &P3, TDoublePoint &Start,
+                  TDoublePoint &End);
+// The centre of radius R through both chord ends on the side of the reference point R(X, Y) (above the
+// chord when that point is collinear with it); False when R is below half the chord.
+bool ArcFromChordRadius(double X1, double Y1, double X2, double Y2, double R, double RX, double RY,
+                        TDoublePoint &Centre, TDoublePoint &TopLeft, TDoublePoint &BottomRight);
+void ArcFromCentreAngles(const TDoublePoint &Centre, double R, double Angle1, double Angle2,
+                         TDoublePoint &TopLeft, TDoublePoint &BottomRight, TDoublePoint &P1,
+                         TDoublePoint &P2);
+// The counter-clockwise arc from Start to End with the included Angle (degrees).
+void ArcFromChordAngle(const TDoublePoint &Start, const TDoublePoint &End, double Angle, TDoublePoint &Centre,
+                       double &R, TDoublePoint &TopLeft, TDoublePoint &BottomRight);
+void ArcFromStartRadiusAngles(const TDoublePoint &Start, double R, double StartAngle, double EndAngle,
+                              TDoublePoint &Centre, TDoublePoint &End, TDoublePoint &TopLeft,
+                              TDoublePoint &BottomRight);
+void CircleFromDiameter(const TDoublePoint &P1, const TDoublePoint &P2, double &R, TDoublePoint &Centre,
+                        TDoublePoint &TopLeft, TDoublePoint &BottomRight);
+// The centre about which (X2, Y2) turned counter-clockwise by Angle gives (X1, Y1); the chord's
+// middle for a multiple of 360 degrees or coincident points.
+TDoublePoint ArcCentreByAngle(double Angle, double X1, double Y1, double X2, double Y2);
+// The point at the middle angle of the counter-clockwise arc about C from S to E.
+TDoublePoint ArcMidPoint(double SX, double SY, double EX, double EY, double CX, double CY, double R);
+// Mode 0: W x H centred on Anchor; 1: Anchor is the middle of the top edge; other modes take P1 and
+// P2 as given. P3 = (P2.X, P1.Y), P4 = (P1.X, P2.Y); all four turned by Angle about Anchor.
+void RectangleCorners(const TDoublePoint &Anchor, int Mode, double Angle, double W, double H,
+                      TDoublePoint &P1, TDoublePoint &P2, TDoublePoint &P3, TDoublePoint &P4);
+// The foot of Q on the line through P whose direction is the reference line's turned by Delta.
+void FootOnAngledLine(double X1, double Y1, double X2, double Y2, double Delta, double PX, double PY,
+                      double QX, double QY, double &X, double &Y);
+// The end of an orthogonal line from the base B toward the mouse M: on the horizontal or vertical
+// through B, whichever M is nearer; at M's x or y, or with Flag at distance L on M's side.
+void OrthoPoint(double MX, double MY, double BX, double BY, double L, bool Flag, TDoublePoint &Result);
