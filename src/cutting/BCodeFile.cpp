@@ -12,7 +12,10 @@
 namespace {
 
 constexpr int64_t MaxField = 2147483647;
-constexpr int64_t MaxArcRadius = MaxField / 2; // end minus start of an arc stays within 32 bits
+// The check reads a word without a decimal point as thousandths of an inch: 25.4 micrometres each
+// must still fit 32 bits, or the converted program would fail the check.
+constexpr int64_t MaxWord = 84546600;
+constexpr int64_t MaxArcRadius = MaxWord / 2; // end minus start of an arc stays a valid word
 
 // Quadrant signs: 1 (+,+), 2 (-,+), 3 (-,-), 4 (+,-).
 int signX(int quadrant) {
@@ -126,6 +129,8 @@ void Parse3BLine(std::string_view text, T3BLine &line) {
             if (other < 0)
                 return;
         }
+        if (x > MaxWord || y > MaxWord)
+            return;
         line.Kind = uint8_t(quadrant - 1);
     } else {
         const double r = std::sqrt(double(x) * double(x) + double(y) * double(y));

@@ -21,8 +21,8 @@ struct T3BLine {
 
 // Unreadable (Kind 12): no element letter; not exactly three B's followed by one G and then the
 // element; a quadrant outside 1-4; a number above 2147483647; a line whose component on the count
-// axis is 0, or whose scaled direction does not fit 32 bits; an arc of radius 0 or above 1073741823
-// (so that every word of its ISO text fits 32 bits).
+// axis is 0, or whose scaled direction has a component above 84546600; an arc of radius 0 or above
+// 42273300 (so that every word of its ISO text, read as thousandths of an inch, fits 32 bits).
 void Parse3BLine(std::string_view text, T3BLine &line);
 
 // The ISO text of a readable line (empty for Kind 12); rapid makes a straight line a G00.

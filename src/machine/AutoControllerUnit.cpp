@@ -135,16 +135,24 @@ bool TAutoController::readReply(uint8_t *buffer, int count, const uint8_t *expec
     for (int i = 0; i < count; ++i) {
         if (spaced)
             Sleep(50);
-        if (i < expectedCount) {
-            buffer[i] = Port->ReadByte(uint8_t(~expected[i]));
-            if (buffer[i] != expected[i])
-                return false;
-        } else {
-            buffer[i] = Port->ReadByte(0);
-        }
+        // A byte that never arrives ends the reply as a failed one: never taken as 0.
+        if (Port->TryReadByte(buffer[i]) != TComPort::TReadResult::Byte)
+            return false;
+        if (i < expectedCount && buffer[i] != expected[i])
+            return false;
     }
-    const uint16_t crc = Crc16(buffer, count - 2);
-    return buffer[count - 2] == uint8_t(crc) && buffer[count - 1] == uint8_t(crc >> 8);
+    return ReplyValid(buffer, count, expected, expectedCount);
+}
+
+bool TAutoController::ReplyValid(const uint8_t *reply, int count, const uint8_t *expected,
+                                 int expectedCount) {
+    if (count < 2 || expectedCount > count - 2)
+        return false;
+    for (int i = 0; i < expectedCount; ++i)
+        if (reply[i] != expected[i])
+            return false;
+    const uint16_t crc = Crc16(reply, count - 2);
+    return reply[count - 2] == uint8_t(crc) && reply[count - 1] == uint8_t(crc >> 8);
 }
 
 bool TAutoController::CheckEcho(uint8_t function, const TFrameData &data) {
@@ -166,12 +174,17 @@ bool TAutoController::ReadInputs(std::array<uint8_t, ChannelCount> &inputs) {
     Sleep(10);
     if (!sent)
         return false;
-    const uint8_t header[3] = {SlaveAddress, FuncReadInputs, 2 * ChannelCount};
     uint8_t reply[InputReplyBytes] = {};
-    if (!readReply(reply, InputReplyBytes, header, 3, false))
+    return readReply(reply, InputReplyBytes, InputReplyHeader, 3, false) &&
+           DecodeInputReply(reply, InputReplyBytes, inputs);
+}
+
+bool TAutoController::DecodeInputReply(const uint8_t *reply, int count,
+                                       std::array<uint8_t, ChannelCount> &inputs) {
+    if (count != InputReplyBytes || !ReplyValid(reply, count, InputReplyHeader, 3))
         return false;
     for (int n = 0; n < ChannelCount; ++n)
-        inputs[n] = reply[4 + 2 * n];
+        inputs[size_t(n)] = reply[4 + 2 * n];
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
     // How long the module may take to start its reply; the port's own time-out then covers each byte.
     static constexpr int ReplyTimeoutMs = 200;
 
+    static constexpr uint8_t InputReplyHeader[3] = {SlaveAddress, FuncReadInputs, 2 * ChannelCount};
+
     using TFrameData = std::array<uint8_t, 4>;
 
     TAutoController() = default;
@@ -57,6 +59,11 @@ public:
     // CRC-16/MODBUS of the first `length` bytes, appended low byte first at buffer[length].
     static void AppendCrc16(uint8_t *buffer, int length);
     static uint16_t Crc16(const uint8_t *buffer, int length);
+    // A whole reply of `count` bytes: its first bytes equal `expected` and its last two are the CRC
+    // of the rest.
+    static bool ReplyValid(const uint8_t *reply, int count, const uint8_t *expected, int expectedCount);
+    // The inputs of a whole reply to the read request; false (inputs untouched) for any other reply.
+    static bool DecodeInputReply(const uint8_t *reply, int count, std::array<uint8_t, ChannelCount> &inputs);
     static uint8_t ReverseByteBits(uint8_t value);
     static uint16_t ReverseWordBits(uint16_t value);
 
@@ -71,7 +78,7 @@ public:
 
 private:
     bool waitForReply();
-    // Reads `count` bytes into buffer; each byte that must have a given value is read with a default
-    // that differs from it, so a time-out ends the read early as a mismatch.
+    // Reads `count` bytes into buffer; a time-out or a byte that differs from `expected` ends the
+    // read early as a failed reply.
     bool readReply(uint8_t *buffer, int count, const uint8_t *expected, int expectedCount, bool spaced);
 };

@@ -163,21 +163,51 @@ bool TComPort::WriteByte(uint8_t value) {
 }
 
 uint8_t TComPort::ReadByte(uint8_t def) {
+    uint8_t value = 0;
+    return TryReadByte(value) == TReadResult::Byte ? value : def;
+}
+
+TComPort::TReadResult TComPort::TryReadByte(uint8_t &value, int timeoutMs) {
     if (!IsOpen())
-        return def;
+        return TReadResult::Failed;
     pollfd p{Handle, POLLIN, 0};
     int ready;
     do
-        ready = poll(&p, 1, ReadTimeoutMs);
+        ready = poll(&p, 1, timeoutMs);
     while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || !(p.revents & POLLIN))
-        return def;
-    uint8_t value = 0;
+    if (ready < 0)
+        return TReadResult::Failed;
+    if (ready == 0)
+        return TReadResult::TimedOut;
+    if (!(p.revents & POLLIN))
+        return TReadResult::Failed; // hung up or in error, nothing left to read
     ssize_t n;
     do
         n = ::read(Handle, &value, 1);
     while (n < 0 && errno == EINTR);
-    return n == 1 ? value : def;
+    // Readable but no byte: end of file, the line is gone.
+    return n == 1 ? TReadResult::Byte : TReadResult::Failed;
+}
+
+int TComPort::ReadWaiting(uint8_t *buffer, int capacity) {
+    if (!IsOpen())
+        return -1;
+    pollfd p{Handle, POLLIN, 0};
+    int ready;
+    do
+        ready = poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return -1;
+    if (ready == 0 || capacity <= 0)
+        return 0;
+    if (!(p.revents & POLLIN))
+        return -1;
+    ssize_t n;
+    do
+        n = ::read(Handle, buffer, size_t(capacity));
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? int(n) : -1;
 }
 
 bool TComPort::WriteByteDelayed(uint8_t value) {
@@ -187,8 +217,8 @@ bool TComPort::WriteByteDelayed(uint8_t value) {
 }
 
 bool TComPort::WriteText(std::string_view text) {
-    bool result = true;
     for (char c : text)
-        result = WriteByte(static_cast<uint8_t>(c));
-    return result;
+        if (!WriteByte(static_cast<uint8_t>(c)))
+            return false;
+    return true;
 }

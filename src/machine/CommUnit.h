@@ -27,9 +27,16 @@ public:
     bool WriteByte(uint8_t value);
     // The byte read, or `def` when closed, on an error or when nothing arrived within the time-out.
     uint8_t ReadByte(uint8_t def);
+    // The same, telling a time-out from a line that is gone (closed, hung up, read error).
+    enum class TReadResult { Byte, TimedOut, Failed };
+    TReadResult TryReadByte(uint8_t &value, int timeoutMs = ReadTimeoutMs);
+    // The bytes waiting now, at most `capacity`, without waiting: their count (0 when none), or -1
+    // when the line is gone.
+    int ReadWaiting(uint8_t *buffer, int capacity);
     // WriteByte, then a 10 ms pause.
     bool WriteByteDelayed(uint8_t value);
-    // Byte by byte; the result of the last write, true for an empty text.
+    // Byte by byte; stops at the first byte that cannot be written (false), so that a peer that
+    // stopped reading costs one write time-out, not one per byte. True for an empty text.
     bool WriteText(std::string_view text);
 
     // The device path of a port number, from "JQVidu.ini" of the program folder.

@@ -90,7 +90,8 @@ enum : int {
     evTaperCalEnd = 107,
     evPanelMoveEnd = 108,
     evMeasureEnd = 109,
-    evAxisAMove = 111, // value: A value
+    evAxisAMove = 111,   // value: A value
+    evPendantLost = 112, // the pendant's line hung up, failed or fell silent during a jog: it was stopped
 };
 
 // True for the codes whose second value is a number rather than a source kind.

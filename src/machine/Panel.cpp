@@ -1,6 +1,7 @@
 #include "machine/Panel.h"
 
 #include "machine/Global.h"
+#include "machine/LogUnit.h"
 #include "machine/MachineEvents.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
@@ -8,6 +9,7 @@
 #include "platform/MachineEvent.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -321,6 +323,31 @@ uint8_t THandPanel::Poll() {
 void THandPanel::startKeyJog() {
     Driver->SetSpeed(GetMoveSpeed(SpeedLevel));
     StartJog();
+    lastJogByte_ = GetTickCount();
+}
+
+THandPanel::TJogInput THandPanel::readJogInput() {
+    // Bounded per poll, so that a flooding line cannot hold the main thread.
+    constexpr int MaxBytesPerPoll = 4096;
+    uint8_t buffer[256];
+    bool any = false;
+    for (int total = 0; total < MaxBytesPerPoll;) {
+        const int n = Driver->PendantPort().ReadWaiting(buffer, int(sizeof buffer));
+        if (n < 0)
+            return TJogInput::Lost;
+        if (n == 0)
+            break;
+        any = true;
+        total += n;
+        if (std::find(buffer, buffer + n, KeyReleased) != buffer + n)
+            return TJogInput::Released;
+    }
+    const uint32_t now = GetTickCount();
+    if (any)
+        lastJogByte_ = now;
+    else if (now - lastJogByte_ >= JogSilenceLimitMs)
+        return TJogInput::Silent;
+    return TJogInput::Held;
 }
 
 uint8_t THandPanel::axisKey() {
@@ -342,9 +369,19 @@ uint8_t THandPanel::ProcessKey() {
         return pcNothing;
     if (Jogging) {
         if (!StopKeySeen) {
-            if (Driver->PanelReadByte() != KeyReleased)
+            const TJogInput input = readJogInput();
+            if (input == TJogInput::Held)
                 return pcJogging;
             Driver->PanelPurge();
+            if (input != TJogInput::Released) {
+                // No ramp: nobody holds the key any more.
+                StopJog();
+                Jogging = 0;
+                post(evPendantLost);
+                WriteLog(input == TJogInput::Lost ? "panel : Pendant line lost, jog stopped"
+                                                  : "panel : Pendant silent, jog stopped");
+                return pcNothing;
+            }
             StopKeySeen = 1;
         }
         return SlowDownJog() ? pcNothing : pcJogging;
@@ -513,8 +550,13 @@ void THandPanel::SendPosition(const TAxisCoor &position, bool all) {
             }
         }
     }
-    if (!text.empty())
-        Driver->PanelWriteText(text + "*");
+    if (text.empty())
+        return;
+    // A pendant that stopped reading is logged once, not on every 100 ms tick.
+    const bool sent = Driver->PanelWriteText(text + "*");
+    if (!sent && !positionRefused_)
+        WriteLog("panel : Pendant does not take the position");
+    positionRefused_ = !sent;
 }
 
 // ---- TVirtualPanel --------------------------------------------------------------------------

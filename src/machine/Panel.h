@@ -161,6 +161,10 @@ public:
     // sent. Nothing is sent when nothing changed.
     void SendPosition(const TAxisCoor &position, bool all);
 
+    // While a key is held the pendant's line must stay alive: a jog ends as if released when the
+    // line hangs up, a read fails, or no byte came for this long.
+    uint32_t JogSilenceLimitMs = 1000;
+
     uint8_t FunctionMode = 0;
     std::atomic<uint8_t> PowerOn{0}; // generator power
     std::atomic<uint8_t> PreWire{0}; // wire threading
@@ -168,10 +172,16 @@ public:
     TAxisCoor LastSent;
 
 private:
+    enum class TJogInput { Held, Released, Lost, Silent };
+    // Every byte waiting: the release key, nothing new, or a line that is gone or silent too long.
+    TJogInput readJogInput();
     void writeLetter(char letter);
     void startKeyJog();
     // X/Y keys: centring or edge find in align mode, else a jog. Answers the result code.
     uint8_t axisKey();
+
+    uint32_t lastJogByte_ = 0; // tick of the last byte seen during the jog (or of its key)
+    bool positionRefused_ = false;
 };
 
 class TVirtualPanel : public THardPanel {

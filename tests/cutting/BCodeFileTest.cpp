@@ -94,6 +94,12 @@ TEST(BCodeLine, ParseAndFormat) {
         {"B2147483648B0B1GXL1", ""},
         {"B1B2147483647B2147483647GXL1", ""},
         {"B1000000000B1000000000B1000GXNR1", ""},
+        // Words the check reads as thousandths of an inch must fit 32 bits as micrometres.
+        {"B1B0B84546600GXL1", "G01 X84546600 Y       0"},
+        {"B1B0B84546601GXL1", ""},
+        {"B84546601B1B84546601GXL1", ""},
+        {"B42273300B0B1GXNR1", "G03 X      -1 Y    9195 I-42273300 J       0"},
+        {"B42273301B0B1GXNR1", ""},
     };
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.text);

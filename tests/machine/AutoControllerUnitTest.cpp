@@ -316,6 +316,34 @@ TEST_F(AutoControllerTest, DamagedRepliesCountAsNoAnswer) {
     }
 }
 
+TEST_F(AutoControllerTest, ReplyCutShortIsNoReplyEvenWhenZerosWouldFitItsCrc) {
+    // Inputs chosen so that the CRC of the reply's first 67 bytes is 0000: with the two CRC bytes
+    // missing and read as zeros, the short reply would pass the CRC test.
+    TBytes reply{0x01, 0x04, 64};
+    reply.resize(67, 0);
+    bool found = false;
+    for (int v = 0; v < 0x10000 && !found; ++v) {
+        reply[65] = uint8_t(v >> 8);
+        reply[66] = uint8_t(v);
+        found = TAutoController::Crc16(reply.data(), 67) == 0;
+    }
+    ASSERT_TRUE(found);
+    TRawPeer peer(master, [&](const TBytes &request) { return request[1] == 4 ? reply : TBytes{}; });
+    TAutoController io;
+    ASSERT_TRUE(io.Open(1, folder.Path()));
+    std::array<uint8_t, 32> inputs;
+    inputs.fill(0xEE);
+    EXPECT_FALSE(io.ReadInputs(inputs));
+    EXPECT_EQ(inputs[0], 0xEE);
+
+    // The same bytes with the two zeros of the CRC are a whole reply.
+    TBytes whole = reply;
+    whole.resize(69, 0);
+    EXPECT_TRUE(TAutoController::DecodeInputReply(whole.data(), 69, inputs));
+    EXPECT_EQ(inputs[31], reply[66]);
+    EXPECT_FALSE(TAutoController::DecodeInputReply(whole.data(), 68, inputs));
+}
+
 TEST_F(AutoControllerTest, ProbesFindARealModbusSlave) {
     struct Case {
         int holdingRegisters;

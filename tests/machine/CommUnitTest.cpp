@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <asm/ioctls.h>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,7 +40,8 @@ protected:
     }
     void TearDown() override {
         close(slave);
-        close(master);
+        if (master >= 0)
+            close(master);
     }
     // Waits (bounded) until the port has input, so a read does not race the terminal's buffer.
     static bool inputArrived(const TComPort &port) {
@@ -177,6 +180,52 @@ TEST_F(CommUnitTest, DelayedWritePausesTenMilliseconds) {
     char c = 0;
     ASSERT_EQ(read(master, &c, 1), 1);
     EXPECT_EQ(c, 'K');
+}
+
+TEST_F(CommUnitTest, ReadsTellATimeOutFromALineThatIsGone) {
+    TComPort closed;
+    uint8_t value = 0;
+    EXPECT_EQ(closed.TryReadByte(value), TComPort::TReadResult::Failed);
+    uint8_t buffer[8];
+    EXPECT_EQ(closed.ReadWaiting(buffer, 8), -1);
+
+    TComPort port;
+    ASSERT_TRUE(port.Open(1, 1));
+    EXPECT_EQ(port.TryReadByte(value), TComPort::TReadResult::TimedOut);
+    EXPECT_EQ(port.ReadWaiting(buffer, 8), 0);
+    ASSERT_EQ(write(master, "abcdefghij", 10), 10);
+    ASSERT_TRUE(inputArrived(port));
+    EXPECT_EQ(port.TryReadByte(value), TComPort::TReadResult::Byte);
+    EXPECT_EQ(value, 'a');
+    // Everything waiting, without a wait, in pieces of the buffer's size.
+    std::string got;
+    for (int n; (n = port.ReadWaiting(buffer, 4)) > 0;)
+        got.append(reinterpret_cast<char *>(buffer), size_t(n));
+    EXPECT_EQ(got, "bcdefghij");
+
+    // The peer hangs up: no more time-outs that read like "no key".
+    close(master);
+    master = -1;
+    EXPECT_EQ(port.TryReadByte(value), TComPort::TReadResult::Failed);
+    EXPECT_EQ(port.ReadWaiting(buffer, 8), -1);
+    EXPECT_EQ(port.ReadByte(99), 99);
+}
+
+TEST_F(CommUnitTest, TextToAPeerThatStoppedReadingEndsAtTheFirstFailedByte) {
+    TComPort port;
+    ASSERT_TRUE(port.Open(1, 1));
+    // Fill the line's buffer through the other descriptor of the same terminal.
+    ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+    const std::string chunk(4096, 'x');
+    while (write(slave, chunk.data(), chunk.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    const std::string position(51, 'X');
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port.WriteText(position));
+    // One write time-out, not one for each of the 51 bytes (about 2 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - begin,
+              std::chrono::milliseconds(20 * TComPort::WriteTimeoutMs));
 }
 
 TEST_F(CommUnitTest, PurgeDiscardsWaitingInput) {

@@ -20,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,7 +67,8 @@ protected:
     void TearDown() override {
         driver.reset();
         close(slave);
-        close(master);
+        if (master >= 0)
+            close(master);
         SetCutRunning(false);
         SetMoveSpeedUp(false);
         SetUserRotateOn(1, false);
@@ -355,6 +358,63 @@ TEST_F(PanelTest, FastJogSlowsDownBeforeItStops) {
     press(THandPanel::KeyReleased);
     EXPECT_EQ(panel.Poll(), pcNothing);
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{jogEnd});
+}
+
+TEST_F(PanelTest, ReleaseBehindLineNoiseStopsTheJogAtTheNextPoll) {
+    startJog(19);
+    std::string noise(300, char(3));
+    noise += char(THandPanel::KeyReleased);
+    ASSERT_EQ(write(master, noise.data(), noise.size()), ssize_t(noise.size()));
+    ASSERT_TRUE(eventually([&] {
+        int waiting = 0;
+        return ioctl(driver->PendantPort().Handle, FIONREAD, &waiting) == 0 && waiting == int(noise.size());
+    }));
+    EXPECT_EQ(panel.Poll(), pcNothing);
+    EXPECT_FALSE(panel.Jogging);
+    EXPECT_FALSE(pumpOutputOn()); // the noise was no key
+    EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{jogEnd});
+}
+
+TEST_F(PanelTest, JogStopsWhenThePendantLineIsLostOrSilent) {
+    const std::vector<TMachineEvent> lost{jogEnd, {evPendantLost, skPanel}};
+    // Silent: no byte for the bound while the key is held; any byte keeps the jog alive.
+    startJog(19);
+    clock.Advance(panel.JogSilenceLimitMs - 100);
+    press(3);
+    EXPECT_EQ(panel.Poll(), pcJogging);
+    clock.Advance(panel.JogSilenceLimitMs - 1);
+    EXPECT_EQ(panel.Poll(), pcJogging);
+    clock.Advance(1);
+    EXPECT_EQ(panel.Poll(), pcNothing);
+    EXPECT_FALSE(panel.Jogging);
+    EXPECT_EQ(events.Events(), lost);
+    EXPECT_NE(GetEventLog().back().find("panel : Pendant silent, jog stopped"), std::string::npos);
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    EXPECT_EQ(card->MotionMode(), 0);
+
+    // Hung up: the pendant is unplugged during a jog.
+    events.Clear();
+    startJog(15);
+    close(master);
+    master = -1;
+    EXPECT_EQ(panel.Poll(), pcNothing);
+    EXPECT_FALSE(panel.Jogging);
+    EXPECT_EQ(events.Events(), lost);
+    EXPECT_NE(GetEventLog().back().find("panel : Pendant line lost, jog stopped"), std::string::npos);
+    EXPECT_EQ(panel.Poll(), pcNothing); // and nothing starts again
+}
+
+TEST_F(PanelTest, PositionTextThatIsRefusedIsLoggedOnce) {
+    ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+    const std::string chunk(4096, 'x');
+    while (write(slave, chunk.data(), chunk.size()) > 0) {
+    }
+    panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 5), true);
+    panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 6), true);
+    int logged = 0;
+    for (const std::string &line : GetEventLog())
+        logged += line.find("panel : Pendant does not take the position") != std::string::npos;
+    EXPECT_EQ(logged, 1);
 }
 
 TEST_F(PanelTest, NotReadyDuringAJogIsReportedOnce) {
