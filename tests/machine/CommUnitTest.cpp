@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include "common/FillLine.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -215,11 +216,7 @@ TEST_F(CommUnitTest, TextToAPeerThatStoppedReadingEndsAtTheFirstFailedByte) {
     TComPort port;
     ASSERT_TRUE(port.Open(1, 1));
     // Fill the line's buffer through the other descriptor of the same terminal.
-    ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
-    const std::string chunk(4096, 'x');
-    while (write(slave, chunk.data(), chunk.size()) > 0) {
-    }
-    ASSERT_EQ(errno, EAGAIN);
+    fillLine(slave);
     const std::string position(51, 'X');
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(port.WriteText(position));

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MachineEvent.h"
 
+#include "common/FillLine.h"
 #include "common/TempFolder.h"
 
 #include "common/Eventually.h"
@@ -405,10 +406,7 @@ TEST_F(PanelTest, JogStopsWhenThePendantLineIsLostOrSilent) {
 }
 
 TEST_F(PanelTest, PositionTextThatIsRefusedIsLoggedOnce) {
-    ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
-    const std::string chunk(4096, 'x');
-    while (write(slave, chunk.data(), chunk.size()) > 0) {
-    }
+    fillLine(slave);
     panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 5), true);
     panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 6), true);
     int logged = 0;
