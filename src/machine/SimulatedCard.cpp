@@ -417,9 +417,8 @@ bool TSimulatedCard::outsideSoftLimits(const TAxes &pos) const {
 void TSimulatedCard::setMotionMode(int32_t mode) {
     if (motion_.active && mode == 0)
         endMotion(status_); // stopped: the position stays where the motion was
-    if (mode != 2)
-        pendingStep_ = 0;
-    else if (motionMode_ != 2)
+    // A pending step code stays held over a stop (the cut continues with it); code 0 clears it.
+    if (mode == 2 && motionMode_ != 2)
         stepsExecuted_ = 0; // scripted cut statuses count from the cut's first step
     motionMode_ = mode;
     tryStartMotion();

@@ -588,6 +588,19 @@ TEST_F(SimulatedCardTest, StepCodesRunDuringACut) {
     EXPECT_FALSE(setInt(IOCTL_PUT_STEP_CODE, 243));
 }
 
+TEST_F(SimulatedCardTest, PendingStepSurvivesAStopAndRunsWhenTheCutContinues) {
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 0));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 0)); // the cut stops
+    EXPECT_EQ(cutState().Pending, 162);
+    EXPECT_EQ(card.Position(AxisX), 0);
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2)); // and continues
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    EXPECT_EQ(cutState().Pending, 0);
+    EXPECT_EQ(card.Position(AxisX), 1);
+}
+
 TEST_F(SimulatedCardTest, ClockedCutShowsThePendingByte) {
     TTestClock clock;
     TScopedClock scoped(clock);

@@ -1,0 +1,203 @@
+// The cutting thread on the simulated card: a whole compiled part, stops by the controller and by
+// the wire watch, the program's pauses and dwells, the speed reading and damaged element lines.
+#include "cutting/CutThread.h"
+
+#include "machine/EparPort.h"
+#include "machine/Global.h"
+#include "machine/MachineObjects.h"
+
+#include "CutThreadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using CutThreadTest = CutThreadFixture;
+
+// Step codes of the offset square: one per micrometre of the longer axis of each side.
+constexpr int64_t SquareSteps = 25527 + 25654 + 25654 + 25527;
+
+TEST_F(CutThreadTest, CutsTheOffsetSquareToItsEnd) {
+    WriteElements(CuttingData("compile_square.inter.txt"));
+    folder.Write("ExitCut/part.DAT", std::string(1281, '\0'));
+    card->StepMs = 100; // 30 step codes take 3000 ms of test time
+    StartNew();
+    const int end = RunToEnd();
+    ASSERT_EQ(FinalCode(end), evCutEnd);
+    const std::vector<TStampedEvent> all = events.Events();
+    EXPECT_EQ(all[end].Value, skCut);
+    EXPECT_EQ(size_t(end), all.size() - 1) << "the end is the last event";
+
+    EXPECT_EQ(card->Position(), Offset(0, -127));
+    EXPECT_EQ(card->SentCodes.load(), SquareSteps);
+    EXPECT_EQ(events.Values(evLineChanged), (std::vector<intptr_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(events.Values(evOffsetLeft), (std::vector<intptr_t>{127}));
+    EXPECT_EQ(events.Values(evOffsetOff), (std::vector<intptr_t>{127}));
+    // The first tick comes with the first turn, then one after every 30 step codes (3000 ms).
+    std::vector<int64_t> ticks;
+    for (const TStampedEvent &e : all)
+        if (e.Code == evCutTick)
+            ticks.push_back(e.Steps);
+    ASSERT_EQ(int64_t(ticks.size()), 1 + SquareSteps / 30);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        ASSERT_EQ(ticks[i] - ticks[i - 1], 30) << "tick " << i;
+
+    EXPECT_NEAR(thread->GetCutLength(), std::hypot(127.0, 25527.0) + 25654 + 25654 + 25527, 0.01);
+    EXPECT_FALSE(folder.Exists("ExitCut/part.CUT"));
+    EXPECT_FALSE(folder.Exists("ExitCut/part.DAT"));
+    EXPECT_FALSE(IsCutRunning());
+    EXPECT_FALSE(thread->IsRunning());
+}
+
+TEST_F(CutThreadTest, ControllerStatusStopsAtItsStepAndTheCutContinues) {
+    // First step, the step that ends the first side, one in the middle, the very last.
+    for (int64_t k : {int64_t(1), int64_t(25527), int64_t(60000), SquareSteps}) {
+        SCOPED_TRACE(k);
+        TearDown();
+        SetUp();
+        WriteElements(CuttingData("compile_square.inter.txt"));
+        card->ScriptStatus(evTouch, int(k));
+        StartNew();
+        const int stopped = events.WaitFor({evTouch, evCutEnd}, 0);
+        ASSERT_GE(stopped, 0);
+        ASSERT_EQ(events.Events()[stopped].Code, evTouch);
+        EXPECT_EQ(events.Events()[stopped].Value, skCut);
+        EXPECT_EQ(card->SentCodes.load(), k);
+        EXPECT_EQ(thread->GetState(), evTouch);
+        TAxisCoor stop;
+        thread->GetStopPosition(stop);
+        EXPECT_EQ(stop, card->Position());
+
+        thread->StartCut();
+        ASSERT_EQ(FinalCode(RunToEnd(size_t(stopped) + 1)), evCutEnd);
+        EXPECT_EQ(card->Position(), Offset(0, -127));
+        EXPECT_EQ(card->SentCodes.load(), SquareSteps);
+        EXPECT_EQ(int64_t(card->ExecutedSteps().size()), SquareSteps);
+    }
+}
+
+TEST_F(CutThreadTest, WireBreakNeedsThirtyOneReadsInARow) {
+    struct Case {
+        int broken;
+        bool stops;
+    } cases[] = {{30, false}, {31, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.broken);
+        TearDown();
+        SetUp();
+        WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(200, 0, 0, 0, 10, 100, 2) +
+                      Element(202, 0, 0, 0, 5, 0, 3));
+        card->BrokenFrom = 5;
+        card->BrokenReads = c.broken;
+        StartNew();
+        const int first = events.WaitFor({evWireBreak, evCutEnd}, 0);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(events.Events()[first].Code, c.stops ? evWireBreak : evCutEnd);
+        if (c.stops) {
+            EXPECT_TRUE(thread->IsWireBreakStop());
+            thread->StartCut();
+            ASSERT_EQ(FinalCode(RunToEnd(size_t(first) + 1)), evCutEnd);
+            EXPECT_FALSE(thread->IsWireBreakStop());
+        }
+        EXPECT_EQ(card->Position(), Offset(200, 0));
+    }
+}
+
+TEST_F(CutThreadTest, ProgramPausesDwellsAndCavityChanges) {
+    const std::string start = Element(0, 0, 0, 0, 0, 0, 1) + Element(100, 0, 0, 0, 10, 100, 2);
+    const std::string rest = Element(100, 100, 0, 0, 10, 100, 4) + Element(202, 0, 0, 0, 5, 0, 5);
+    struct Case {
+        const char *name;
+        std::string middle;
+        bool m01Ignore;
+        int pauses;
+        int dwells;
+        size_t returnPoints;
+    } cases[] = {
+        {"M00", Element(200, 0, 0, 0, 5, 0, 3), false, 1, 0, 0},
+        {"M01", Element(201, 0, 0, 0, 5, 0, 3), false, 1, 0, 0},
+        {"M01 ignored", Element(201, 0, 0, 0, 5, 0, 3), true, 0, 0, 0},
+        {"M03 pair",
+         Element(203, 0, 0, 0, 5, 0, 3) + Element(100, 50, 0, 0, 10, 100, 3) + Element(203, 0, 0, 0, 5, 0, 3),
+         false, 2, 0, 1},
+        {"G04", Element(2, 0, 0, 0, 8, 0, 3), false, 0, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetM01Ignore(c.m01Ignore);
+        WriteElements(start + c.middle + rest);
+        StartNew();
+        int pauses = 0, dwells = 0;
+        ASSERT_EQ(FinalCode(RunToEnd(0, &pauses, &dwells)), evCutEnd);
+        EXPECT_EQ(pauses, c.pauses);
+        EXPECT_EQ(dwells, c.dwells);
+        EXPECT_EQ(events.Values(evReturnPointStored).size(), c.returnPoints);
+        if (c.dwells > 0) {
+            EXPECT_EQ(GetG04Time(), 2);
+        }
+        EXPECT_EQ(card->Position(), Offset(100, 100));
+    }
+}
+
+TEST_F(CutThreadTest, TakeCutSpeedGivesInchesPerMinuteOfThreeSeconds) {
+    struct Case {
+        int ratio;
+        double speed;
+    } cases[] = {{100, 1.0}, {0, 1.0}, {50, 2.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ratio);
+        TearDown();
+        SetUp();
+        WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(1270, 0, 0, 0, 10, c.ratio, 2) +
+                      Element(202, 0, 0, 0, 5, 0, 3));
+        StartNew();
+        ASSERT_EQ(FinalCode(RunToEnd()), evCutEnd);
+        EXPECT_DOUBLE_EQ(thread->TakeCutSpeed(), c.speed);
+        EXPECT_DOUBLE_EQ(thread->GetCutSpeed(), c.speed) << "the last reading stays readable";
+        EXPECT_DOUBLE_EQ(thread->TakeCutSpeed(), 0.0) << "a new interval starts";
+    }
+}
+
+TEST_F(CutThreadTest, DamagedOrMissingElementFilesEndWithoutMotion) {
+    const std::string cases[] = {
+        "",                                                            // no file at all
+        "\r\n",                                                        // an empty line
+        "garbage 99999999999 -x\r\n",                                  // unreadable numbers give 0
+        Element(0, 0, 0, 0, 0, 0, 1) + "       77\r\n",                // an unknown kind
+        Element(0, 0, 0, 0, 0, 0, 1) + Element(90, 0, 0, 0, 18, 0, 2), // a marker out of range
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        TearDown();
+        SetUp();
+        if (i > 0)
+            WriteElements(cases[i]);
+        StartNew();
+        ASSERT_EQ(FinalCode(RunToEnd()), evCutEnd);
+        EXPECT_EQ(card->Position(), CutStart);
+        EXPECT_TRUE(events.Values(evOffsetOff).empty());
+        EXPECT_EQ(events.Codes().back(), evCutEnd);
+    }
+}
+
+TEST(CutElement, ParsesSevenNumbersWithDefaults) {
+    const TCutElement full = ParseCutElement("  1 -2 3 -4 10 71 9");
+    EXPECT_EQ((std::vector<int32_t>{full.D0, full.D1, full.D2, full.D3, full.Kind, full.Ratio, full.Line}),
+              (std::vector<int32_t>{1, -2, 3, -4, 10, 71, 9}));
+    const TCutElement shortLine = ParseCutElement("5 6");
+    EXPECT_EQ(shortLine.Ratio, 100);
+    EXPECT_EQ(shortLine.Kind, 0);
+    const TCutElement bad = ParseCutElement("x 4294967296 1.5 3");
+    EXPECT_EQ(bad.D0, 0);
+    EXPECT_EQ(bad.D1, 0);
+    EXPECT_EQ(bad.D2, 0);
+    EXPECT_EQ(bad.D3, 3);
+}
+
+} // namespace
