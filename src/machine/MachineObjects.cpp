@@ -36,6 +36,7 @@ int autoControllerMode(const std::string &folder) {
 }
 
 void resetHandPanel(THandPanel &panel, int wireSpeed) {
+    // The pendant's flags and lamps as after power-on; the wire-speed lamps show the current set.
     panel.Wire = 0;
     panel.UVMode = 0;
     panel.SpeedLevel = 1;
@@ -127,6 +128,14 @@ bool StartMachine(const std::string &folder, TMachineEventTarget *target) {
     eparPort.ClearCurrent();
     hardware.SetLamp(1);
     resetHandPanel(panel, eparPort.GetParam(0));
-    autoControllerObject->Open(autoControllerMode(folder), folder);
+    if (autoControllerObject->Open(autoControllerMode(folder), folder)) {
+        autoControllerObject->Window = target;
+        autoControllerObject->SetOutput1(false);
+    }
     return wired.load();
+}
+
+void ResetPendantLamps() {
+    if (handPanelObject && eparPortObject)
+        resetHandPanel(*handPanelObject, eparPortObject->GetParam(0));
 }

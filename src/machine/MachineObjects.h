@@ -36,5 +36,8 @@ TAutoController *MachineAutoController();
 // asks. Without a card, or when the card refuses the settings, the objects stay unwired and nothing
 // is reported. Creates the objects when they do not exist. True when the objects were wired.
 bool StartMachine(const std::string &folder, TMachineEventTarget *target);
+// The pendant's wire and UV flags off, speed level 1 with its lamp, the other lamps off and the
+// wire-speed lamps showing the current wire speed. Nothing before the objects exist.
+void ResetPendantLamps();
 // True between a StartMachine that wired the objects and FreeMachineObjects.
 bool IsMachineWired();

@@ -1,0 +1,39 @@
+// Logic of the main window's small routines that needs no window: the page choice of the main and
+// sub-buttons and the speed level of the track bars.
+#pragma once
+
+// Sheet indexes of the main page control.
+enum : int {
+    pgMoveWin = 0,
+    pgFileWin = 1,
+    pgRunWin = 2,
+    pgMainWin = 3,
+    pgVexaWin = 4,
+    pgSetWin = 5,
+};
+// Sheet indexes of the sub-button page control.
+enum : int {
+    sbFile = 0,
+    sbMove = 1,
+    sbRun = 2,
+    sbTest = 3,
+    sbVexa = 4,
+};
+constexpr int NoSheet = -1;
+
+// What a main button shows: the sub-button sheet and the page (NoSheet: none). Tag 6 changes no page
+// (Changes false).
+struct TMainPageChoice {
+    bool Changes = true;
+    int SubSheet = NoSheet;
+    int MainSheet = NoSheet;
+};
+TMainPageChoice ChooseMainPage(int tag, bool down);
+
+// The Move sheet of a Move sub-button tag (1, 2, 3, 5, 6, 7); -2 for tags without a sheet (which
+// change nothing).
+constexpr int NoMoveSheet = -2;
+int MoveSheetOfTag(int tag);
+
+// Move speed level of a track bar: the Move page's (tag 0, top = fast) or the laser test's (tag 1).
+int TrackBarLevel(int tag, int position);

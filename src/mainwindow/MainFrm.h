@@ -1,0 +1,311 @@
+// TMainFrm: the program's one main window: the frame (title bar, main buttons, pages, message bar,
+// sub-buttons), the page tree, the private state shared by the pages, start-up, close and the
+// power-failure path. Each service keeps its members in its own MainFrmXxx.cpp; the logic they
+// share with tests lives in units beside them.
+// Threads: the main thread only, except PostEvent (any thread: it queues the event).
+#pragma once
+
+#include "machine/WdmDef.h"
+#include "platform/MachineEvent.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QMenu;
+class QAction;
+class QProgressBar;
+class QSlider;
+class QTimer;
+class QToolButton;
+class TIsoPath;
+class TLabelEx;
+class TSystemDlgFrm;
+
+// A page control whose tabs are hidden: its sheets in index order, switched by code, or none shown.
+class TPageControl : public QStackedWidget {
+public:
+    TPageControl(const QString &name, QWidget *parent);
+    QWidget *AddSheet(const QString &name);
+    QWidget *Sheet(int index) const;
+    QWidget *Sheet(const QString &name) const;
+    // nullptr (or a sheet of another control) shows no sheet.
+    void SetActivePage(QWidget *sheet);
+    // The sheet shown, nullptr when none.
+    QWidget *ActivePage() const;
+    int SheetCount() const { return int(sheets_.size()); }
+
+private:
+    std::vector<QWidget *> sheets_;
+    QWidget *none_;
+};
+
+// A label that acts on a click (caption labels of the buttons, the message bar).
+class TClickLabel : public QLabel {
+public:
+    TClickLabel(const QString &name, const QString &text, QWidget *parent);
+    std::function<void()> OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// The cutting thread as the main window drives it. The cut start fills RunCutThread with an object
+// of this interface around the real thread.
+class TRunCutControl {
+public:
+    virtual ~TRunCutControl() = default;
+    // True while the thread has suspended itself (paused or stopped), and after it ended.
+    virtual bool Suspended() const = 0;
+    // The thread suspends itself at its next pass.
+    virtual void RequestStop() = 0;
+    // Writes the resume state of the interrupted cut.
+    virtual void SaveOnPowerFail() = 0;
+    // Outputs off, resume file written, the thread ends.
+    virtual void CutExit() = 0;
+};
+
+// Steps that belong to pages and services built on top of this frame. Each does nothing until its
+// page fills it; the frame calls them in the order of start-up, close and power failure.
+struct TPageHooks {
+    std::function<void()> InitFileExplorer;
+    std::function<void()> FreeFileExplorer;
+    // Restores "Temp\Editor.TMP" into the program editor.
+    std::function<void()> EditorInit;
+    // The program editor's text: modified flag and the save of its lines (the flag is cleared).
+    std::function<bool()> EditorIsModified;
+    std::function<void(const std::string &path)> EditorSaveLines;
+    // The drawing: recovery load at start-up, modified flag and save.
+    std::function<void(const std::string &path)> VexaLoadRecovery;
+    std::function<bool()> VexaIsModified;
+    std::function<void(const std::string &path)> VexaSaveFile;
+    std::function<void()> ReadAlignSettings;
+    std::function<void()> WriteAlignSettings;
+    // Loads the last run file again and offers to resume an interrupted cut.
+    std::function<void()> ResumeLastRun;
+    std::function<void()> ResetRunDisplays;
+    std::function<void()> ShowEparSet;
+    std::function<void()> LoadNotes;
+    std::function<void()> SaveNotes;
+    std::function<void()> InitTraceParaPage;
+    std::function<void()> ShowVexaButton;
+    std::function<void()> LoadDeltaZSettings;
+    std::function<void()> ShowZLockState;
+    std::function<void()> LoadMachineAddress;
+    std::function<void()> ShowZDLButton;
+    std::function<void()> NotifyVexaProgramClose;
+    std::function<void()> SaveDeltaZ;
+    // The cut record of a cut that a power failure interrupted.
+    std::function<void()> AddCutRecord;
+    std::function<void()> CloseClientSocket;
+    std::function<void()> WriteStatusFile;
+    // Main button 6.
+    std::function<void()> EditorMdi;
+    // Main button 7 pressed: the run file is compiled and drawn again.
+    std::function<void()> RecompileRunFile;
+    std::function<void()> VexaPointComboBoxChange;
+};
+
+class TMainFrm : public QWidget, public TMachineEventTarget {
+public:
+    explicit TMainFrm(QWidget *parent = nullptr);
+    // FormDestroy.
+    ~TMainFrm() override;
+    TMainFrm(const TMainFrm &) = delete;
+    TMainFrm &operator=(const TMainFrm &) = delete;
+
+    // ---- Life of the window (MainFrmLife.cpp) ----
+    // Start-up of the window and the machine; call once after construction (hooks set before).
+    void FormCreate();
+    // Shows the borderless window over the whole screen.
+    void ShowMainWindow();
+    // True when the window may close: asks the close question unless the power-failure path runs.
+    bool FormCloseQuery();
+    void FormClose();
+    void SaveOnShutdown(bool cutting);
+    void FinalShutdown();
+    // One step of the power watch; on a power loss saves everything, powers off and closes.
+    void HandlePowerFailure();
+    // Stops a running cut and waits (bounded) for the thread to suspend itself.
+    void WaitCutThreadStop();
+    void InitMainDisplays();
+    // The recovery files of the editor and the drawing, each only when modified.
+    void SaveRecoveryFiles();
+
+    // ---- Page navigation (MainFrmPages.cpp) ----
+    void SelectMainPage(int tag);
+    void SelectMovePage(int tag);
+    void ToggleMainButton(int tag);
+    void ToggleMoveSubButton(int tag);
+    void ResetAllPages();
+    void ShowRotateControls(bool on);
+    void actMainButtonClickExecute(int tag, bool fromCaption);
+    void actMoveSubButtonClickExecute(int tag, bool fromCaption);
+    void actRunSubButtonClickExecute(int tag);
+    void actTrackBarChangeExecute(int tag);
+    QToolButton *MainButton(int tag) const;
+    QToolButton *MoveSubButton(int tag) const;
+
+    // ---- Read-outs and work frames ----
+    void UpdateCoordinateDisplays(const TAxisCoor &pos);
+    void ShowHomeCoordinates(const TAxisCoor &pos);
+    void RedrawCoordinateLabels();
+    void ShowUserCoorFrame(int frame);
+    void ShowControllerModel(const char *model);
+    void ShowClock();
+
+    // ---- Timers (MainFrmTimers.cpp) ----
+    void SystemTimerTimer();
+    void TmpTimerTimer();
+    void EnableHandPanel(bool enabled);
+    // The busy icon's image: 0-4 busy frames, 5 idle.
+    void ShowAniIcoImage(int index);
+
+    // ---- Machine events ----
+    // Any thread: the event is queued for the main thread.
+    void PostEvent(int code, intptr_t value) override;
+    void WMMachineEvent(int code, intptr_t value);
+
+    // ---- Services the tests and later pages replace ----
+    TPageHooks Hooks;
+    // The computer's power-off; the last step of the power-failure path.
+    std::function<bool()> PowerOffComputerCall;
+    // A warning box with an OK button.
+    std::function<void(const std::string &text)> WarningBox;
+
+    // ---- Private state of the window ----
+    uint8_t CurrentMsg = 0;
+    std::array<int32_t, 2> GraphMouseDown{};
+    std::array<int32_t, 2> GraphMouseLast{};
+    uint8_t GraphRubberSkip = 0;
+    TAxisCoor BasePointData{};
+    uint8_t FileClipMode = 0;
+    uint8_t TmpTimerBusy = 0;
+    std::unique_ptr<TRunCutControl> RunCutThread;
+    std::unique_ptr<TIsoPath> RunPath;
+    std::unique_ptr<TIsoPath> PreviewPath;
+    TAxisCoor MoveStartPos{};
+    std::vector<std::string> EparNames;
+    std::string EditorFileName = "noname";
+    uint8_t EditorOverwrite = 0;
+    std::string AppFolder;
+
+    // ---- Tags of components, as typed members ----
+    uint8_t MainFrmTag = 0;     // SystemTimer's handler runs
+    uint8_t MsgIcoPanelTag = 0; // the machine-event handler runs
+    int MessagePanelTag = 0;    // seconds left of a dwell countdown
+    int SystemTimerTag = 0;     // tick counters of SystemTimer's schedule
+    int MsgIcoImageTag = 0;
+    int AniIcoTag = 0;
+    int RunCutPaintBoxTag = 0;
+    int TimePanelTag = 0;
+    int TmpTimerTag = 0;         // dwell tick counter
+    uint32_t ShowALabelTag = 0;  // status-file tick counter
+    uint8_t SpeedButton2Tag = 0; // the full position is still owed to the pendant
+    uint8_t ShortSignLabelTag = 0;
+    int MainWinWorkCoorPanelTag = 1; // current work frame
+    int ZeroVerStartButtonTag = 0;
+    int RunENoEditTag = 0;
+    int IsoDispListBoxTag = 0;
+    uint8_t VexaDrawTabSheetTag = 0;
+    int CoorTypeSwitchButtonTag = 4;
+    int LargeCoorTypeLabelTag = 1;
+    int AniIcoImageIndex = 5; // 5 idle, 0-4 busy frames
+
+    // ---- Components ----
+    QFrame *TitlePanel = nullptr;
+    QLabel *MainWinLabel = nullptr;
+    QToolButton *CoorRotateBtn = nullptr;
+    QLabel *ShowAngleLabel = nullptr;
+    QToolButton *CalculatorButton = nullptr;
+    QToolButton *VxaButton = nullptr;
+    QToolButton *SpeedButton2 = nullptr;
+    QFrame *NetShape = nullptr;
+    QLabel *NetokImage = nullptr;
+    QLabel *ComputerLabel = nullptr;
+
+    QFrame *MainButtonPanel = nullptr;
+    QToolButton *FileButton = nullptr, *MoveButton = nullptr, *SetButton = nullptr, *TestButton = nullptr,
+                *VexaButton = nullptr, *MdiButton = nullptr, *RunButton = nullptr;
+    TClickLabel *FileButtonCaption = nullptr, *MoveButtonCaption = nullptr, *SetButtonCaption = nullptr,
+                *VexaButtonCaption = nullptr, *MdiButtonCaption = nullptr, *RunButtonCaption = nullptr;
+    QToolButton *ExitButton = nullptr;
+    QToolButton *AniIco = nullptr;
+
+    TPageControl *MainWinPageControl = nullptr;
+    TPageControl *MoveWinPageControl = nullptr;
+    TPageControl *FileWinPageControl = nullptr;
+    TPageControl *RunWinPageControl = nullptr;
+    TPageControl *RunCoorPageControl = nullptr;
+    TPageControl *RunCutInfoPageControl = nullptr;
+    TPageControl *VexaWinPageControl = nullptr;
+    TPageControl *VexaToolPageControl = nullptr;
+    TPageControl *VexaOptPageControl = nullptr;
+    TPageControl *SubButtonPageControl = nullptr;
+
+    QFrame *MessagePanel = nullptr;
+    TClickLabel *MsgLabel = nullptr;
+    QFrame *MsgIcoPanel = nullptr;
+    TClickLabel *MsgIcoImage = nullptr;
+    QFrame *SignInfoPanel = nullptr;
+    QFrame *ShortSignShape = nullptr;
+    QLabel *ShortSignLabel = nullptr;
+
+    QFrame *Panel38 = nullptr;
+    QLabel *TimePanel = nullptr;
+    QProgressBar *AGauge = nullptr, *VGauge = nullptr;
+    QLabel *ShowALabel = nullptr, *ShowVLabel = nullptr;
+
+    // Sub-buttons.
+    QToolButton *PrgMoveButton = nullptr, *AlignButton = nullptr, *ZeroVerButton = nullptr,
+                *BasePointFigureButton = nullptr, *LaserTestButton = nullptr, *TaperTestButton = nullptr;
+    QToolButton *RunParaSetButton = nullptr, *RunCoorButton = nullptr, *RunCutButton = nullptr;
+    QToolButton *FileExploreButton = nullptr, *FileEditButton = nullptr, *FileGraphButton = nullptr;
+    QToolButton *VexaDrawButton = nullptr, *VexaTraceParaButton = nullptr, *VexaOptButton = nullptr;
+
+    // Home page.
+    QLabel *ControllerLabel = nullptr;
+    QLabel *MachTypeLabel = nullptr;
+    QFrame *MainWinWorkCoorPanel = nullptr;
+    QToolButton *MainWinWorkCoorButton = nullptr;
+    std::array<TLabelEx *, 5> MainWinCoorLabels{}; // MainWinXCoorLabel .. MainWinZCoorLabel
+    std::array<TLabelEx *, 5> MainWinUserCoors{};  // MainWinXUserCoor .. MainWinZUserCoor
+
+    // Move page: the speed track bars.
+    QSlider *PrgMoveSpeedTrackBar = nullptr;
+    QLabel *MoveSpeedLabel = nullptr;
+    QSlider *LaserTestSpeedTrackBar = nullptr;
+    QLabel *LaserTestMoveSpeedLabel = nullptr;
+
+    QTimer *SystemTimer = nullptr;
+    QTimer *TmpTimer = nullptr;
+    TSystemDlgFrm *SystemDlgFrm = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildFrame();
+    void buildTitlePanel();
+    void buildMainButtons();
+    void buildPages();
+    void buildHomePage();
+    void buildMessagePanel();
+    void buildBottomPanel();
+    void fillMainWindowHooks();
+    void detachFromMachine();
+
+    bool created_ = false;
+    bool closed_ = false;
+    bool finalShutdownDone_ = false;
+};

@@ -1,0 +1,236 @@
+// TMainFrm: start-up, close, final shut-down and the power-failure path.
+#include "mainwindow/MainFrm.h"
+
+#include "cutting/IsoPath.h"
+#include "machine/AutoControllerUnit.h"
+#include "machine/EparPort.h"
+#include "machine/Global.h"
+#include "machine/GlobalSettings.h"
+#include "machine/Hardware.h"
+#include "machine/MachineObjects.h"
+#include "machine/MachineState.h"
+#include "machine/MainHooks.h"
+#include "machine/Panel.h"
+#include "machine/WdmDriver.h"
+#include "mainwindow/QtUtil.h"
+#include "mainwindow/SystemDlg.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <cstdio>
+
+namespace {
+// The longest wait for the cutting thread to suspend itself before its state is saved anyway.
+constexpr uint32_t CutStopWaitMs = 5000;
+constexpr uint32_t CutStopPollMs = 200;
+constexpr uint32_t HintColor = 0xC8FDFC;
+
+template <class F> void call(const F &hook) {
+    if (hook)
+        hook();
+}
+} // namespace
+
+void TMainFrm::fillMainWindowHooks() {
+    TMainWindowHooks hooks;
+    hooks.EnableHandPanel = [this](bool enabled) { EnableHandPanel(enabled); };
+    hooks.ShowUserCoor = [this](int frame) { ShowUserCoorFrame(frame); };
+    hooks.ShowControllerModel = [this](const char *model) { ShowControllerModel(model); };
+    hooks.ShowWarningMessage = [this](int, const char *text) {
+        if (WarningBox)
+            WarningBox(text);
+    };
+    SetMainWindowHooks(hooks);
+}
+
+void TMainFrm::detachFromMachine() {
+    // Workers may post until their target is cleared; the slot waits for a post in progress.
+    if (TWdmDriver *driver = MachineDriver())
+        driver->MainWindow = nullptr;
+    if (THandPanel *panel = MachineHandPanel())
+        panel->Window = nullptr;
+    if (TAutoController *module = MachineAutoController())
+        module->Window = nullptr;
+}
+
+void TMainFrm::FormCreate() {
+    if (created_)
+        return;
+    created_ = true;
+    EparNames.clear();
+    MakeAxisCoor(0, 0, 0, 0, 0, MoveStartPos);
+    AppFolder = GetAppPath();
+    call(Hooks.InitFileExplorer);
+    RunPath = std::make_unique<TIsoPath>();
+    PreviewPath = std::make_unique<TIsoPath>();
+
+    fillMainWindowHooks();
+    LoadGlobalSettings(AppFolder);
+    SetInchMode(true);
+    StartMachine(AppFolder, this);
+    MachineEparPort()->ListNumbers(EparNames);
+    ShowClock();
+    InitMainDisplays();
+    call(Hooks.EditorInit);
+
+    CurrentMsg = 0;
+    TmpTimerBusy = 0;
+    SystemTimer->start();
+
+    // A drawing saved at the last shut-down comes back once; it stays on disk until a drawing page
+    // exists to take it.
+    const std::string vexaRecovery = ResolvePath("Temp\\Vexa.TMP");
+    if (Hooks.VexaLoadRecovery && FileExists(vexaRecovery)) {
+        Hooks.VexaLoadRecovery(vexaRecovery);
+        std::remove(vexaRecovery.c_str());
+    }
+
+    GraphRubberSkip = 0;
+    std::string model;
+    GetMachineModelName(model);
+    MachTypeLabel->setText(QString::fromStdString(model));
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, VclColor(HintColor));
+    QToolTip::setPalette(hints);
+
+    call(Hooks.ShowEparSet);
+    RedrawCoordinateLabels();
+    call(Hooks.ReadAlignSettings);
+    TmpTimer->start();
+    if (RunButton->isEnabled() && !GetCutFile().empty())
+        call(Hooks.ResumeLastRun);
+    RunPath->SetPictureCache(true);
+}
+
+void TMainFrm::ShowMainWindow() {
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+    show();
+}
+
+void TMainFrm::InitMainDisplays() {
+    TAxisCoor pos{};
+    MachineDriver()->GetPosition(pos);
+    UpdateCoordinateDisplays(pos);
+    ResetAllPages();
+    call(Hooks.ResetRunDisplays);
+    call(Hooks.LoadNotes);
+    call(Hooks.InitTraceParaPage);
+    call(Hooks.ShowVexaButton);
+    call(Hooks.LoadDeltaZSettings);
+    call(Hooks.ShowZLockState);
+    call(Hooks.LoadMachineAddress);
+    call(Hooks.ShowZDLButton);
+}
+
+bool TMainFrm::FormCloseQuery() {
+    if (SystemDlgFrm->Tag == 1)
+        return true;
+    SaveCoorBackup();
+    if (ShowSystemDlg(*SystemDlgFrm, "The system will be closed, confirmed?", 0) == 2)
+        return false;
+    // A running or paused cut is stopped first, so that it leaves its resume file.
+    if (IsCutRunning() && RunCutThread) {
+        WaitCutThreadStop();
+        RunCutThread->CutExit();
+    }
+    SaveOnShutdown(false);
+    return true;
+}
+
+void TMainFrm::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    SystemTimer->stop();
+    TmpTimer->stop();
+    call(Hooks.CloseClientSocket);
+    call(Hooks.WriteStatusFile);
+}
+
+TMainFrm::~TMainFrm() {
+    // FormDestroy.
+    if (created_) {
+        SystemTimer->stop();
+        TmpTimer->stop();
+        FinalShutdown();
+        call(Hooks.FreeFileExplorer);
+        detachFromMachine();
+        ClearMainWindowHooks();
+    }
+    RunCutThread.reset();
+}
+
+void TMainFrm::SaveOnShutdown(bool cutting) {
+    SaveRecoveryFiles();
+    SaveGlobalSettings(cutting);
+    call(Hooks.SaveNotes);
+}
+
+void TMainFrm::SaveRecoveryFiles() {
+    const auto save = [](const std::function<bool()> &modified,
+                         const std::function<void(const std::string &)> &saveTo, const char *name) {
+        if (!modified || !saveTo || !modified())
+            return;
+        const std::string path = ResolvePath(name);
+        ForceDirectories(ExtractFilePath(path));
+        saveTo(path);
+    };
+    save(Hooks.EditorIsModified, Hooks.EditorSaveLines, "Temp\\Editor.TMP");
+    save(Hooks.VexaIsModified, Hooks.VexaSaveFile, "Temp\\Vexa.TMP");
+}
+
+void TMainFrm::FinalShutdown() {
+    if (finalShutdownDone_)
+        return;
+    finalShutdownDone_ = true;
+    MachineEparPort()->SetGeneratorOutput(false);
+    MachineHardware()->SetSystemReady(false);
+    SaveRecoveryFiles();
+    call(Hooks.WriteAlignSettings);
+    SaveCloseState();
+    call(Hooks.NotifyVexaProgramClose);
+    call(Hooks.SaveDeltaZ);
+}
+
+void TMainFrm::HandlePowerFailure() {
+    if (SystemDlgFrm->Tag == 1 || CheckPowerFail() != 1)
+        return;
+    SystemDlgFrm->Tag = 1;
+    SaveCoorBackup();
+    bool cutting = false;
+    if (IsCutRunning()) {
+        WaitCutThreadStop();
+        if (RunCutThread)
+            RunCutThread->SaveOnPowerFail();
+        call(Hooks.AddCutRecord);
+        cutting = true;
+    }
+    SaveOnShutdown(cutting);
+    // Every save, the close state included, is on disk before the power goes.
+    FinalShutdown();
+    MachineHardware()->SwitchPowerOff();
+    if (PowerOffComputerCall)
+        PowerOffComputerCall();
+    close();
+}
+
+void TMainFrm::WaitCutThreadStop() {
+    if (!RunCutThread)
+        return;
+    if (!RunCutThread->Suspended()) {
+        RunCutThread->RequestStop();
+        // Bounded: a thread that never reaches its next pass must not keep the saves from running.
+        for (uint32_t waited = 0; !RunCutThread->Suspended() && waited < CutStopWaitMs;
+             waited += CutStopPollMs)
+            Sleep(CutStopPollMs);
+    } else if (MachineDriver()->IsBusy()) {
+        MachineDriver()->Stop();
+    }
+}

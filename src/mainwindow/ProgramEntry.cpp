@@ -1,0 +1,35 @@
+#include "mainwindow/ProgramEntry.h"
+
+#include "machine/Global.h"
+#include "machine/MachineObjects.h"
+#include "mainwindow/MainFrm.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <memory>
+
+void RestoreNumericLocale() {
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+int RunProgram(QApplication &app) {
+    RestoreNumericLocale();
+    CreateMachineObjects();
+    const intptr_t atom = CreateInstanceAtom();
+    if (atom == 0) {
+        FreeMachineObjects();
+        return 0;
+    }
+    QApplication::setApplicationName(QStringLiteral("QMTEDM"));
+    int result = 0;
+    {
+        auto mainFrm = std::make_unique<TMainFrm>();
+        mainFrm->FormCreate();
+        mainFrm->ShowMainWindow();
+        result = app.exec();
+    }
+    DeleteInstanceAtom(atom);
+    FreeMachineObjects();
+    return result;
+}

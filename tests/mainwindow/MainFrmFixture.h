@@ -1,0 +1,133 @@
+// A main window in a temporary program folder, started as the program starts it, with the timers
+// held (tests drive the ticks), warning boxes recorded and the computer's power-off recorded.
+#pragma once
+
+#include "machine/Global.h"
+#include "machine/GlobalData.h"
+#include "machine/LogUnit.h"
+#include "machine/MachineObjects.h"
+#include "machine/MainHooks.h"
+#include "machine/SimulatedCard.h"
+#include "machine/WdmDriver.h"
+#include "mainwindow/MainFrm.h"
+#include "mainwindow/SystemDlg.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+
+#include "common/TempFolder.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The cutting thread as the tests script it: it suspends itself `passesToStop` polls after a stop
+// request (never with -1) and records what the window asked of it.
+class TFakeCut : public TRunCutControl {
+public:
+    TFakeCut(std::vector<std::string> &calls, int passesToStop)
+        : calls_(calls), passesToStop_(passesToStop) {}
+    bool Suspended() const override {
+        if (!stopRequested_ || passesToStop_ < 0)
+            return suspended_;
+        if (polls_++ >= passesToStop_)
+            suspended_ = true;
+        return suspended_;
+    }
+    void RequestStop() override {
+        stopRequested_ = true;
+        calls_.push_back("RequestStop");
+    }
+    void SaveOnPowerFail() override {
+        calls_.push_back(suspended_ ? "SaveOnPowerFail" : "SaveOnPowerFail(running)");
+    }
+    void CutExit() override { calls_.push_back(suspended_ ? "CutExit" : "CutExit(running)"); }
+
+private:
+    std::vector<std::string> &calls_;
+    int passesToStop_;
+    bool stopRequested_ = false;
+    mutable bool suspended_ = false;
+    mutable int polls_ = 0;
+};
+
+class MainFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeMachineObjects();
+        globaldata::ClearAll();
+        ClearEventLog();
+    }
+    void TearDown() override {
+        frm.reset();
+        FreeMachineObjects();
+        ClearMainWindowHooks();
+        globaldata::ClearAll();
+        ClearEventLog();
+    }
+
+    // "JQVidu.ini" of a machine standing inside its travel; the simulated card when asked.
+    void WriteIni(bool simulated, const std::string &extra = "") {
+        folder.Write("JQVidu.ini", std::string(simulated ? "[Device]\nSimulated=1\n" : "") +
+                                       "[System]\nComPort=9\nQP32Com=8\n[Ports]\nCOM9=" +
+                                       folder.File("no-tty9") + "\nCOM8=" + folder.File("no-tty8") +
+                                       "\n[AbsCoor]\nX=100000\nY=150000\nU=0\nV=0\nZ=0\n" + extra);
+    }
+    // The process's start: objects created, the window made and started; timers held afterwards.
+    void Start(const std::function<void(TMainFrm &)> &prepare = nullptr) {
+        CreateMachineObjects();
+        frm = std::make_unique<TMainFrm>();
+        frm->WarningBox = [this](const std::string &text) { warnings.push_back(text); };
+        frm->PowerOffComputerCall = [this] {
+            calls.push_back("PowerOffComputer");
+            if (onPowerOff)
+                onPowerOff();
+            return true;
+        };
+        if (prepare)
+            prepare(*frm);
+        frm->FormCreate();
+        timersRanAfterCreate = frm->SystemTimer->isActive() && frm->TmpTimer->isActive();
+        frm->SystemTimer->stop();
+        frm->TmpTimer->stop();
+    }
+    TSimulatedCard *Card() const { return dynamic_cast<TSimulatedCard *>(MachineDriver()->Device()); }
+    std::string Key(const char *section, const char *key) const {
+        return TIniFile(folder.File("JQVidu.ini")).ReadString(section, key, "<missing>");
+    }
+    // Answers the confirm bar with a key once it is up.
+    void AnswerConfirmBar(Qt::Key key) {
+        auto *timer = new QTimer(frm.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, key] {
+            if (!frm->SystemDlgFrm->isVisible())
+                return;
+            barText = frm->SystemDlgFrm->MsgLabel->text().toStdString();
+            QTest::keyClick(frm->SystemDlgFrm, key);
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+    // Ticks of the 100 ms timer.
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            frm->SystemTimerTimer();
+    }
+
+    TTestClock clock;
+    TScopedClock scopedClock{clock};
+    TTempFolder folder;
+    std::unique_ptr<TMainFrm> frm;
+    std::vector<std::string> warnings;
+    std::vector<std::string> calls;
+    std::function<void()> onPowerOff;
+    std::string barText;
+    bool timersRanAfterCreate = false;
+};

@@ -1,0 +1,259 @@
+// The program's life: single instance, start with and without a card, the close question, the
+// drawing's recovery file and the power-failure path.
+#include "MainFrmFixture.h"
+
+#include "machine/GlobalSettings.h"
+#include "machine/MachineState.h"
+#include "mainwindow/LabelEx.h"
+#include "mainwindow/ProgramEntry.h"
+
+#include <QToolButton>
+
+#include <clocale>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string readout(const TLabelEx *label) {
+    return label->Caption();
+}
+
+TEST(ProgramEntryTest, SecondInstanceEndsAtOnceAndACrashedFirstFreesTheLock) {
+    TTempFolder folder;
+    const intptr_t first = CreateInstanceAtom();
+    ASSERT_NE(first, 0);
+    // The first instance lives on in a child process that holds the same lock.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    DeleteInstanceAtom(first);
+
+    const size_t windowsBefore = QApplication::topLevelWidgets().size();
+    EXPECT_EQ(RunProgram(*qApp), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    EXPECT_EQ(MachineDriver(), nullptr);
+
+    // The first instance crashes: its lock goes with it and the next start gets it.
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const intptr_t next = CreateInstanceAtom();
+    EXPECT_NE(next, 0);
+    DeleteInstanceAtom(next);
+}
+
+TEST(ProgramEntryTest, NumbersUseThePointWhateverTheEnvironmentsLocale) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale";
+    RestoreNumericLocale();
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}
+
+TEST_F(MainFrmTest, StartsWithoutACardOnTheNeutralPosition) {
+    WriteIni(false);
+    Start();
+    EXPECT_FALSE(IsMachineWired());
+    EXPECT_TRUE(timersRanAfterCreate);
+    EXPECT_TRUE(GetInchMode());
+    // The driver's neutral answer X 1100000, Y 400000, U 10000, V 10000, Z 0.
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[0]), "  43.30709");
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[1]), "  15.74803");
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[2]), "   0.39370");
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[4]), "   0.00000");
+    EXPECT_EQ(frm->ControllerLabel->text(), "PVM2");
+    EXPECT_EQ(frm->MachTypeLabel->text(), "KT21");
+    EXPECT_EQ(frm->CoorRotateBtn->text(), "R1");
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("MainWinTabSheet"));
+    EXPECT_EQ(frm->SubButtonPageControl->ActivePage(), nullptr);
+    EXPECT_TRUE(warnings.empty());
+    // The session is open until an orderly close.
+    EXPECT_EQ(Key("System", "NormalClose"), "0");
+}
+
+TEST_F(MainFrmTest, StartsOnTheSimulatedCardAndShowsItsPosition) {
+    WriteIni(true);
+    Start();
+    EXPECT_TRUE(IsMachineWired());
+    ASSERT_NE(Card(), nullptr);
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[0]), "   3.93701");
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[1]), "   5.90551");
+    // Work frame 1 with its zero at the machine zero shows the same position.
+    EXPECT_EQ(readout(frm->MainWinUserCoors[0]), "   3.93701");
+
+    // A move of the card shows after the next tick that finds the driver idle after a motion.
+    Card()->SetPositionDirect(0, 125400);
+    frm->ShowAniIcoImage(0);
+    Ticks(1);
+    EXPECT_EQ(readout(frm->MainWinCoorLabels[0]), "   4.93701");
+    EXPECT_EQ(frm->AniIcoImageIndex, 5);
+}
+
+TEST_F(MainFrmTest, CloseAnsweredNoKeepsRunningButRewritesTheAxisBackup) {
+    WriteIni(true);
+    Start([this](TMainFrm &f) { f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); }; });
+    frm->show();
+    ASSERT_FALSE(folder.Exists("CoorBak.dat"));
+
+    AnswerConfirmBar(Qt::Key_Escape);
+    EXPECT_FALSE(frm->close());
+    EXPECT_EQ(barText, "The system will be closed, confirmed?");
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_EQ(folder.Read("CoorBak.dat").size(), 20u);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Key("System", "NormalClose"), "0");
+}
+
+TEST_F(MainFrmTest, CloseAnsweredYesSavesAndShutsDownInOrder) {
+    WriteIni(true);
+    Start([this](TMainFrm &f) {
+        f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); };
+        f.Hooks.CloseClientSocket = [this] { calls.push_back("CloseClientSocket"); };
+        f.Hooks.WriteStatusFile = [this] { calls.push_back("WriteStatusFile"); };
+        f.Hooks.WriteAlignSettings = [this] { calls.push_back("WriteAlignSettings"); };
+        f.Hooks.SaveDeltaZ = [this] { calls.push_back("SaveDeltaZ"); };
+        f.Hooks.FreeFileExplorer = [this] { calls.push_back("FreeFileExplorer"); };
+    });
+    frm->show();
+    Card()->SetPositionDirect(0, 123456);
+
+    AnswerConfirmBar(Qt::Key_Return);
+    EXPECT_TRUE(frm->close());
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(Key("AbsCoor", "X"), "123456");
+    frm.reset();
+    EXPECT_EQ(Key("System", "NormalClose"), "1");
+    EXPECT_EQ(calls, (std::vector<std::string>{"SaveNotes", "CloseClientSocket", "WriteStatusFile",
+                                               "WriteAlignSettings", "SaveDeltaZ", "FreeFileExplorer"}));
+    // Nothing posts to a window that is gone.
+    EXPECT_EQ(MachineDriver()->MainWindow.load(), nullptr);
+}
+
+TEST_F(MainFrmTest, ClosingDuringACutStopsItSoThatItsResumeFileIsWritten) {
+    WriteIni(true);
+    Start([this](TMainFrm &f) { f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); }; });
+    frm->RunCutThread = std::make_unique<TFakeCut>(calls, 2);
+    SetCutRunning(true);
+    frm->show();
+
+    AnswerConfirmBar(Qt::Key_Return);
+    EXPECT_TRUE(frm->close());
+    EXPECT_EQ(calls, (std::vector<std::string>{"RequestStop", "CutExit", "SaveNotes"}));
+}
+
+TEST_F(MainFrmTest, TheDrawingsRecoveryFileIsLoadedOnceAndDeleted) {
+    WriteIni(false);
+    folder.Write("Temp/Vexa.TMP", "drawing");
+    std::vector<std::string> loaded;
+    const auto hook = [&loaded](TMainFrm &f) {
+        f.Hooks.VexaLoadRecovery = [&loaded](const std::string &path) { loaded.push_back(path); };
+    };
+    Start(hook);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0], folder.File("Temp/Vexa.TMP"));
+    EXPECT_FALSE(folder.Exists("Temp/Vexa.TMP"));
+
+    frm.reset();
+    Start(hook);
+    EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(MainFrmTest, TheDrawingsRecoveryFileWaitsForADrawingPage) {
+    WriteIni(false);
+    folder.Write("Temp/Vexa.TMP", "drawing");
+    Start();
+    EXPECT_TRUE(folder.Exists("Temp/Vexa.TMP"));
+}
+
+TEST_F(MainFrmTest, RecoveryFilesAreWrittenOnlyWhenModified) {
+    WriteIni(false);
+    bool editorModified = false;
+    Start([&](TMainFrm &f) {
+        f.Hooks.EditorIsModified = [&] { return editorModified; };
+        f.Hooks.EditorSaveLines = [](const std::string &path) { WriteFileAtomic(path, "G92X0Y0\r\n"); };
+        f.Hooks.VexaIsModified = [] { return false; };
+        f.Hooks.VexaSaveFile = [](const std::string &path) { WriteFileAtomic(path, "x"); };
+    });
+    frm->SaveRecoveryFiles();
+    EXPECT_FALSE(folder.Exists("Temp/Editor.TMP"));
+    editorModified = true;
+    frm->SaveRecoveryFiles();
+    EXPECT_EQ(folder.Read("Temp/Editor.TMP"), "G92X0Y0\r\n");
+    EXPECT_FALSE(folder.Exists("Temp/Vexa.TMP"));
+}
+
+// What the disk holds when the computer is asked to power off.
+struct TSavedAtPowerOff {
+    bool CoorBackup = false;
+    std::string NormalClose, PowerFailedFile;
+};
+
+TEST_F(MainFrmTest, PowerLossWhileIdleSavesEverythingThenPowersOffOnce) {
+    WriteIni(true);
+    Start([this](TMainFrm &f) {
+        f.Hooks.AddCutRecord = [this] { calls.push_back("AddCutRecord"); };
+        f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); };
+    });
+    frm->show();
+    TSavedAtPowerOff saved;
+    onPowerOff = [&] {
+        saved = {folder.Read("CoorBak.dat").size() == 20, Key("System", "NormalClose"),
+                 Key("PowerFailed", "FileName")};
+    };
+    Card()->SetPowerLost(true);
+    Ticks(49);
+    EXPECT_TRUE(calls.empty());
+    Ticks(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SaveNotes", "PowerOffComputer"}));
+    EXPECT_TRUE(saved.CoorBackup);
+    EXPECT_EQ(saved.NormalClose, "1");
+    EXPECT_EQ(saved.PowerFailedFile, "");
+    EXPECT_EQ(frm->SystemDlgFrm->Tag, 1);
+    // The window closed without a question and stays closed; the path runs once.
+    EXPECT_FALSE(frm->isVisible());
+    Ticks(120);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "PowerOffComputer"), 1);
+}
+
+TEST_F(MainFrmTest, PowerLossDuringACutStopsTheThreadBeforeItsStateIsSaved) {
+    WriteIni(true);
+    folder.Write("Jobs/part.iso", "G92X0Y0\r\nM02\r\n");
+    Start([this](TMainFrm &f) {
+        f.Hooks.AddCutRecord = [this] { calls.push_back("AddCutRecord"); };
+        f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); };
+    });
+    SetCutFile(folder.File("Jobs/part.iso"));
+    SetCutRunning(true);
+    frm->RunCutThread = std::make_unique<TFakeCut>(calls, 3);
+    TSavedAtPowerOff saved;
+    onPowerOff = [&] {
+        saved = {folder.Read("CoorBak.dat").size() == 20, Key("System", "NormalClose"),
+                 Key("PowerFailed", "FileName")};
+    };
+    Card()->SetPowerLost(true);
+    Ticks(50);
+    EXPECT_EQ(calls, (std::vector<std::string>{"RequestStop", "SaveOnPowerFail", "AddCutRecord", "SaveNotes",
+                                               "PowerOffComputer"}));
+    EXPECT_TRUE(saved.CoorBackup);
+    EXPECT_EQ(saved.NormalClose, "1");
+    EXPECT_EQ(saved.PowerFailedFile, folder.File("Jobs/part.iso"));
+    EXPECT_EQ(clock.SleepCount(200), 3u);
+}
+
+TEST_F(MainFrmTest, PowerLossWaitsForAStuckCutThreadOnlyAFewSeconds) {
+    WriteIni(true);
+    Start();
+    SetCutRunning(true);
+    frm->RunCutThread = std::make_unique<TFakeCut>(calls, -1);
+    Card()->SetPowerLost(true);
+    Ticks(50);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"RequestStop", "SaveOnPowerFail(running)", "PowerOffComputer"}));
+    EXPECT_EQ(clock.SleepCount(200), 25u);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// Page navigation of the main and sub-buttons, and the screen painter of the compiler object.
+#include "MainFrmFixture.h"
+
+#include "mainwindow/InterfaceUnit.h"
+#include "mainwindow/QtPathPainter.h"
+
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+TEST(InterfaceUnitTest, MainPageChoiceTable) {
+    struct TCase {
+        int tag;
+        bool down;
+        TMainPageChoice want;
+    };
+    const TCase cases[] = {
+        {1, true, {true, sbFile, pgFileWin}},   {2, true, {true, sbMove, pgMoveWin}},
+        {3, true, {true, NoSheet, pgSetWin}},   {4, true, {true, sbTest, NoSheet}},
+        {5, true, {true, sbVexa, pgVexaWin}},   {7, true, {true, sbRun, pgRunWin}},
+        {1, false, {true, NoSheet, pgMainWin}}, {7, false, {true, NoSheet, pgMainWin}},
+        {6, true, {false, NoSheet, NoSheet}},   {0, true, {false, NoSheet, NoSheet}},
+        {8, false, {false, NoSheet, NoSheet}},
+    };
+    for (const TCase &c : cases) {
+        const TMainPageChoice got = ChooseMainPage(c.tag, c.down);
+        EXPECT_EQ(got.Changes, c.want.Changes) << c.tag;
+        EXPECT_EQ(got.SubSheet, c.want.SubSheet) << c.tag << c.down;
+        EXPECT_EQ(got.MainSheet, c.want.MainSheet) << c.tag << c.down;
+    }
+}
+
+TEST(InterfaceUnitTest, MoveSheetsAndTrackBarLevels) {
+    const int sheets[8] = {NoMoveSheet, 0, 1, 2, NoMoveSheet, 3, 4, 5};
+    for (int tag = 0; tag < 8; ++tag)
+        EXPECT_EQ(MoveSheetOfTag(tag), sheets[tag]) << tag;
+    EXPECT_EQ(TrackBarLevel(0, 0), 15);
+    EXPECT_EQ(TrackBarLevel(0, 15), 0);
+    EXPECT_EQ(TrackBarLevel(1, 4), 4);
+}
+
+TEST_F(MainFrmTest, MainButtonsSwitchPagesAndASecondPressGoesHome) {
+    WriteIni(false);
+    Start();
+    QTest::mouseClick(frm->MoveButton, Qt::LeftButton);
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("MoveWinTabSheet"));
+    EXPECT_EQ(frm->SubButtonPageControl->ActivePage(),
+              frm->SubButtonPageControl->Sheet("MoveButtonTabSheet"));
+
+    // Another button takes over: the first goes up.
+    QTest::mouseClick(frm->RunButton, Qt::LeftButton);
+    EXPECT_FALSE(frm->MoveButton->isChecked());
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("RunWinTabSheet"));
+
+    QTest::mouseClick(frm->RunButton, Qt::LeftButton);
+    EXPECT_FALSE(frm->RunButton->isChecked());
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("MainWinTabSheet"));
+    EXPECT_EQ(frm->SubButtonPageControl->ActivePage(), nullptr);
+}
+
+TEST_F(MainFrmTest, ACaptionLabelActsLikeItsButton) {
+    WriteIni(false);
+    Start();
+    QTest::mouseClick(frm->FileButtonCaption, Qt::LeftButton);
+    EXPECT_TRUE(frm->FileButton->isChecked());
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("FileWinTabSheet"));
+    QTest::mouseClick(frm->FileButtonCaption, Qt::LeftButton);
+    EXPECT_FALSE(frm->FileButton->isChecked());
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("MainWinTabSheet"));
+}
+
+TEST_F(MainFrmTest, TheTestPageShowsItsSubButtonsOverAnEmptyPageArea) {
+    WriteIni(false);
+    Start();
+    EXPECT_FALSE(frm->TestButton->isEnabled());
+    frm->TestButton->setChecked(true);
+    frm->SelectMainPage(4);
+    EXPECT_EQ(frm->SubButtonPageControl->ActivePage(),
+              frm->SubButtonPageControl->Sheet("TestButtonTabSheet"));
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), nullptr);
+}
+
+TEST_F(MainFrmTest, MoveSubButtonsSelectTheirSheetsAndOneStaysDown) {
+    WriteIni(false);
+    Start();
+    QTest::mouseClick(frm->AlignButton, Qt::LeftButton);
+    EXPECT_EQ(frm->MoveWinPageControl->ActivePage(), frm->MoveWinPageControl->Sheet("AlignTabSheet"));
+    frm->actMoveSubButtonClickExecute(2, true);
+    EXPECT_TRUE(frm->AlignButton->isChecked());
+    EXPECT_EQ(frm->MoveWinPageControl->ActivePage(), frm->MoveWinPageControl->Sheet("AlignTabSheet"));
+    QTest::mouseClick(frm->LaserTestButton, Qt::LeftButton);
+    EXPECT_FALSE(frm->AlignButton->isChecked());
+    EXPECT_EQ(frm->MoveWinPageControl->ActivePage(), frm->MoveWinPageControl->Sheet("LaserTestTabSheet"));
+}
+
+TEST_F(MainFrmTest, TheMoveSpeedBarAtItsTopGivesLevel15) {
+    WriteIni(true);
+    Start();
+    frm->PrgMoveSpeedTrackBar->setValue(3);
+    frm->PrgMoveSpeedTrackBar->setValue(0);
+    EXPECT_EQ(frm->MoveSpeedLabel->text(), "15");
+    EXPECT_EQ(MachineDriver()->TargetLevel, 15);
+}
+
+TEST(QtPathPainterTest, DrawsOnThePictureAndTheOverlaySeparately) {
+    TQtPathPainter painter;
+    painter.Resize(40, 30);
+    painter.SetPen(clRed);
+    painter.Line({2, 5}, {30, 5});
+    EXPECT_EQ(painter.Picture().pixelColor(10, 5), QColor(255, 0, 0));
+    EXPECT_EQ(painter.Picture().pixelColor(10, 6), QColor(0, 0, 0));
+
+    painter.SelectOverlay(true);
+    painter.SetPen(clYellow);
+    painter.Square({20, 20}, 3);
+    painter.SelectOverlay(false);
+    EXPECT_EQ(painter.Overlay().pixelColor(17, 20), QColor(255, 255, 0));
+    EXPECT_EQ(painter.Picture().pixelColor(17, 20), QColor(0, 0, 0));
+    painter.ClearOverlay();
+    EXPECT_EQ(painter.Overlay().pixelColor(17, 20).alpha(), 0);
+
+    // An arc from the right-hand point counter-clockwise to the top: the upper right quarter.
+    painter.FillRect(0, 0, 40, 30, clBlack);
+    painter.SetPen(clGreen);
+    painter.Arc({20, 15}, 10, {30, 15}, {20, 5});
+    EXPECT_EQ(painter.Picture().pixelColor(27, 8).green(), 255);
+    EXPECT_EQ(painter.Picture().pixelColor(13, 22).green(), 0);
+}
+
+TEST(QtPathPainterTest, APictureComesBackOnlyIntoAPaintBoxOfItsSize) {
+    TQtPathPainter painter;
+    painter.Resize(20, 10);
+    painter.FillRect(0, 0, 20, 10, clWhite);
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(painter.StorePicture(20, 10, stored));
+    EXPECT_FALSE(painter.StorePicture(21, 10, stored));
+    painter.FillRect(0, 0, 20, 10, clBlack);
+    ASSERT_TRUE(painter.DrawPicture(stored));
+    EXPECT_EQ(painter.Picture().pixelColor(5, 5), QColor(255, 255, 255));
+
+    painter.Resize(30, 10);
+    EXPECT_FALSE(painter.DrawPicture(stored));
+    EXPECT_FALSE(painter.DrawPicture({1, 2, 3}));
+}
+
+} // namespace
