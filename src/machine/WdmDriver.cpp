@@ -776,9 +776,21 @@ void TWdmDriver::runCommand(uint8_t mode, const TMoveRequest *request) {
         else
             WaitMotion();
         break;
+    case cmAlign:
+        DoAlign();
+        break;
+    case cmZeroSearch:
+        DoZeroSearch();
+        break;
+    case cmMiddle:
+        DoMiddle();
+        break;
+    case cmCentre:
+        DoCentre();
+        break;
     default:
-        // The cut runs in the cutting thread. Edge find, zero search, centring, move scripts, the
-        // taper calibration and the axis test take their places here with their starters.
+        // The cut runs in the cutting thread. Move scripts, the taper calibration and the axis
+        // test take their places here with their starters.
         break;
     }
 }
@@ -901,16 +913,18 @@ uint8_t TWdmDriver::WaitMotion() {
 }
 
 void TWdmDriver::sendMove(const TAxisCoor &move, bool rotated) {
+    sendMotion(move, rotated ? 4 : 1);
+}
+
+void TWdmDriver::sendMotion(const TAxisCoor &move, int32_t mode) {
     armMotionEnd();
     // The gate may still be open from the last motion: hold the new one until WaitMotion opens it.
     SetMotionGate(false);
-    if (rotated) {
+    if (mode == 4)
         SendRotatedMove(move);
-        SetMotionMode(4);
-    } else {
+    else
         SendMove(move);
-        SetMotionMode(1);
-    }
+    SetMotionMode(mode);
 }
 
 bool TWdmDriver::MoveAndWait(const TAxisCoor &move, int kind, bool rotated) {

@@ -2,8 +2,9 @@
 // opening the card, the wrappers around the device-control call with their log lines, the typed
 // operations of each control code, the byte ports with their shadow copy, and the pendant's serial
 // port. Without a card every operation gives its neutral answer. Its thread side: a worker thread
-// that runs one machine command at a time (moves, Z moves; the set-up commands join it later) and
-// posts each result to the main window as a machine event (MachineEvents.h).
+// that runs one machine command at a time (moves, Z moves and the set-up commands: edge find,
+// centring, zero search) and posts each result to the main window as a machine event
+// (MachineEvents.h).
 //
 // Threads, device side: the main, driver and cutting threads call it at once. Each device call is
 // atomic; the port shadow and every read-modify-write of an output register are done under one lock
@@ -33,6 +34,14 @@
 #include <vector>
 
 class TIniFile;
+
+// A zero record with the distance in the axis' field: 0-3 X..V, 4 Z with the sign inverted (the
+// card's Z runs the other way), 5 A in the X field; other axes give the zero record.
+TAxisCoor AxisMoveRecord(int axis, int32_t distance);
+// A zero record with the flag in field 0-4.
+TAxisCoor AxisFlagRecord(int axis, int32_t flag);
+// The largest difference between any two of the three values.
+int64_t MaxDifference3(int32_t a, int32_t b, int32_t c);
 
 class TWdmDriver : public TGlobalMachineLink, public TThread {
 public:
@@ -185,7 +194,9 @@ public:
     //  - EnterCutMode, Idle: the cutting thread or the main thread (cut start, stop and end).
     //  - SetSpeed, StepSpeedRamp (100 ms system timer), BeginSpeedRamp, EndSpeedRamp, RestartMotion:
     //    any thread; the ramp is kept consistent under its own lock.
-    //  - WaitMotion, MoveAndWait: the driver thread, inside a command.
+    //  - StartAlign, StartMiddle, StartCentre, StartZeroSearch: as StartMove.
+    //  - StopZeroSearch, EndZeroSearch, GetAlignError: any thread.
+    //  - WaitMotion, MoveAndWait, AlignAxis, FindMiddle: the driver thread, inside a command.
     //  - SetReadyDelaySource and MainWindow: the main thread at start-up.
     // The owner keeps the driver for the whole run; its destructor stops a waiting command and joins
     // the thread. MainWindow must outlive the driver or be cleared first; clearing it waits for a
@@ -257,6 +268,42 @@ public:
     // Restarts a stalled move: the speed register rewritten, motion mode 0 then 1, gate open.
     void RestartMotion();
 
+    // ---- Set-up commands: edge find, centring, zero search --------------------------------------
+    // Edge find on X (0) or Y (1), approaching in the plus (direction 0) or minus (any other)
+    // direction; the tolerance is held at 0..255 um, a repeat outside 1..10 becomes 1. The end is
+    // posted with skEdge. Another axis is refused (false, log line).
+    bool StartAlign(uint8_t axis, uint8_t direction, int tolerance, int repeat, int32_t backDistance);
+    // Centring between two edges of one axis (skMiddle) or of both, the given axis first (skCenter):
+    // edge find, a move of `distance` away from the edge, the opposite edge, then the middle. The
+    // edge finds use the tolerance of the last StartAlign.
+    bool StartMiddle(uint8_t axis, uint8_t direction, int repeat, int32_t distance, int32_t backDistance);
+    bool StartCentre(uint8_t axis, uint8_t direction, int repeat, int32_t distance, int32_t backDistance);
+    // Zero search of axis code 0-5 or 14 (X and Y); other codes are refused. The limit check is off
+    // until the search ends, whatever its end.
+    bool StartZeroSearch(uint8_t axisCode);
+    // No zero signal watched, limit check on.
+    void EndZeroSearch();
+    void StopZeroSearch();
+    // After a successful edge find the spread of its accepted contacts, else the back distance.
+    int32_t GetAlignError() const { return ParamValue.load(); }
+
+    // Inside a command. AlignAxis answers true on success with Status 101; its failures are posted.
+    bool AlignAxis(uint8_t axis, uint8_t direction, int32_t backDistance);
+    // Status 104 on success; the moves between the edge finds post their failures with `kind`.
+    bool FindMiddle(uint8_t axis, uint8_t direction, int32_t distance, int32_t backDistance, int kind);
+    void DoAlign();
+    void DoMiddle();
+    void DoCentre();
+    void DoZeroSearch();
+
+    // Parameters of the set-up commands, stored by the starters.
+    std::atomic<uint8_t> ParamAxis{0};
+    std::atomic<uint8_t> ParamDirection{0}; // 0 plus, 1 minus
+    std::atomic<int32_t> ParamValue{0};     // back distance; after an edge find the accepted spread
+    std::atomic<int32_t> ParamDistance{0};  // move-away distance of middle and centre
+    std::atomic<uint8_t> RepeatCount{1};    // passes of an edge find, 1..10
+    std::atomic<uint8_t> Tolerance{0};      // accepted spread of three contacts, micrometres
+
     // Milliseconds that StartMove waits before it moves (the settle time after the machine became
     // ready). Without a source there is no delay.
     void SetReadyDelaySource(std::function<uint32_t()> source);
@@ -290,6 +337,25 @@ private:
     TArmResult armMove(const TMoveRequest &request);
     TArmResult armZMove(const TMoveRequest &request);
     void sendMove(const TAxisCoor &move, bool rotated);
+    // Mode 4 sends a rotated move; 1 and 3 a plain one.
+    void sendMotion(const TAxisCoor &move, int32_t mode);
+    // Sends the move in the given motion mode (4: rotated) and waits; false when stopped.
+    bool runMotion(const TAxisCoor &move, int32_t mode);
+    // Sleeps through the clock in short slices; false when a stop came meanwhile.
+    bool pauseFor(uint32_t ms);
+    bool startCommand(uint8_t mode, const char *starter, const std::function<void()> &store);
+    bool startCentring(uint8_t mode, const char *starter, uint8_t axis, uint8_t direction, int repeat,
+                       int32_t distance, int32_t backDistance);
+
+    // Set-up command helpers.
+    static bool frameRotated();
+    static TAxisCoor frameAxisMove(uint8_t axis, int64_t distance, bool rotated);
+    int32_t framePosition(uint8_t axis, bool rotated);
+    bool stepUntilTouch(uint8_t axis, int sign, bool touching, bool rotated);
+    struct TZeroSettings;
+    int zeroSignalSearch(int axis, const TZeroSettings &settings);
+    void limitSwitchSearch(int axis, const TZeroSettings &settings);
+    void axisAZeroSearch();
     // Resets MotionEvent before a motion is armed, for WaitMotion to keep.
     void armMotionEnd();
     bool sleepReadyDelay();

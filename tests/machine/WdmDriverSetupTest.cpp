@@ -1,0 +1,504 @@
+// The driver's set-up commands on the simulated card with the test clock: edge find, centring on
+// one axis and in a bore, and the zero searches with their stops.
+#include "machine/WdmDriver.h"
+
+#include "machine/Global.h"
+#include "machine/GlobalData.h"
+#include "machine/LogUnit.h"
+#include "machine/MachineEvents.h"
+#include "machine/SimulatedCard.h"
+#include "machine/UserCoor.h"
+#include "platform/Clock.h"
+#include "platform/MachineEvent.h"
+
+#include "common/Eventually.h"
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A simulated card that lets a test act right after a call of its choice (a stop arriving while a
+// given motion is armed) and keeps the zero-axis records in order.
+class THookedCard : public TSimulatedCard {
+public:
+    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                         size_t &returned) override {
+        const bool done = TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
+        const auto *bytes = static_cast<const uint8_t *>(in);
+        if (code == IOCTL_SET_ZERO_AXIS && inSize == AxisCoorBytes)
+            ZeroAxes.push_back(AxisCoorFromBytes(bytes));
+        if (After && code == AfterCode && inSize == AxisCoorBytes && AxisCoorFromBytes(bytes) == AfterMove) {
+            auto after = std::move(After);
+            After = nullptr;
+            after();
+        }
+        return done;
+    }
+    // Runs once after the move record `move` was sent with `code`.
+    void AfterSending(uint32_t code, const TAxisCoor &move, std::function<void()> action) {
+        AfterCode = code;
+        AfterMove = move;
+        After = std::move(action);
+    }
+    std::vector<TAxisCoor> ZeroAxes; // driver thread only while a command runs
+
+private:
+    uint32_t AfterCode = 0;
+    TAxisCoor AfterMove;
+    std::function<void()> After;
+};
+
+TAxisCoor xMove(int32_t x) {
+    return MakeAxisCoor(x, 0, 0, 0, 0);
+}
+
+class WdmDriverSetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearEventLog();
+        SetCutRunning(false);
+        SetMoveSpeedUp(false);
+        globaldata::AppInformation.MachineType = 0;
+        SetCurrentUserCoor(1);
+        SetUserRotateOn(1, false);
+        SetUserRotateAngle(1, 0);
+        folder.Write("JQVidu.ini", "[Ports]\nCOM1=" + folder.File("no-such-port") + "\n");
+        driver = std::make_unique<TWdmDriver>();
+        driver->MainWindow = &events;
+        auto owned = std::make_unique<THookedCard>();
+        card = owned.get();
+        ASSERT_TRUE(driver->Open(folder.Path(), std::move(owned)));
+        ASSERT_TRUE(driver->SendEventHandle());
+    }
+    void TearDown() override {
+        driver.reset();
+        SetUserRotateOn(1, false);
+        SetUserRotateAngle(1, 0);
+        globaldata::AppInformation.MachineType = 0;
+        ClearEventLog();
+    }
+    // The events of the command once it ended: a Z move of 0, refused at once, marks the end of
+    // what the command posted.
+    std::vector<TMachineEvent> finish() {
+        EXPECT_TRUE(driver->WaitUntilIdle(20000));
+        endStatus = driver->Status.load();
+        const TMachineEvent sentinel =
+            driver->IsOpen() ? TMachineEvent{evMoveEnd, skZMove} : TMachineEvent{evNoPower, skMove};
+        EXPECT_TRUE(driver->StartZMove(0, false));
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<TMachineEvent> all = events.Events();
+            return !all.empty() && all.back() == sentinel;
+        }));
+        EXPECT_TRUE(driver->WaitUntilIdle(20000));
+        std::vector<TMachineEvent> all = events.Events();
+        if (!all.empty())
+            all.pop_back();
+        return all;
+    }
+    // Every end of a zero search leaves the limit check on and no zero signal watched.
+    void expectZeroSearchEnded() {
+        EXPECT_TRUE(card->LimitCheck());
+        EXPECT_EQ(card->ZeroAxis(), TAxisCoor{});
+    }
+
+    TTestClock clock;
+    TScopedClock scopedClock{clock};
+    int32_t endStatus = 0; // the driver's Status when the command ended
+    TTempFolder folder;
+    TRecordingEventTarget events; // outlives the driver
+    std::unique_ptr<TWdmDriver> driver;
+    THookedCard *card = nullptr;
+};
+
+// ---- Record builders -----------------------------------------------------------------------
+
+TEST(SetupRecordTest, AxisRecordsAndSpread) {
+    EXPECT_EQ(AxisMoveRecord(0, -7), xMove(-7));
+    EXPECT_EQ(AxisMoveRecord(3, 9), MakeAxisCoor(0, 0, 0, 9, 0));
+    EXPECT_EQ(AxisMoveRecord(4, -2000000), MakeAxisCoor(0, 0, 0, 0, 2000000));
+    EXPECT_EQ(AxisMoveRecord(4, INT32_MIN), MakeAxisCoor(0, 0, 0, 0, INT32_MAX));
+    EXPECT_EQ(AxisMoveRecord(5, 12), xMove(12));
+    EXPECT_EQ(AxisMoveRecord(6, 12), TAxisCoor{});
+    EXPECT_EQ(AxisFlagRecord(4, 1), MakeAxisCoor(0, 0, 0, 0, 1));
+    EXPECT_EQ(AxisFlagRecord(5, 1), TAxisCoor{});
+    EXPECT_EQ(MaxDifference3(1000, 1003, 1001), 3);
+    EXPECT_EQ(MaxDifference3(-5, 9, 0), 14);
+    EXPECT_EQ(MaxDifference3(INT32_MIN, INT32_MAX, 0), int64_t(UINT32_MAX));
+}
+
+// ---- Edge find -----------------------------------------------------------------------------
+
+TEST_F(WdmDriverSetupTest, EdgeFindTakesTheMeanOfThreeContacts) {
+    struct TCase {
+        const char *name;
+        int axis, direction;
+        int32_t edge;
+        std::vector<int32_t> offsets; // the fast approach's contact first
+        int tolerance, repeat;
+        int32_t back;
+        int32_t finalMove, end, alignError;
+    };
+    const TCase cases[] = {
+        {"contacts 1000, 1003, 1001", 0, 0, 1000, {0, 0, 3, 1}, 3, 1, 20, -20, 981, 3},
+        {"spreads 5, 4, 2: the third pass",
+         0,
+         0,
+         1000,
+         {0, 0, 5, 0, 0, 4, 0, 0, 2, 0},
+         3,
+         3,
+         20,
+         -20,
+         980,
+         2},
+        {"no pass within the tolerance: the last one's mean",
+         0,
+         0,
+         1000,
+         {0, 0, 3, 0, 0, 2, 1},
+         0,
+         2,
+         20,
+         -20,
+         981,
+         20},
+        {"minus direction on Y", 1, 1, -500, {0, 0, 0, 0}, 3, 1, 50, 50, -450, 0},
+        {"mean truncated toward zero", 1, 1, -500, {0, 0, 1, 0}, 3, 1, 50, 50, -450, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.Clear();
+        card->SetPositionDirect(AxisX, 0);
+        card->SetPositionDirect(AxisY, 0);
+        card->SetWorkEdge(c.axis, c.edge, c.direction == 0 ? 1 : -1);
+        card->SetContactOffsets(c.offsets);
+        ASSERT_TRUE(driver->StartAlign(uint8_t(c.axis), uint8_t(c.direction), c.tolerance, c.repeat, c.back));
+        EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evAlignEnd, skEdge}}));
+        EXPECT_EQ(AxisCoorFromBytes(card->LastInput(IOCTL_SEND_MOVE).data()),
+                  AxisMoveRecord(c.axis, c.finalMove));
+        EXPECT_EQ(card->Position(c.axis), c.end);
+        EXPECT_EQ(card->Position(1 - c.axis), 0);
+        EXPECT_EQ(driver->GetAlignError(), c.alignError);
+        EXPECT_EQ(endStatus, 101);
+        EXPECT_FALSE(card->TouchStop());
+        EXPECT_EQ(card->ContactCount(), 1 + 3 * c.repeat);
+    }
+    // 300 ms after each of the six phases of every pass, on the test clock.
+    EXPECT_EQ(clock.SleptTotal(), 300u * 6 * (1 + 3 + 2 + 1 + 1));
+}
+
+TEST_F(WdmDriverSetupTest, EdgeFindRefusalsAndFailures) {
+    // Touching at the start: no motion at all.
+    card->SetWorkEdge(AxisX, 0, 1);
+    ASSERT_TRUE(driver->StartAlign(0, 0, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTouch, skEdge}}));
+    EXPECT_EQ(endStatus, 36);
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
+
+    // No edge before the switch: the approach's status is posted.
+    events.Clear();
+    card->ClearWorkEdge();
+    card->SetLimitSwitches(AxisX, -3000, 3000);
+    ASSERT_TRUE(driver->StartAlign(0, 1, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evLimitMinusX, skEdge}}));
+    EXPECT_EQ(card->Position(AxisX), -3000);
+
+    // A tolerance of 300 um is held at 255, a repeat of 11 becomes 1; other axes are refused.
+    card->SetWorkEdge(AxisY, 100, 1);
+    ASSERT_TRUE(driver->StartAlign(1, 0, 300, 11, 20));
+    finish();
+    EXPECT_EQ(driver->Tolerance.load(), 255);
+    EXPECT_EQ(driver->RepeatCount.load(), 1);
+    EXPECT_FALSE(driver->StartAlign(2, 0, 3, 1, 20));
+}
+
+TEST_F(WdmDriverSetupTest, StopsDuringAnEdgeFind) {
+    // The stop arrives while the named motion is armed.
+    struct TCase {
+        const char *name;
+        TAxisCoor move;
+        std::vector<TMachineEvent> expected;
+    };
+    const TCase cases[] = {
+        {"fast approach", xMove(2000000), {}},
+        {"stepping", xMove(-1), {{evTouch, skEdge}}},
+        {"back-off", xMove(-20), {{evTouch, skEdge}}},
+        // StopAlign leaves Status 0.
+        {"final move", xMove(-21), {{0, skEdge}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.Clear();
+        card->SetPositionDirect(AxisX, 0);
+        card->SetWorkEdge(AxisX, 1000, 1);
+        card->SetContactOffsets({0, 0, 1, 2}); // mean 1001, last 1002: the final move is -21
+        card->AfterSending(IOCTL_SEND_MOVE, c.move, [this] { driver->StopAlign(); });
+        ASSERT_TRUE(driver->StartAlign(0, 0, 3, 1, 20));
+        EXPECT_EQ(finish(), c.expected);
+        EXPECT_FALSE(card->IsMoving());
+        EXPECT_FALSE(card->TouchStop());
+    }
+}
+
+TEST_F(WdmDriverSetupTest, StopOfAWaitingApproachPostsNothing) {
+    card->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    card->SetWorkEdge(AxisY, 90000, 1);
+    ASSERT_TRUE(driver->StartAlign(1, 0, 3, 1, 20));
+    ASSERT_TRUE(eventually([&] { return driver->Waiting.load() && card->IsMoving(); }));
+    clock.Advance(10);
+    card->Poll();
+    EXPECT_EQ(card->Position(AxisY), 1000); // half-way there
+    driver->StopAlign();
+    EXPECT_TRUE(finish().empty());
+    EXPECT_FALSE(card->IsMoving());
+}
+
+TEST_F(WdmDriverSetupTest, RotatedFrameApproachesAlongTheRotatedAxis) {
+    SetUserRotateAngle(1, 90);
+    SetUserRotateOn(1, true);
+    card->SetWorkEdge(AxisY, 1000, 1);
+    card->SetContactOffsets({0, 0, 3, 0});
+    ASSERT_TRUE(driver->StartAlign(0, 0, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evAlignEnd, skEdge}}));
+    EXPECT_EQ(card->Position(), MakeAxisCoor(0, 981, 0, 0, 0)); // mean 1001, 20 back
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
+    EXPECT_GT(card->CallCount(IOCTL_SEND_ROTATED_MOVE), 40);
+    EXPECT_EQ(card->MotionMode(), 4);
+    EXPECT_EQ(driver->GetAlignError(), 3);
+}
+
+// ---- Centring ------------------------------------------------------------------------------
+
+TEST_F(WdmDriverSetupTest, MiddleOfTwoEdges) {
+    card->SetWorkEdge(AxisX, -5, -1);
+    card->AddWorkEdge(AxisX, 4, 1);
+    ASSERT_TRUE(driver->StartMiddle(0, 1, 1, 3, 0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evMiddleEnd, skMiddle}}));
+    // mid = (-5 + 4) / 2 = 0, reached from the second edge at 4.
+    EXPECT_EQ(AxisCoorFromBytes(card->LastInput(IOCTL_SEND_MOVE).data()), xMove(-4));
+    EXPECT_EQ(card->Position(AxisX), 0);
+    EXPECT_EQ(endStatus, 104);
+}
+
+TEST_F(WdmDriverSetupTest, CentreOfABore) {
+    card->ClearWorkEdge();
+    card->AddWorkBore(300, -200, 5000);
+    card->SetPositionDirect(AxisX, 1000);
+    card->SetPositionDirect(AxisY, 700);
+    ASSERT_TRUE(driver->StartCentre(0, 0, 2, 0, 100));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evCenterEnd, skCenter}}));
+    EXPECT_EQ(card->Position(), MakeAxisCoor(300, -200, 0, 0, 0));
+    EXPECT_EQ(endStatus, 105);
+    EXPECT_EQ(card->ContactCount(), 4 * 4);
+
+    // A failed edge find has posted its own end: the centring posts nothing more.
+    events.Clear();
+    card->SetPositionDirect(AxisX, 5300);
+    card->SetPositionDirect(AxisY, -200);
+    ASSERT_TRUE(driver->StartCentre(0, 0, 1, 0, 100));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTouch, skEdge}}));
+}
+
+// ---- Zero search ---------------------------------------------------------------------------
+
+TEST_F(WdmDriverSetupTest, ZeroSearches) {
+    struct TCase {
+        const char *name;
+        int code;
+        std::function<void(TSimulatedCard &)> machine;
+        std::vector<TMachineEvent> expected;
+        std::function<void(const TSimulatedCard &)> check;
+    };
+    auto xMark = [](TSimulatedCard &c) {
+        c.SetLimitSwitches(AxisX, -50000, 50000);
+        c.SetZeroSignal(AxisX, -47000);
+    };
+    const TCase cases[] = {
+        {"X, mark within the search distance",
+         0,
+         xMark,
+         {{evZeroDone, skZero}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.Position(AxisX), -47000); }},
+        {"X, no mark",
+         0,
+         [](TSimulatedCard &c) { c.SetLimitSwitches(AxisX, -50000, 50000); },
+         {{evZeroNotFound, skZero}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.Position(AxisX), -45000); }},
+        {"Y, mark beyond the search distance and its offset",
+         1,
+         [](TSimulatedCard &c) {
+             c.SetLimitSwitches(AxisY, -50000, 50000);
+             c.SetZeroSignal(AxisY, -50000 + 30001);
+         },
+         {{evZeroNotFound, skZero}},
+         nullptr},
+        {"Y, mark within the Y offset",
+         1,
+         [](TSimulatedCard &c) {
+             c.SetLimitSwitches(AxisY, -50000, 50000);
+             c.SetZeroSignal(AxisY, -50000 + 29000);
+         },
+         {{evZeroDone, skZero}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.Position(AxisY), -21000); }},
+        {"motor error",
+         0,
+         [](TSimulatedCard &c) { c.SetMotorState(3); },
+         {{evMotorErrorU, skZero}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.CallCount(IOCTL_SEND_MOVE), 0); }},
+        {"U with the UV protection open",
+         2,
+         [](TSimulatedCard &c) { c.SetUVProtectOpen(true); },
+         {{evUVProtect, skMove}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.CallCount(IOCTL_SEND_MOVE), 0); }},
+        {"no switch: the first run ends otherwise",
+         0,
+         [](TSimulatedCard &c) { c.ScriptStatus(16, 10); },
+         {{evOverloadX, skZero}},
+         nullptr},
+        {"Z by its switch",
+         4,
+         [](TSimulatedCard &c) { c.SetLimitSwitches(AxisZ, -90000, 20000); },
+         {{evZeroDone, skZero}},
+         [](const TSimulatedCard &c) { EXPECT_EQ(c.Position(AxisZ), 19500); }},
+        {"Z switch releasing late",
+         4,
+         [](TSimulatedCard &c) {
+             c.SetLimitSwitches(AxisZ, -90000, 20000);
+             c.SetLimitRelease(AxisZ, 2500);
+         },
+         {{evZeroNotFound, skZero}},
+         nullptr},
+        {"Z switch releasing in time",
+         4,
+         [](TSimulatedCard &c) {
+             c.SetLimitSwitches(AxisZ, -90000, 20000);
+             c.SetLimitRelease(AxisZ, 900);
+         },
+         {{evZeroDone, skZero}},
+         nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver = nullptr;
+        events.Clear();
+        SetUp();
+        c.machine(*card);
+        ASSERT_TRUE(driver->StartZeroSearch(uint8_t(c.code)));
+        EXPECT_FALSE(card->LimitCheck());
+        EXPECT_EQ(finish(), c.expected);
+        expectZeroSearchEnded();
+        if (c.check)
+            c.check(*card);
+    }
+}
+
+TEST_F(WdmDriverSetupTest, ZeroSearchSettingsAndMachineTypes) {
+    folder.Write("JQVidu.ini", "[Zero]\nSearchDist=1000\nXZeroCoor=500\nBackDisk=50\nUVBackDist=700\n");
+    card->SetLimitSwitches(AxisX, -50000, 50000);
+    card->SetZeroSignal(AxisX, -48400); // 1600 from the switch: beyond 1000 + 500
+    ASSERT_TRUE(driver->StartZeroSearch(0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroNotFound, skZero}}));
+    EXPECT_EQ(card->Position(AxisX), -48500);
+
+    events.Clear();
+    card->SetZeroSignal(AxisX, -48700);
+    ASSERT_TRUE(driver->StartZeroSearch(0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZero}}));
+    EXPECT_EQ(card->Position(AxisX), -48700);
+
+    // U on a machine of type 5 or above is found by its switch, backed off by UVBackDist.
+    events.Clear();
+    globaldata::AppInformation.MachineType = 5;
+    card->SetLimitSwitches(AxisU, -30000, 30000);
+    ASSERT_TRUE(driver->StartZeroSearch(2));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZero}}));
+    EXPECT_EQ(card->Position(AxisU), -29300);
+    expectZeroSearchEnded();
+
+    EXPECT_FALSE(driver->StartZeroSearch(6));
+    EXPECT_FALSE(driver->StartZeroSearch(13));
+}
+
+TEST_F(WdmDriverSetupTest, BothAxesSearchYXYXAndPostOnce) {
+    card->SetLimitSwitches(AxisX, -50000, 50000);
+    card->SetLimitSwitches(AxisY, -60000, 60000);
+    card->SetZeroSignal(AxisX, -46000);
+    card->SetZeroSignal(AxisY, -40000);
+    ASSERT_TRUE(driver->StartZeroSearch(14));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZero}}));
+    const TAxisCoor x = AxisFlagRecord(0, 1), y = AxisFlagRecord(1, 1), none{};
+    // Each search watches its axis twice (search and fine search) and stops watching between.
+    EXPECT_EQ(card->ZeroAxes, (std::vector<TAxisCoor>{y, none, y, x, none, x, y, none, y, x, none, x, none}));
+    EXPECT_EQ(card->Position(), MakeAxisCoor(-46000, -40000, 0, 0, 0));
+    expectZeroSearchEnded();
+
+    // A failed first search ends the whole command.
+    events.Clear();
+    card->ZeroAxes.clear();
+    card->SetZeroSignal(AxisY, -10000);
+    ASSERT_TRUE(driver->StartZeroSearch(14));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroNotFound, skZero}}));
+    EXPECT_EQ(card->ZeroAxes, (std::vector<TAxisCoor>{y, none}));
+}
+
+TEST_F(WdmDriverSetupTest, StopsOfAZeroSearchPostNothing) {
+    const struct {
+        const char *name;
+        int code;
+        TAxisCoor move;
+    } cases[] = {
+        {"run to the switch", 0, xMove(-2000000)},
+        {"search", 0, xMove(5000)},
+        {"back-off", 0, xMove(-200)},
+        {"fine search", 0, xMove(400)},
+        {"Z check move", 4, MakeAxisCoor(0, 0, 0, 0, 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.Clear();
+        card->SetLimitSwitches(AxisX, -50000, 50000);
+        card->SetLimitSwitches(AxisZ, -90000, 20000);
+        card->SetZeroSignal(AxisX, -47000);
+        card->AfterSending(IOCTL_SEND_MOVE, c.move, [this] { driver->StopZeroSearch(); });
+        ASSERT_TRUE(driver->StartZeroSearch(uint8_t(c.code)));
+        EXPECT_TRUE(finish().empty());
+        expectZeroSearchEnded();
+    }
+}
+
+TEST_F(WdmDriverSetupTest, AAxisZeroSearch) {
+    card->SetAZeroDelay(3000);
+    const uint32_t start = GetTickCount();
+    ASSERT_TRUE(driver->StartZeroSearch(5));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZMove}}));
+    EXPECT_GE(GetTickCount() - start, 3000u);
+    EXPECT_LT(GetTickCount() - start, 3200u);
+    EXPECT_EQ(card->OutputPort(0x22C) & 0x40, 0);
+    EXPECT_EQ(card->Position(TSimulatedCard::AxisA), 0);
+    expectZeroSearchEnded();
+
+    // It polls until stopped: the stop is reported.
+    events.Clear();
+    card->SetAZeroDelay(0x7FFFFFFF);
+    ASSERT_TRUE(driver->StartZeroSearch(5));
+    ASSERT_TRUE(eventually([&] { return (card->OutputPort(0x22C) & 0x40) != 0; }));
+    driver->StopZeroSearch();
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evCutStopped, skZMove}}));
+    EXPECT_EQ(card->OutputPort(0x22C) & 0x40, 0);
+    EXPECT_EQ(endStatus, 0);
+    expectZeroSearchEnded();
+}
+
+TEST_F(WdmDriverSetupTest, WithoutACardTheZeroSearchReportsTheMotorState) {
+    driver = std::make_unique<TWdmDriver>();
+    driver->MainWindow = &events;
+    ASSERT_TRUE(driver->StartZeroSearch(0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evNoPower, skZero}}));
+}
+
+} // namespace
