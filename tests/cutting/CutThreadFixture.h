@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,14 @@ inline std::string CuttingData(const std::string &name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A line of the element file.
+inline std::string ElementLine(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int kind, int ratio,
+                               int line) {
+    char text[100];
+    std::snprintf(text, sizeof text, "%10d%10d%10d%10d%10d%10d%10d\r\n", d0, d1, d2, d3, kind, ratio, line);
+    return text;
+}
+
 constexpr TAxisCoor CutStart{100000, 50000, 30, -40, 60000};
 
 class CutThreadFixture : public ::testing::Test {
@@ -154,13 +163,9 @@ protected:
     }
 
     void WriteElements(const std::string &text) { folder.Write("Temp/inter.txt", text); }
-    // An element line of the file.
     static std::string Element(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int kind, int ratio,
                                int line) {
-        char text[100];
-        std::snprintf(text, sizeof text, "%10d%10d%10d%10d%10d%10d%10d\r\n", d0, d1, d2, d3, kind, ratio,
-                      line);
-        return text;
+        return ElementLine(d0, d1, d2, d3, kind, ratio, line);
     }
 
     // A new cut of the element file from the current position.
