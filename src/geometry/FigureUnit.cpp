@@ -1295,3 +1295,978 @@ void OrthoPoint(double MX, double MY, double BX, double BY, double L, bool Flag,
     else
         Result = MakeDoublePoint(MX < BX ? BX - L : BX + L, BY);
 }
+
+// ---- Tangent circles, common tangents, fillets, polygon test ----
+
+namespace {
+
+constexpr double EdgeEps = 0.000001;  // an edge's x coefficient below it: a horizontal edge
+constexpr double ParallelEps = 1e-12; // 1 - cos^2 of a chord parallel to the line (no second root)
+
+struct V2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+V2 operator+(V2 a, V2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+V2 operator-(V2 a, V2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+V2 operator*(double k, V2 a) {
+    return {k * a.x, k * a.y};
+}
+double dot(V2 a, V2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+double len(V2 a) {
+    return std::hypot(a.x, a.y);
+}
+V2 unit(V2 a) {
+    return (1.0 / len(a)) * a;
+}
+bool same(V2 a, V2 b) {
+    return coincide(a.x, a.y, b.x, b.y);
+}
+bool insideCircle(V2 p, V2 c, double r) {
+    return PointInCircle(p.x, p.y, c.x, c.y, r);
+}
+
+void output(V2 p, double &x, double &y) {
+    x = p.x;
+    y = p.y;
+}
+
+// The line through P1 and P2 as n.C + c = signed distance of C; sign turns the normal round.
+struct SignedLine {
+    V2 n;
+    double c = 0.0;
+    bool ok = false;
+};
+
+SignedLine signedLine(double x1, double y1, double x2, double y2, double sign) {
+    double a = y2 - y1;
+    double b = x1 - x2;
+    double norm = std::hypot(a, b);
+    if (eq(norm, 0.0))
+        return {};
+    return {{sign * a / norm, sign * b / norm}, sign * (x2 * y1 - x1 * y2) / norm, true};
+}
+
+// The roots of a t^2 + b t + c with the tangent-circle conventions: a = 0 (exactly) fails, a
+// discriminant within 0.0001 of 0 is 0. plus takes +sqrt.
+bool tangentRoots(double a, double b, double c, double &plus, double &minus) {
+    if (a == 0.0)
+        return false;
+    double d = b * b - 4.0 * a * c;
+    if (eq(d, 0.0))
+        d = 0.0;
+    if (!(d >= 0.0))
+        return false;
+    double root = std::sqrt(d);
+    plus = (-b + root) / (2.0 * a);
+    minus = (-b - root) / (2.0 * a);
+    return std::isfinite(plus) && std::isfinite(minus);
+}
+
+// C = c0 + r c1 from the equations a1.C = b1 + r s1 and a2.C = b2 + r s2; False when they are
+// about dependent.
+bool linearInR(V2 a1, double b1, double s1, V2 a2, double b2, double s2, V2 &c0, V2 &c1) {
+    double det = a1.x * a2.y - a1.y * a2.x;
+    if (eq(det, 0.0))
+        return false;
+    c0 = {(b1 * a2.y - a1.y * b2) / det, (a1.x * b2 - b1 * a2.x) / det};
+    c1 = {(s1 * a2.y - a1.y * s2) / det, (a1.x * s2 - s1 * a2.x) / det};
+    return true;
+}
+
+// Coefficients of |c0 + r c1 - q|^2 = (r + k)^2 as a r^2 + b r + c = 0.
+void distanceQuadratic(V2 c0, V2 c1, V2 q, double k, double &a, double &b, double &c) {
+    V2 e = c0 - q;
+    a = dot(c1, c1) - 1.0;
+    b = 2.0 * (dot(c1, e) - k);
+    c = dot(e, e) - k * k;
+}
+
+double smallerAbs(double r1, double r2) { // ties give r2
+    return std::fabs(r1) < std::fabs(r2) ? r1 : r2;
+}
+double largerAbs(double r1, double r2) { // ties give r1
+    return std::fabs(r1) >= std::fabs(r2) ? r1 : r2;
+}
+
+// The root a Mode of the three-entity solvers takes, r1 with +sqrt and r2 with -sqrt.
+bool rootByMode(int mode, double r1, double r2, double &r) {
+    switch (mode) {
+    case 0:
+        r = smallerAbs(r1, r2);
+        return true;
+    case 1:
+        r = largerAbs(r1, r2);
+        return true;
+    case 2:
+        r = r1 > 0.0 ? r1 : r2;
+        return true;
+    case 3:
+        r = r1 <= 0.0 ? r1 : r2;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writes a centre c and the radius that takes the circle through p; False for a centre out of range.
+bool circleThrough(V2 c, V2 p, double &x, double &y, double &radius) {
+    if (!usable({c.x, c.y}))
+        return false;
+    output(c, x, y);
+    radius = len(c - p);
+    return true;
+}
+
+enum class RStep { Dependent, NoRoot, Found };
+
+// The circle whose centre C = k0 + r k1 follows from a1.C = b1 + r s1 and a2.C = b2 + r s2 and whose
+// signed radius r makes |C - q| = r + k. strict takes the roots with the tangent conventions, else
+// with SolveQuadratic; pick chooses between the +sqrt and the -sqrt root.
+template <class Pick>
+RStep circleInR(V2 a1, double b1, double s1, V2 a2, double b2, double s2, V2 q, double k, bool strict,
+                Pick pick, V2 &centre, double &r) {
+    V2 k0, k1;
+    if (!linearInR(a1, b1, s1, a2, b2, s2, k0, k1))
+        return RStep::Dependent;
+    double a = 0.0, b = 0.0, c = 0.0, r1 = 0.0, r2 = 0.0;
+    distanceQuadratic(k0, k1, q, k, a, b, c);
+    if (strict ? !tangentRoots(a, b, c, r1, r2) : SolveQuadratic(a, b, c, r1, r2) == 0)
+        return RStep::NoRoot;
+    r = pick(r1, r2);
+    centre = k0 + r * k1;
+    return usable({centre.x, centre.y}) ? RStep::Found : RStep::Dependent;
+}
+
+// Writes a found circle; False for the other steps.
+bool foundCircle(RStep step, V2 centre, double r, double &x, double &y, double &radius) {
+    if (step != RStep::Found)
+        return false;
+    output(centre, x, y);
+    radius = std::fabs(r);
+    return true;
+}
+
+// The middle parallel of two parallel lines as a point and slope (vertical: x = middle), and half
+// their distance.
+struct MiddleLine {
+    bool vertical = false;
+    double x = 0.0; // vertical: the middle's x
+    double m = 0.0; // otherwise y = m x + q
+    double q = 0.0;
+    double half = 0.0; // half the distance between the lines
+};
+
+MiddleLine middleLine(double x1, double y1, double x2, double y2, double x3, double y3) {
+    MiddleLine mid;
+    if (isVertical(x1, x2)) {
+        mid.vertical = true;
+        mid.x = (x1 + x3) / 2.0;
+        mid.half = std::fabs(x1 - x3) / 2.0;
+        return mid;
+    }
+    mid.m = (y2 - y1) / (x2 - x1);
+    double q1 = y1 - mid.m * x1;
+    double q2 = y3 - mid.m * x3;
+    mid.q = (q1 + q2) / 2.0;
+    mid.half = std::fabs(q1 - q2) / (2.0 * std::hypot(1.0, mid.m));
+    return mid;
+}
+
+// The two points of the circle of radius dist about q on the middle line, the first with the larger
+// x (the larger y on a vertical middle line); False when they miss it.
+bool onMiddleLine(const MiddleLine &mid, V2 q, double dist, V2 &first, V2 &second) {
+    if (mid.vertical) {
+        double off = std::fabs(q.x - mid.x);
+        if (off > dist + WorkEps)
+            return false;
+        double h = std::sqrt(std::fmax(dist * dist - off * off, 0.0));
+        first = {mid.x, q.y + h};
+        second = {mid.x, q.y - h};
+        return true;
+    }
+    double plus = 0.0, minus = 0.0;
+    if (!tangentRoots(1.0 + mid.m * mid.m, 2.0 * (mid.m * (mid.q - q.y) - q.x),
+                      q.x * q.x + (mid.q - q.y) * (mid.q - q.y) - dist * dist, plus, minus))
+        return false;
+    first = {plus, mid.m * plus + mid.q};
+    second = {minus, mid.m * minus + mid.q};
+    return true;
+}
+
+bool lineUsable(double x1, double y1, double x2, double y2) {
+    return !coincide(x1, y1, x2, y2);
+}
+
+} // namespace
+
+bool CircleThrough2PTangentLine(double X1, double Y1, double X2, double Y2, double L1X, double L1Y,
+                                double L2X, double L2Y, bool Selector, double &CX, double &CY, double &R) {
+    if (!usable({X1, Y1, X2, Y2, L1X, L1Y, L2X, L2Y}) || coincide(X1, Y1, X2, Y2) ||
+        !lineUsable(L1X, L1Y, L2X, L2Y))
+        return false;
+    bool on1 = IsOnLine(L1X, L1Y, L2X, L2Y, X1, Y1);
+    bool on2 = IsOnLine(L1X, L1Y, L2X, L2Y, X2, Y2);
+    if (on1 && on2)
+        return false;
+    if (!on1 && !on2 &&
+        PointAboveLine(L1X, L1Y, L2X, L2Y, X1, Y1) != PointAboveLine(L1X, L1Y, L2X, L2Y, X2, Y2))
+        return false;
+    SignedLine line = signedLine(L1X, L1Y, L2X, L2Y, 1.0);
+    V2 p1{X1, Y1}, p2{X2, Y2}, c;
+    if (on1 || on2) {
+        // Touching at the point on the line: the centre is on its normal, as far from it as from the other.
+        V2 t = on2 ? p2 : p1;
+        V2 o = on2 ? p1 : p2;
+        double side = dot(line.n, o - t);
+        if (eq(side, 0.0))
+            return false;
+        c = t + (dot(o - t, o - t) / (2.0 * side)) * line.n;
+    } else if (isHorizontal(L1Y, L2Y) && isHorizontal(Y1, Y2)) {
+        double cx = (X1 + X2) / 2.0;
+        c = {cx, (L1Y * L1Y - Y1 * Y1 - (cx - X1) * (cx - X1)) / (2.0 * L1Y - 2.0 * Y1)};
+    } else {
+        // Centres m + t v on the chord's bisector at equal distance from P1 and from the line.
+        V2 m = 0.5 * (p1 + p2);
+        V2 v = unit({-(Y2 - Y1), X2 - X1});
+        double e = line.c + dot(line.n, m);
+        double f = dot(line.n, v);
+        double h2 = dot(m - p1, m - p1);
+        double qa = 1.0 - f * f, qb = -2.0 * e * f, qc = h2 - e * e;
+        V2 ca, cb;
+        if (std::fabs(qa) < ParallelEps) {
+            if (qb == 0.0)
+                return false;
+            ca = cb = m + (-qc / qb) * v;
+        } else {
+            double plus = 0.0, minus = 0.0;
+            if (!tangentRoots(qa, qb, qc, plus, minus))
+                return false;
+            ca = m + plus * v;
+            cb = m + minus * v;
+        }
+        bool lineHorizontal = isHorizontal(L1Y, L2Y);
+        bool byY = !lineHorizontal && isHorizontal(Y1, Y2);
+        bool falseTakesLarger = !lineHorizontal && (isVertical(X1, X2) || isHorizontal(Y1, Y2));
+        bool aFirst = byY ? ca.y <= cb.y : ca.x <= cb.x;
+        V2 lo = aFirst ? ca : cb;
+        V2 hi = aFirst ? cb : ca;
+        c = Selector != falseTakesLarger ? hi : lo;
+    }
+    return circleThrough(c, {X1, Y1}, CX, CY, R);
+}
+
+bool CircleRadiusThroughPTangentLine(double PX, double PY, double QX, double QY, double L1X, double L1Y,
+                                     double L2X, double L2Y, double R, double &CX, double &CY) {
+    if (!usable({PX, PY, QX, QY, L1X, L1Y, L2X, L2Y, R}) || !lineUsable(L1X, L1Y, L2X, L2Y))
+        return false;
+    double d = PointLineDistance(PX, PY, L1X, L1Y, L2X, L2Y);
+    V2 p{PX, PY}, f;
+    PerpendicularFoot(L1X, L1Y, L2X, L2Y, PX, PY, f.x, f.y);
+    if (eq(d, 0.0))
+        return false;
+    if (eq(2.0 * R, d)) {
+        output(0.5 * (p + f), CX, CY);
+        return true;
+    }
+    if (d > 2.0 * R)
+        return false;
+    // On the parallel at R on P's side, at R from P.
+    V2 base = f + (R / d) * (p - f);
+    V2 u = unit({L2X - L1X, L2Y - L1Y});
+    double s = std::sqrt(std::fmax(R * R - (d - R) * (d - R), 0.0));
+    V2 c1 = base + s * u;
+    V2 c2 = base - s * u;
+    bool qSide = PointAboveLine(PX, PY, f.x, f.y, QX, QY);
+    output(PointAboveLine(PX, PY, f.x, f.y, c1.x, c1.y) == qSide ? c1 : c2, CX, CY);
+    return true;
+}
+
+bool CircleThrough2PTangentCircle(double X1, double Y1, double X2, double Y2, double C0X, double C0Y,
+                                  double R0, bool Selector, double &CX, double &CY, double &R) {
+    if (!usable({X1, Y1, X2, Y2, C0X, C0Y, R0}) || coincide(X1, Y1, X2, Y2))
+        return false;
+    if (PointInCircle(X1, Y1, C0X, C0Y, R0) != PointInCircle(X2, Y2, C0X, C0Y, R0))
+        return false;
+    // With the centre C on the bisector and L = |C - C0|^2 - |C - P1|^2 - R0^2 linear in the unknown,
+    // touching either way means L^2 = 4 R0^2 |C - P1|^2; the quadratic below is that divided by 4.
+    double r02 = R0 * R0;
+    double base = C0X * C0X + C0Y * C0Y - X1 * X1 - Y1 * Y1 - r02;
+    double qa = 0.0, qb = 0.0, qc = 0.0;
+    double k = 0.0, b = 0.0, m = 0.0;
+    bool horizontal = isHorizontal(Y1, Y2);
+    if (!horizontal) {
+        k = (X2 - X1) / (Y1 - Y2);
+        b = (X1 * X1 - X2 * X2 + Y1 * Y1 - Y2 * Y2) / (2.0 * (Y1 - Y2));
+        double a1 = (X1 - C0X) + k * (Y1 - C0Y);
+        double beta = 2.0 * b * (Y1 - C0Y) + base;
+        qa = a1 * a1 - (k * k + 1.0) * r02;
+        qb = a1 * beta - 2.0 * r02 * (k * (b - Y1) - X1);
+        qc = beta * beta / 4.0 - r02 * (X1 * X1 + (b - Y1) * (b - Y1));
+    } else {
+        m = (X1 + X2) / 2.0;
+        double a1 = Y1 - C0Y;
+        double beta = 2.0 * m * (X1 - C0X) + base;
+        qa = a1 * a1 - r02;
+        qb = a1 * beta + 2.0 * r02 * Y1;
+        qc = beta * beta / 4.0 - r02 * (Y1 * Y1 + (m - X1) * (m - X1));
+    }
+    double plus = 0.0, minus = 0.0;
+    if (!tangentRoots(qa, qb, qc, plus, minus))
+        return false;
+    double t = Selector ? plus : minus;
+    V2 c = horizontal ? V2{m, t} : V2{t, k * t + b};
+    return circleThrough(c, {X1, Y1}, CX, CY, R);
+}
+
+bool CircleRadiusThroughPTangentCircle(double PX, double PY, double QX, double QY, double C0X, double C0Y,
+                                       double R0, double R, bool Selector, double &CX, double &CY) {
+    if (!usable({PX, PY, QX, QY, C0X, C0Y, R0, R}) || coincide(PX, PY, QX, QY) || eq(R, 0.0) ||
+        PointOnEllipse(PX, PY, C0X, C0Y, R0, 0.0, 0.0))
+        return false;
+    double dist = 0.0;
+    if (!PointInCircle(PX, PY, C0X, C0Y, R0)) {
+        dist = Selector ? R0 + R : std::fabs(R0 - R);
+    } else {
+        if (R0 < R || eq(R0, R))
+            return false;
+        dist = R0 - R;
+    }
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    if (CircleCircleIntersect(PX, PY, C0X, C0Y, R, dist, ax, ay, bx, by) == 0)
+        return false;
+    bool qSide = PointAboveLine(PX, PY, C0X, C0Y, QX, QY);
+    bool takeA = PointAboveLine(PX, PY, C0X, C0Y, ax, ay) == qSide;
+    CX = takeA ? ax : bx;
+    CY = takeA ? ay : by;
+    return true;
+}
+
+bool CircleThroughPTangent2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                                   double PX, double PY, bool RootSelector, bool SenseSelector, double &CX,
+                                   double &CY, double &R) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, PX, PY}))
+        return false;
+    V2 c1{C1X, C1Y}, c2{C2X, C2Y}, p{PX, PY};
+    if (same(c1, c2)) {
+        bool in1 = insideCircle(p, c1, R1);
+        bool in2 = insideCircle(p, c1, R2);
+        if (in1 == in2 || R1 == R2)
+            return false;
+        double r = SenseSelector ? (R1 + R2) / 2.0 : std::fabs(R1 - R2) / 2.0;
+        double dist = SenseSelector ? std::fabs(R1 - R2) / 2.0 : (R1 + R2) / 2.0;
+        double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+        if (CircleCircleIntersect(C1X, C1Y, PX, PY, dist, r, ax, ay, bx, by) == 0)
+            return false;
+        CX = RootSelector ? bx : ax;
+        CY = RootSelector ? by : ay;
+        R = r;
+        return true;
+    }
+    // |C - Ci|^2 - |C - P|^2 = 2 si Ri R + Ri^2 for both circles; without R this is the line
+    // 2 w.C = kk of possible centres.
+    double s2 = SenseSelector ? -1.0 : 1.0;
+    double k1 = R1 * R1 - dot(c1, c1) + dot(p, p);
+    double k2 = R2 * R2 - dot(c2, c2) + dot(p, p);
+    V2 w = (s2 * R2) * (p - c1) - R1 * (p - c2);
+    double kk = s2 * R2 * k1 - R1 * k2;
+    if (eq(w.x, 0.0) && eq(w.y, 0.0))
+        return false;
+    // R from the larger circle's equation, squared, along the line C = q0 + t q1.
+    bool first = std::fabs(R1) >= std::fabs(R2);
+    V2 ci = first ? c1 : c2;
+    double ri = first ? R1 : R2;
+    double ki = first ? k1 : k2;
+    if (eq(ri, 0.0))
+        return false;
+    V2 q0, q1;
+    if (eq(w.y, 0.0)) {
+        q0 = {kk / (2.0 * w.x), 0.0};
+        q1 = {0.0, 1.0};
+    } else {
+        q0 = {0.0, kk / (2.0 * w.y)};
+        q1 = {1.0, -w.x / w.y};
+    }
+    double alpha = 2.0 * dot(q1, p - ci);
+    double beta = 2.0 * dot(q0, p - ci) - ki;
+    double f = 1.0 / (4.0 * ri * ri);
+    double qa = dot(q1, q1) - alpha * alpha * f;
+    double qb = 2.0 * dot(q1, q0 - p) - 2.0 * alpha * beta * f;
+    double qc = dot(q0 - p, q0 - p) - beta * beta * f;
+    double t = 0.0;
+    if (eq(qa, 0.0)) {
+        if (eq(qb, 0.0))
+            return false;
+        t = -qc / qb;
+    } else {
+        double plus = 0.0, minus = 0.0;
+        if (!tangentRoots(qa, qb, qc, plus, minus))
+            return false;
+        t = RootSelector ? plus : minus;
+    }
+    return circleThrough(q0 + t * q1, p, CX, CY, R);
+}
+
+bool CircleRadiusTangent2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                                 double R, double TestR, double &GX, double &GY) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, R, TestR, GX, GY}) || coincide(C1X, C1Y, C2X, C2Y))
+        return false;
+    auto offset = [&](double cx, double cy, double ri) {
+        bool outside = IsEqual(Distance(GX, GY, cx, cy), ri + TestR, TouchEps);
+        return outside ? ri + R : std::fabs(ri - R);
+    };
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    if (CircleCircleIntersect(C1X, C1Y, C2X, C2Y, offset(C1X, C1Y, R1), offset(C2X, C2Y, R2), ax, ay, bx,
+                              by) == 0)
+        return false;
+    bool takeA = Distance(ax, ay, GX, GY) < Distance(bx, by, GX, GY);
+    GX = takeA ? ax : bx;
+    GY = takeA ? ay : by;
+    return true;
+}
+
+bool CircleThroughPTangentCircleLine(double C0X, double C0Y, double R0, double L1X, double L1Y, double L2X,
+                                     double L2Y, double PX, double PY, bool RootSelector, bool SideSelector,
+                                     double &CX, double &CY, double &R) {
+    if (!usable({C0X, C0Y, R0, L1X, L1Y, L2X, L2Y, PX, PY}))
+        return false;
+    SignedLine line = signedLine(L1X, L1Y, L2X, L2Y, SideSelector ? -1.0 : 1.0);
+    if (!line.ok)
+        return false;
+    V2 c0{C0X, C0Y}, p{PX, PY};
+    // n.C = r - c on the line; |C - C0|^2 - |C - P|^2 = (r + sense R0)^2 - r^2; then |C - P| = |r|.
+    auto pick = [&](double r1, double r2) { return RootSelector ? smallerAbs(r1, r2) : largerAbs(r1, r2); };
+    for (double sense : {1.0, -1.0}) {
+        V2 centre;
+        double r = 0.0;
+        RStep step = circleInR(line.n, -line.c, 1.0, 2.0 * (p - c0), R0 * R0 - dot(c0, c0) + dot(p, p),
+                               2.0 * sense * R0, p, 0.0, false, pick, centre, r);
+        if (step != RStep::NoRoot)
+            return foundCircle(step, centre, r, CX, CY, R);
+    }
+    return false;
+}
+
+bool CircleThroughPTangent2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                                 double L2X2, double L2Y2, double PX, double PY, bool Selector, double &CX,
+                                 double &CY, double &R) {
+    if (!usable({L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, PX, PY}) ||
+        !lineUsable(L1X1, L1Y1, L1X2, L1Y2) || !lineUsable(L2X1, L2Y1, L2X2, L2Y2))
+        return false;
+    V2 p{PX, PY};
+    double vx = 0.0, vy = 0.0;
+    if (SegmentIntersect(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, vx, vy) == 0) {
+        // Between parallel lines: on the middle parallel at half their distance from P.
+        MiddleLine mid = middleLine(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1);
+        V2 first, second;
+        if (eq(mid.half, 0.0) || !onMiddleLine(mid, p, mid.half, first, second))
+            return false;
+        output(Selector ? first : second, CX, CY);
+        R = mid.half;
+        return true;
+    }
+    SignedLine n1 = signedLine(L1X1, L1Y1, L1X2, L1Y2, 1.0);
+    auto pick = [&](double r1, double r2) { return Selector ? r1 : r2; };
+    for (double s2 : {1.0, -1.0}) {
+        SignedLine n2 = signedLine(L2X1, L2Y1, L2X2, L2Y2, s2);
+        V2 centre;
+        double r = 0.0;
+        RStep step = circleInR(n1.n, -n1.c, 1.0, n2.n, -n2.c, 1.0, p, 0.0, false, pick, centre, r);
+        if (step != RStep::NoRoot)
+            return foundCircle(step, centre, r, CX, CY, R);
+    }
+    return false;
+}
+
+bool CircleRadiusTangent2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                               double L2X2, double L2Y2, double R, double &GX, double &GY) {
+    if (!usable({L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, R, GX, GY}))
+        return false;
+    V2 v;
+    if (SegmentIntersect(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, v.x, v.y) == 0)
+        return false;
+    V2 f1 = same({L1X1, L1Y1}, v) ? V2{L1X2, L1Y2} : V2{L1X1, L1Y1};
+    V2 f2 = same({L2X1, L2Y1}, v) ? V2{L2X2, L2Y2} : V2{L2X1, L2Y1};
+    double theta = SignedVertexAngle(v.x, v.y, f1.x, f1.y, f2.x, f2.y);
+    if (eq(theta, 0.0) || same(f1, v) || same(f2, v))
+        return false;
+    double half = std::fabs(theta) / 2.0 * DegToRad;
+    // The bisector between the two far ends, whichever way round they turn.
+    V2 bisector = unit(unit(f1 - v) + unit(f2 - v));
+    V2 candidate = v + (R / std::sin(half)) * bisector;
+    V2 g{GX, GY};
+    if (IsDegenerateTriangle(g.x, g.y, v.x, v.y, candidate.x, candidate.y)) {
+        if (InSegmentRange(v.x, v.y, candidate.x, candidate.y, g.x, g.y, false))
+            candidate = v - (candidate - v);
+    } else {
+        candidate = v + (R / std::cos(half)) * unit(g - v);
+    }
+    output(candidate, GX, GY);
+    return true;
+}
+
+bool CircleBetweenLineCircle(double L1X, double L1Y, double L2X, double L2Y, double C0X, double C0Y,
+                             double R0, double QX, double QY, double &CX, double &CY, double &R) {
+    if (!usable({L1X, L1Y, L2X, L2Y, C0X, C0Y, R0, QX, QY}) || !lineUsable(L1X, L1Y, L2X, L2Y))
+        return false;
+    V2 f, c0{C0X, C0Y};
+    PerpendicularFoot(L1X, L1Y, L2X, L2Y, C0X, C0Y, f.x, f.y);
+    double d = len(f - c0);
+    // A centre on the line gives lambda = -1: no circle touches the line there and the circle.
+    if (eq(R0, d) || eq(d, 0.0))
+        return false;
+    bool small = d < Distance(f.x, f.y, QX, QY);
+    double r = small ? (d + R0) / 2.0 : (d - R0) / 2.0;
+    if (eq(r, 0.0))
+        return false;
+    double lambda = small ? (r - R0) / r : (r + R0) / r;
+    if (eq(lambda + 1.0, 0.0))
+        return false;
+    output((1.0 / (lambda + 1.0)) * (lambda * f + c0), CX, CY);
+    R = std::fabs(r);
+    return true;
+}
+
+bool CircleBetween2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double PX,
+                           double PY, double W, bool Selector, double &CX, double &CY, double &R) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, PX, PY, W}) || coincide(C1X, C1Y, C2X, C2Y))
+        return false;
+    double d = Distance(C1X, C1Y, C2X, C2Y);
+    if (d == R1 + R2 || d == std::fabs(R1 - R2))
+        return false;
+    double dP = Distance(PX, PY, C1X, C1Y);
+    bool pIn1 = PointInCircle(PX, PY, C1X, C1Y, R1);
+    double r = 0.0, num = 0.0, den = 0.0;
+    // The centre divides C1C2 in the ratio lambda = num / den.
+    if (d > R1 + R2) {
+        if (!Selector && d < dP) {
+            r = (d + R1 + R2) / 2.0;
+            num = std::fabs(r - R1);
+            den = std::fabs(r - R2);
+        } else if (!Selector) {
+            r = (d + R1 - R2) / 2.0;
+            num = std::fabs(r - R1);
+            den = r + R2;
+        } else if (d < dP) {
+            r = (d - R1 + R2) / 2.0;
+            num = R1 + r;
+            den = std::fabs(r - R2);
+        } else {
+            r = (d - R1 - R2) / 2.0;
+            num = R1 + r;
+            den = R2 + r;
+        }
+    } else if (d < std::fabs(R1 - R2)) {
+        if (pIn1) {
+            bool near = std::fabs(R1 - d) <= 2.0 * W;
+            r = near ? std::fabs(R1 + R2 - d) / 2.0 : std::fabs(R1 - d - R2) / 2.0;
+            num = -std::fabs(R1 - r);
+            den = near ? std::fabs(R2 - r) : R2 + r;
+        } else {
+            bool nearC2 = Distance(PX, PY, C2X, C2Y) <= dP;
+            if (!Selector) {
+                r = nearC2 ? std::fabs(R2 + d + R1) / 2.0 : std::fabs(R2 + R1 - d) / 2.0;
+                num = -std::fabs(r - R1);
+                den = std::fabs(r - R2);
+            } else if (nearC2) {
+                r = std::fabs(R2 + d - R1) / 2.0;
+                num = -(r + R1);
+                den = std::fabs(r - d + R1);
+            } else {
+                r = std::fabs(R2 - d - R1) / 2.0;
+                num = -(r + R1);
+                den = d + r + R1;
+            }
+        }
+    } else if (!pIn1) {
+        if (!Selector && d < dP) {
+            r = (d + R1 + R2) / 2.0;
+            num = std::fabs(R1 - r);
+            den = std::fabs(R2 - r);
+        } else if (!Selector) {
+            r = std::fabs(d + R1 - R2) / 2.0;
+            num = -std::fabs(R1 - r);
+            den = R2 + r;
+        } else if (d < dP) {
+            r = std::fabs(d + R2 - R1) / 2.0;
+            num = -(R1 + r);
+            den = std::fabs(R2 - r);
+        } else {
+            r = (R1 + R2 - d) / 2.0;
+            num = std::fabs(R1 - r);
+            den = std::fabs(R2 - r);
+        }
+    } else if (PointInCircle(PX, PY, C2X, C2Y, R2)) {
+        r = std::fabs(R1 + R2 - d) / 2.0;
+        num = std::fabs(R1 - r);
+        den = std::fabs(R2 - r);
+    } else {
+        r = std::fabs(d + R1 - R2) / 2.0;
+        num = -std::fabs(R1 - r);
+        den = R2 + r;
+    }
+    if (eq(den, 0.0))
+        return false;
+    double lambda = num / den;
+    if (eq(lambda + 1.0, 0.0))
+        return false;
+    V2 c1{C1X, C1Y}, c2{C2X, C2Y};
+    output((1.0 / (lambda + 1.0)) * (lambda * c2 + c1), CX, CY);
+    R = r;
+    return true;
+}
+
+bool CircleTangent3Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double C3X,
+                           double C3Y, double R3, double &X, double &Y, double &R) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, C3X, C3Y, R3, X, Y, R}))
+        return false;
+    const V2 c[3] = {{C1X, C1Y}, {C2X, C2Y}, {C3X, C3Y}};
+    const double radius[3] = {R1, R2, R3};
+    double s[3];
+    int inside = 0;
+    for (int i = 0; i < 3; ++i) {
+        bool in = insideCircle(c[i], {X, Y}, R);
+        inside += in ? 1 : 0;
+        s[i] = in ? -1.0 : 1.0; // a centre inside the hint: the circle is enclosed
+    }
+    // |C - Ci|^2 - |C - C1|^2 = (r + si Ri)^2 - (r + s1 R1)^2 for circles 2 and 3.
+    auto row = [&](int i, V2 &a, double &b, double &sr) {
+        a = 2.0 * (c[0] - c[i]);
+        b = radius[i] * radius[i] - radius[0] * radius[0] - dot(c[i], c[i]) + dot(c[0], c[0]);
+        sr = 2.0 * (s[i] * radius[i] - s[0] * radius[0]);
+    };
+    V2 a2, a3, centre;
+    double b2 = 0.0, b3 = 0.0, sr2 = 0.0, sr3 = 0.0, r = 0.0;
+    row(1, a2, b2, sr2);
+    row(2, a3, b3, sr3);
+    auto pick = [&](double r1, double r2) { return inside <= 1 ? smallerAbs(r1, r2) : largerAbs(r1, r2); };
+    RStep step = circleInR(a2, b2, sr2, a3, b3, sr3, c[0], s[0] * radius[0], false, pick, centre, r);
+    return foundCircle(step, centre, r, X, Y, R);
+}
+
+bool CircleTangent2CirclesLine(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                               double L1X, double L1Y, double L2X, double L2Y, int Mode, double &CX,
+                               double &CY, double &R) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, L1X, L1Y, L2X, L2Y}) || Mode < 0 || Mode > 3)
+        return false;
+    SignedLine line = signedLine(L1X, L1Y, L2X, L2Y, -1.0);
+    if (!line.ok)
+        return false;
+    V2 c1{C1X, C1Y}, c2{C2X, C2Y};
+    double s2 = Mode >= 2 ? -1.0 : 1.0;
+    // |C - C1|^2 - |C - C2|^2 = (r + R1)^2 - (r + s2 R2)^2, and n.C + c = r.
+    auto pick = [&](double r1, double r2) {
+        double r = 0.0;
+        rootByMode(Mode, r1, r2, r);
+        return r;
+    };
+    V2 centre;
+    double r = 0.0;
+    RStep step = circleInR(2.0 * (c2 - c1), R1 * R1 - R2 * R2 - dot(c1, c1) + dot(c2, c2),
+                           2.0 * (R1 - s2 * R2), line.n, -line.c, 1.0, c1, R1, true, pick, centre, r);
+    return foundCircle(step, centre, r, CX, CY, R);
+}
+
+bool CircleTangentCircle2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                               double L2X2, double L2Y2, double C0X, double C0Y, double R0, int Mode,
+                               double &X, double &Y, double &R) {
+    if (!usable({L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, C0X, C0Y, R0, X, Y, R}) || Mode < 0 ||
+        Mode > 3 || !lineUsable(L1X1, L1Y1, L1X2, L1Y2) || !lineUsable(L2X1, L2Y1, L2X2, L2Y2) ||
+        SameLine(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2))
+        return false;
+    V2 c0{C0X, C0Y};
+    double vx = 0.0, vy = 0.0;
+    if (SegmentIntersect(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, vx, vy) == 0) {
+        // Between parallel lines; Modes 0 and 1 touch C0 from outside, 2 and 3 the other way.
+        MiddleLine mid = middleLine(L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1);
+        double dist = Mode < 2 ? R0 + mid.half : std::fabs(R0 - mid.half);
+        V2 first, second;
+        if (!onMiddleLine(mid, c0, dist, first, second))
+            return false;
+        output(Mode % 2 == 0 ? first : second, X, Y);
+        R = mid.half;
+        return true;
+    }
+    double s = PointInCircle(C0X, C0Y, X, Y, R) ? -1.0 : 1.0;
+    auto pick = [&](double r1, double r2) {
+        double r = 0.0;
+        rootByMode(Mode, r1, r2, r);
+        return r;
+    };
+    for (double s2 : {s, -s}) {
+        SignedLine n1 = signedLine(L1X1, L1Y1, L1X2, L1Y2, s);
+        SignedLine n2 = signedLine(L2X1, L2Y1, L2X2, L2Y2, s2);
+        V2 centre;
+        double r = 0.0;
+        RStep step = circleInR(n1.n, -n1.c, 1.0, n2.n, -n2.c, 1.0, c0, R0, true, pick, centre, r);
+        if (step != RStep::NoRoot)
+            return foundCircle(step, centre, r, X, Y, R);
+    }
+    return false;
+}
+
+bool CircleTangent3Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                         double L2X2, double L2Y2, double L3X1, double L3Y1, double L3X2, double L3Y2,
+                         double &X, double &Y, double &R) {
+    if (!usable({L1X1, L1Y1, L1X2, L1Y2, L2X1, L2Y1, L2X2, L2Y2, L3X1, L3Y1, L3X2, L3Y2, X, Y}))
+        return false;
+    struct Line {
+        V2 p, q;
+    };
+    const Line lines[3] = {
+        {{L1X1, L1Y1}, {L1X2, L1Y2}}, {{L2X1, L2Y1}, {L2X2, L2Y2}}, {{L3X1, L3Y1}, {L3X2, L3Y2}}};
+    for (const Line &l : lines)
+        if (same(l.p, l.q))
+            return false;
+    // vertex[i]: the crossing of the two lines other than line i.
+    V2 vertex[3];
+    bool crosses[3];
+    int parallel = -1; // the line that crosses a parallel pair
+    for (int i = 0; i < 3; ++i) {
+        const Line &a = lines[(i + 1) % 3];
+        const Line &b = lines[(i + 2) % 3];
+        if (SameLine(a.p.x, a.p.y, a.q.x, a.q.y, b.p.x, b.p.y, b.q.x, b.q.y))
+            return false;
+        crosses[i] = SegmentIntersect(a.p.x, a.p.y, a.q.x, a.q.y, b.p.x, b.p.y, b.q.x, b.q.y, vertex[i].x,
+                                      vertex[i].y) != 0;
+        if (!crosses[i])
+            parallel = i;
+    }
+    if (!crosses[0] && !crosses[1] && !crosses[2])
+        return false;
+    V2 hint{X, Y};
+    if (parallel >= 0) {
+        // Between the parallel pair, on its middle parallel, as far from the third line as from them.
+        const Line &a = lines[(parallel + 1) % 3];
+        const Line &b = lines[(parallel + 2) % 3];
+        const Line &t = lines[parallel];
+        V2 foot;
+        PerpendicularFoot(b.p.x, b.p.y, b.q.x, b.q.y, a.p.x, a.p.y, foot.x, foot.y);
+        double r = len(a.p - foot) / 2.0;
+        V2 m = 0.5 * (a.p + foot);
+        V2 u = unit(a.q - a.p);
+        V2 m0;
+        if (SegmentIntersect(m.x, m.y, m.x + u.x, m.y + u.y, t.p.x, t.p.y, t.q.x, t.q.y, m0.x, m0.y) == 0)
+            return false;
+        V2 w = unit(t.q - t.p);
+        double sine = std::fabs(u.x * w.y - u.y * w.x);
+        V2 c1 = m0 + (r / sine) * u;
+        V2 c2 = m0 - (r / sine) * u;
+        bool hintSide = PointAboveLine(t.p.x, t.p.y, t.q.x, t.q.y, hint.x, hint.y);
+        output(PointAboveLine(t.p.x, t.p.y, t.q.x, t.q.y, c1.x, c1.y) == hintSide ? c1 : c2, X, Y);
+        R = r;
+        return true;
+    }
+    // side[i] lies opposite vertex[i].
+    double side[3];
+    for (int i = 0; i < 3; ++i)
+        side[i] = len(vertex[(i + 1) % 3] - vertex[(i + 2) % 3]);
+    V2 e1 = vertex[1] - vertex[0], e2 = vertex[2] - vertex[0];
+    double area = std::fabs(e1.x * e2.y - e1.y * e2.x) / 2.0;
+    double perimeter = side[0] + side[1] + side[2];
+    if (eq(area, 0.0) || eq(perimeter, 0.0))
+        return false; // three lines through one point
+    V2 in = (1.0 / perimeter) * (side[0] * vertex[0] + side[1] * vertex[1] + side[2] * vertex[2]);
+    double inR = 2.0 * area / perimeter;
+    if (insideCircle(hint, in, inR)) {
+        output(in, X, Y);
+        R = inR;
+        return true;
+    }
+    // The excircle opposite vertex i has its centre at (-a_i V_i + a_j V_j + a_k V_k) / (2 (s - a_i)).
+    double s = perimeter / 2.0;
+    int best = -1;
+    V2 bestCentre;
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3, k = (i + 2) % 3;
+        V2 centre =
+            (1.0 / (2.0 * (s - side[i]))) * (side[j] * vertex[j] + side[k] * vertex[k] - side[i] * vertex[i]);
+        if (best < 0 || len(centre - hint) < len(bestCentre - hint)) {
+            best = i;
+            bestCentre = centre;
+        }
+    }
+    output(bestCentre, X, Y);
+    R = area / (s - side[best]);
+    return true;
+}
+
+namespace {
+
+// The tangents through S to circle 1, each as its feet on circle 1 and circle 2, appended from n on.
+int tangentsThrough(V2 s, V2 c1, double r1, V2 c2, std::array<TDoublePoint, 4> &touch1,
+                    std::array<TDoublePoint, 4> &touch2, int n) {
+    auto add = [&](V2 dir) {
+        V2 e = s + 100.0 * dir;
+        PerpendicularFoot(s.x, s.y, e.x, e.y, c1.x, c1.y, touch1[size_t(n)].X, touch1[size_t(n)].Y);
+        PerpendicularFoot(s.x, s.y, e.x, e.y, c2.x, c2.y, touch2[size_t(n)].X, touch2[size_t(n)].Y);
+        ++n;
+    };
+    // A line of slope m through S touches circle 1 where (m dx - dy)^2 = r1^2 (1 + m^2).
+    double dx = c1.x - s.x, dy = c1.y - s.y;
+    double qa = dx * dx - r1 * r1, qb = -2.0 * dx * dy, qc = dy * dy - r1 * r1;
+    if (eq(qa, 0.0)) {
+        add({0.0, 1.0});
+        if (!eq(qb, 0.0))
+            add({1.0, -qc / qb});
+        return n;
+    }
+    double m1 = 0.0, m2 = 0.0;
+    int roots = SolveQuadratic(qa, qb, qc, m1, m2);
+    if (roots > 0)
+        add({1.0, m1});
+    if (roots > 1)
+        add({1.0, m2});
+    return n;
+}
+
+} // namespace
+
+int CircleCommonTangents(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                         std::array<TDoublePoint, 4> &Touch1, std::array<TDoublePoint, 4> &Touch2) {
+    // A point circle or a negative radius has no tangents of its own.
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2}) || !(R1 > 0.0) || !(R2 > 0.0) || eq(R1, 0.0) || eq(R2, 0.0))
+        return 0;
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    int code = CircleCircleIntersect(C1X, C1Y, C2X, C2Y, R1, R2, ax, ay, bx, by);
+    V2 c1{C1X, C1Y}, c2{C2X, C2Y};
+    double d = len(c2 - c1);
+    bool apart = code == 0 && R1 + R2 < d;
+    bool touchOutside = code == 1 && IsEqual(R1 + R2, d, TouchEps);
+    if (code == 0 && !apart)
+        return 0;
+    V2 u = unit(c2 - c1);
+    if (code == 1 && !touchOutside) {
+        // Touching from inside: the one tangent at the touching point on the larger circle.
+        V2 t = R1 >= R2 ? c1 + R1 * u : c2 - R2 * u;
+        V2 e = t + V2{-u.y, u.x};
+        PerpendicularFoot(t.x, t.y, e.x, e.y, C1X, C1Y, Touch1[0].X, Touch1[0].Y);
+        PerpendicularFoot(t.x, t.y, e.x, e.y, C2X, C2Y, Touch2[0].X, Touch2[0].Y);
+        return 1;
+    }
+    int n = 0;
+    if (eq(R1, R2)) {
+        // The external tangents are the parallels to C1C2 at R1.
+        NormalOffsetPointsOnLine(C1X, C1Y, C2X, C2Y, C1X, C1Y, R1, Touch1[0].X, Touch1[0].Y, Touch1[1].X,
+                                 Touch1[1].Y);
+        NormalOffsetPointsOnLine(C1X, C1Y, C2X, C2Y, C2X, C2Y, R1, Touch2[0].X, Touch2[0].Y, Touch2[1].X,
+                                 Touch2[1].Y);
+        n = 2;
+    } else {
+        n = tangentsThrough((1.0 / (R2 - R1)) * (R2 * c1 - R1 * c2), c1, R1, c2, Touch1, Touch2, 0);
+    }
+    if (apart) {
+        n = tangentsThrough((1.0 / (R1 + R2)) * (R2 * c1 + R1 * c2), c1, R1, c2, Touch1, Touch2, n);
+    } else if (touchOutside) {
+        V2 t = c1 + R1 * u;
+        V2 e = t + V2{-u.y, u.x};
+        PerpendicularFoot(t.x, t.y, e.x, e.y, C1X, C1Y, Touch1[size_t(n)].X, Touch1[size_t(n)].Y);
+        PerpendicularFoot(t.x, t.y, e.x, e.y, C2X, C2Y, Touch2[size_t(n)].X, Touch2[size_t(n)].Y);
+        ++n;
+    }
+    return n;
+}
+
+bool FilletLineCircle(double L1X, double L1Y, double L2X, double L2Y, double C0X, double C0Y, double R0,
+                      double R, double P1X, double P1Y, double P2X, double P2Y, double &CX, double &CY) {
+    if (!usable({L1X, L1Y, L2X, L2Y, C0X, C0Y, R0, R, P1X, P1Y, P2X, P2Y}) || !lineUsable(L1X, L1Y, L2X, L2Y))
+        return false;
+    V2 a1, b1, a2, b2;
+    NormalOffsetPoints(L1X, L1Y, L2X, L2Y, L1X, L1Y, R, a1.x, a1.y, b1.x, b1.y);
+    NormalOffsetPoints(L1X, L1Y, L2X, L2Y, L2X, L2Y, R, a2.x, a2.y, b2.x, b2.y);
+    bool outside = !PointInCircle(P1X, P1Y, C0X, C0Y, R0) && !PointInCircle(P2X, P2Y, C0X, C0Y, R0);
+    double offset = outside ? R0 + R : R0 - R;
+    bool p1OnCircle = PointOnEllipse(P1X, P1Y, C0X, C0Y, R0, 0.0, 0.0);
+    bool pickAbove = p1OnCircle ? PointAboveLine(L1X, L1Y, L2X, L2Y, P1X, P1Y)
+                                : PointAboveLine(L1X, L1Y, L2X, L2Y, P2X, P2Y);
+    bool takeA = PointAboveLine(L1X, L1Y, L2X, L2Y, a1.x, a1.y) == pickAbove;
+    V2 s = takeA ? a1 : b1;
+    V2 e = takeA ? a2 : b2;
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    if (SegmentCircleIntersect(s.x, s.y, e.x, e.y, C0X, C0Y, offset, ax, ay, bx, by) == ccNone)
+        return false;
+    bool nearA = Distance(ax, ay, P1X, P1Y) <= Distance(bx, by, P1X, P1Y);
+    CX = nearA ? ax : bx;
+    CY = nearA ? ay : by;
+    return true;
+}
+
+bool FilletCircleCircle(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double R,
+                        double AX, double AY, double BX, double BY, double &CX, double &CY) {
+    if (!usable({C1X, C1Y, R1, C2X, C2Y, R2, R, AX, AY, BX, BY}) ||
+        (coincide(C1X, C1Y, C2X, C2Y) && eq(R1, R2)))
+        return false;
+    double d = Distance(C1X, C1Y, C2X, C2Y);
+    bool apart = eq(d, R1 + R2) || d > R1 + R2; // or touching from outside
+    bool nested = !apart && (eq(d, std::fabs(R1 - R2)) || d < std::fabs(R1 - R2));
+    double d1 = R1 + R, d2 = R2 + R;
+    if (nested) {
+        if (R1 <= R2)
+            d2 = std::fabs(R2 - R);
+        else
+            d1 = std::fabs(R1 - R);
+    } else if (!apart) {
+        if (PointInCircle(BX, BY, C1X, C1Y, R1))
+            d1 = std::fabs(R1 - R);
+        if (PointInCircle(AX, AY, C2X, C2Y, R2))
+            d2 = std::fabs(R2 - R);
+    }
+    double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
+    if (CircleCircleIntersect(C1X, C1Y, C2X, C2Y, d1, d2, ax, ay, bx, by) == 0)
+        return false;
+    bool nearA = Distance(ax, ay, AX, AY) <= Distance(bx, by, AX, AY);
+    CX = nearA ? ax : bx;
+    CY = nearA ? ay : by;
+    return true;
+}
+
+namespace {
+
+// The crossing count over the edges between consecutive vertices; at(i) gives vertex i.
+template <class At> bool pointInPolygon(int count, At at, double x, double y) {
+    if (count < 2 || !usable({x, y}))
+        return false;
+    int sum = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        TDoublePoint p = at(i), q = at(i + 1);
+        if (!usable({p.X, p.Y, q.X, q.Y}))
+            return false;
+        double a = 0.0, b = 0.0, c = 0.0;
+        LineEquation(p.X, p.Y, q.X, q.Y, a, b, c);
+        if (std::fabs(a) < EdgeEps)
+            continue;
+        double xc = -(b * y + c) / a;
+        // On the edge itself, not on its line beyond the ends.
+        bool inExtent = y >= std::fmin(p.Y, q.Y) - SignEps && y <= std::fmax(p.Y, q.Y) + SignEps;
+        if (inExtent && std::fabs(xc - x) < SignEps)
+            return true;
+        if (xc < x)
+            sum += SignOf(q.Y - y) - SignOf(p.Y - y);
+    }
+    return sum != 0;
+}
+
+} // namespace
+
+bool PointInPolygon(const TDoubleList &Poly, double X, double Y) {
+    return pointInPolygon(
+        Poly.Count(),
+        [&](int i) {
+            TDoubleItem item;
+            Poly.Get(i, item);
+            return MakeDoublePoint(item.X, item.Y);
+        },
+        X, Y);
+}
+
+bool PointInPolygon(std::span<const TDoublePoint> Poly, double X, double Y) {
+    int count = int(std::min(Poly.size(), size_t(1) << 30));
+    return pointInPolygon(
+        count, [&](int i) { return Poly[size_t(i)]; }, X, Y);
+}

@@ -262,3 +262,95 @@ void FootOnAngledLine(double X1, double Y1, double X2, double Y2, double Delta, 
 // The end of an orthogonal line from the base B toward the mouse M: on the horizontal or vertical
 // through B, whichever M is nearer; at M's x or y, or with Flag at distance L on M's side.
 void OrthoPoint(double MX, double MY, double BX, double BY, double L, bool Flag, TDoublePoint &Result);
+
+// ---- Tangent circles, common tangents, fillets, polygon test ----
+// Lines are infinite lines through two points (L1X, L1Y)-(L2X, L2Y); circles and arcs enter as centre
+// and radius. Every solver answers False (outputs unspecified unless said otherwise) when there is
+// no solution; none divides by zero. Where a selector picks a root of a quadratic A t^2 + B t + C,
+// False takes (-B - sqrt D) / 2A and True (-B + sqrt D) / 2A unless said otherwise; D within 0.0001
+// of 0 counts as 0.
+
+// The circle through P1 and P2 touching the line. Selector False takes the smaller centre X (the
+// larger X for a vertical chord, the larger Y for a horizontal chord, when the line is not
+// horizontal); True the other. A point on the line is the touching point (no choice).
+bool CircleThrough2PTangentLine(double X1, double Y1, double X2, double Y2, double L1X, double L1Y,
+                                double L2X, double L2Y, bool Selector, double &CX, double &CY, double &R);
+// The circle of radius R through P touching the line, on Q's side of the normal from P to the line.
+bool CircleRadiusThroughPTangentLine(double PX, double PY, double QX, double QY, double L1X, double L1Y,
+                                     double L2X, double L2Y, double R, double &CX, double &CY);
+// The circle through P1 and P2 touching the circle (C0, R0); the quadratic is in the centre's X on
+// the chord's bisector (in its Y for a horizontal chord).
+bool CircleThrough2PTangentCircle(double X1, double Y1, double X2, double Y2, double C0X, double C0Y,
+                                  double R0, bool Selector, double &CX, double &CY, double &R);
+// The circle of radius R through P touching the circle (C0, R0), on Q's side of the line P-C0. P
+// outside: Selector False touches from inside (centre distance |R0 - R|), True from outside.
+bool CircleRadiusThroughPTangentCircle(double PX, double PY, double QX, double QY, double C0X, double C0Y,
+                                       double R0, double R, bool Selector, double &CX, double &CY);
+// The circle through P touching both circles: SenseSelector False touches both the same way, True
+// opposite ways; RootSelector picks the root of the quadratic in the centre's X along the line of
+// possible centres (in Y when that line is vertical). Concentric circles: the circle in the ring
+// (False) or across the centre (True), RootSelector False taking the crossing right of C1 -> P.
+bool CircleThroughPTangent2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                                   double PX, double PY, bool RootSelector, bool SenseSelector, double &CX,
+                                   double &CY, double &R);
+// The centre of the circle of radius R touching both circles nearest to the guide point G, which it
+// replaces. A circle is touched from outside when G lies at Ri + TestR from its centre (within
+// 0.001), else from inside.
+bool CircleRadiusTangent2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                                 double R, double TestR, double &GX, double &GY);
+// The circle through P touching the circle and the line. SideSelector picks the side of the line,
+// RootSelector False the root of larger |r|, True the smaller.
+bool CircleThroughPTangentCircleLine(double C0X, double C0Y, double R0, double L1X, double L1Y, double L2X,
+                                     double L2Y, double PX, double PY, bool RootSelector, bool SideSelector,
+                                     double &CX, double &CY, double &R);
+// The circle through P touching both lines.
+bool CircleThroughPTangent2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                                 double L2X2, double L2Y2, double PX, double PY, bool Selector, double &CX,
+                                 double &CY, double &R);
+// The centre of the circle of radius R touching both lines, on the bisector the guide point G lies
+// on; it replaces G.
+bool CircleRadiusTangent2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                               double L2X2, double L2Y2, double R, double &GX, double &GY);
+// The circle touching the line at the foot of C0 and touching the circle: the smaller one when Q is
+// nearer to the foot than the circle's centre, else the larger.
+bool CircleBetweenLineCircle(double L1X, double L1Y, double L2X, double L2Y, double C0X, double C0Y,
+                             double R0, double QX, double QY, double &CX, double &CY, double &R);
+// A circle centred on the line C1C2 touching both circles, chosen by P, W and Selector.
+bool CircleBetween2Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double PX,
+                           double PY, double W, bool Selector, double &CX, double &CY, double &R);
+// The circle touching three circles; X, Y, R carry the hint circle in and the result out. A circle
+// whose centre lies inside the hint is enclosed by the result.
+bool CircleTangent3Circles(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double C3X,
+                           double C3Y, double R3, double &X, double &Y, double &R);
+// The circle touching two circles and the line: Modes 0 and 1 touch both circles the same way (the
+// smaller and the larger |r|), Modes 2 and 3 opposite ways (the positive and the other root).
+bool CircleTangent2CirclesLine(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                               double L1X, double L1Y, double L2X, double L2Y, int Mode, double &CX,
+                               double &CY, double &R);
+// The circle touching two lines and a circle; X, Y, R carry the hint circle in and the result out.
+// Between parallel lines Modes 0 and 1 touch the circle from outside, 2 and 3 the other way.
+bool CircleTangentCircle2Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                               double L2X2, double L2Y2, double C0X, double C0Y, double R0, int Mode,
+                               double &X, double &Y, double &R);
+// The circle touching three lines; X, Y carry a hint point in and the centre out. The incircle when
+// the hint lies inside it, else the excircle whose centre is nearest to the hint.
+bool CircleTangent3Lines(double L1X1, double L1Y1, double L1X2, double L1Y2, double L2X1, double L2Y1,
+                         double L2X2, double L2Y2, double L3X1, double L3Y1, double L3X2, double L3Y2,
+                         double &X, double &Y, double &R);
+// The common tangents of two circles, each line i as its touching points Touch1[i] on circle 1 and
+// Touch2[i] on circle 2: 4 (apart: two external, then two internal), 3 (touching from outside: two
+// external, then the tangent at the touching point), 2 (crossing), 1 (touching from inside), 0.
+int CircleCommonTangents(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2,
+                         std::array<TDoublePoint, 4> &Touch1, std::array<TDoublePoint, 4> &Touch2);
+// The centre of the rounding arc of radius R between the line and the circle; the picks P1, P2 choose
+// the offsets and the crossing (the one nearer to P1).
+bool FilletLineCircle(double L1X, double L1Y, double L2X, double L2Y, double C0X, double C0Y, double R0,
+                      double R, double P1X, double P1Y, double P2X, double P2Y, double &CX, double &CY);
+// The centre of the rounding arc of radius R between two circles, A picked on the first and B on the
+// second; the crossing nearer to A.
+bool FilletCircleCircle(double C1X, double C1Y, double R1, double C2X, double C2Y, double R2, double R,
+                        double AX, double AY, double BX, double BY, double &CX, double &CY);
+// (X, Y) inside the polygon of the listed vertices (closed by repeating the first; no closing edge is
+// added), or on one of its edges within 0.00001.
+bool PointInPolygon(const TDoubleList &Poly, double X, double Y);
+bool PointInPolygon(std::span<const TDoublePoint> Poly, double X, double Y);

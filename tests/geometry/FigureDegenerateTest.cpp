@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int MaxIn = 12;
+constexpr int MaxIn = 16;
 constexpr int MaxOut = 32;
 constexpr double Sentinel = 3.0;
 
@@ -127,6 +127,63 @@ std::vector<Routine> routines() {
                      OrthoPoint(a[0], a[1], a[2], a[3], a[4], true, q);
                      put(o, 0, {p, q});
                  }});
+    r.push_back({"circles through points touching lines", 11, [](const In &a, Out &o) {
+                     CircleThrough2PTangentLine(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8] > 0,
+                                                o[0], o[1], o[2]);
+                     CircleRadiusThroughPTangentLine(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                                                     o[3], o[4]);
+                     CircleThroughPTangent2Lines(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
+                                                 a[10] > 0, o[5], o[6], o[7]);
+                     CircleBetweenLineCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], o[8], o[9],
+                                             o[10]);
+                     CircleThroughPTangentCircleLine(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                                                     a[9] > 0, a[10] > 0, o[11], o[12], o[13]);
+                     FilletLineCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[0],
+                                      o[14], o[15]);
+                 }});
+    r.push_back({"circles through points touching circles", 10, [](const In &a, Out &o) {
+                     CircleThrough2PTangentCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7] > 0, o[0],
+                                                  o[1], o[2]);
+                     CircleRadiusThroughPTangentCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                                                       a[8] > 0, o[3], o[4]);
+                     CircleThroughPTangent2Circles(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8] > 0,
+                                                   a[9] > 0, o[5], o[6], o[7]);
+                     CircleBetween2Circles(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9] > 0,
+                                           o[8], o[9], o[10]);
+                     FilletCircleCircle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[0],
+                                        o[11], o[12]);
+                     std::array<TDoublePoint, 4> t1{}, t2{};
+                     int n = CircleCommonTangents(a[0], a[1], a[2], a[3], a[4], a[5], t1, t2);
+                     for (int i = 0; i < n; ++i)
+                         put(o, 13 + 4 * i, {t1[size_t(i)], t2[size_t(i)]});
+                 }});
+    // Solvers whose X, Y (and R) carry a hint in: checked when they answer True.
+    r.push_back(
+        {"solvers with a hint", 16, [](const In &a, Out &o) {
+             double x = a[12], y = a[13], rr = a[14];
+             if (CircleRadiusTangent2Circles(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], x, y))
+                 put(o, 0, {pt(x, y)});
+             x = a[12], y = a[13];
+             if (CircleRadiusTangent2Lines(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], x, y))
+                 put(o, 2, {pt(x, y)});
+             x = a[12], y = a[13];
+             if (CircleTangent3Circles(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], x, y, rr))
+                 o[4] = rr, put(o, 5, {pt(x, y)});
+             x = a[12], y = a[13], rr = a[14];
+             if (CircleTangentCircle2Lines(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
+                                           int(a[15] > 0) * 2, x, y, rr))
+                 o[7] = rr, put(o, 8, {pt(x, y)});
+             x = a[12], y = a[13];
+             if (CircleTangent3Lines(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11],
+                                     x, y, rr))
+                 o[10] = rr, put(o, 11, {pt(x, y)});
+             for (int mode = 0; mode < 4; ++mode)
+                 CircleTangent2CirclesLine(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], mode,
+                                           o[size_t(13 + 3 * mode)], o[size_t(14 + 3 * mode)],
+                                           o[size_t(15 + 3 * mode)]);
+             TDoublePoint poly[] = {pt(a[0], a[1]), pt(a[2], a[3]), pt(a[4], a[5]), pt(a[0], a[1])};
+             o[25] = PointInPolygon(std::span<const TDoublePoint>(poly), a[6], a[7]);
+         }});
     return r;
 }
 
