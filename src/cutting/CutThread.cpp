@@ -141,8 +141,9 @@ void TCutThread::reset() {
     PauseAfterReturn = true;
     StopPosition = ReturnStopCopy = StartRecord = PathPosition = TAxisCoor{};
     LastStepCode = 0;
-    AbsMoveDelta[0] = AbsMoveDelta[1] = 0;
-    WorkCoordRecord = TWorkCoord{};
+    AbsMoveDelta[0] = 0;
+    AbsMoveDelta[1] = 0;
+    WorkCoordRecord.Set(0, 0, 0, 0, 54);
     SparkMs = RunStartTick = SparkTick = 0;
     CarriedSparkMinutes = CarriedRunMinutes = 0;
     PauseRequest = false;
@@ -626,7 +627,7 @@ void TCutThread::execute(const TCutElement &e) {
         storeReturnPoint();
         break;
     case ckWorkStart:
-        WorkCoordRecord = {e.D0, e.D1, e.D2, e.D3, e.Ratio};
+        WorkCoordRecord.Set(e.D0, e.D1, e.D2, e.D3, e.Ratio);
         post(evWorkCoordChanged, e.Ratio);
         break;
     case ckOffset:
@@ -877,7 +878,7 @@ void TCutThread::finish() {
     SparkMs += GetTickCount() - SparkTick.load();
     cutEndOutputs();
     SaveStartCoor(StartRecord);
-    WorkCoordRecord = TWorkCoord{};
+    WorkCoordRecord.Set(0, 0, 0, 0, 54);
     Running = false;
     const int state = State.load();
     // The files and flags are settled before the main window hears of the end.

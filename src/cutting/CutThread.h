@@ -95,7 +95,7 @@ public:
     bool IsRunning() const { return Running.load(); }
     bool IsWireBreakStop() const { return WireBreakStop.load(); }
     bool IsReturnMoveActive() const { return ReturnMoveActive.load(); }
-    // Program path position reached (X, Y, U, V; Z 0).
+    // Program path position reached (X, Y, U, V; Z 0); while the thread is suspended.
     TAxisCoor GetPathPosition() const;
 
     // ---- Written by the main window ------------------------------------------------------------
@@ -112,9 +112,13 @@ private:
     // How a stop leaves the wire: off at once, after the drum wait of the M00 setting, or off at once
     // whatever the M state says.
     enum class TStopWire { Now, DrumM00, NoDrum };
+    // Read by the main window while the thread runs, so each value is atomic.
     struct TWorkCoord {
-        int32_t X = 0, Y = 0, U = 0, V = 0;
-        int32_t System = 54;
+        std::atomic<int32_t> X{0}, Y{0}, U{0}, V{0};
+        std::atomic<int32_t> System{54};
+        void Set(int32_t x, int32_t y, int32_t u, int32_t v, int32_t system) {
+            X = x, Y = y, U = u, V = v, System = system;
+        }
     };
 
     void reset();
@@ -166,7 +170,7 @@ private:
     TWorkCoord WorkCoordRecord;
     TAxisCoor PathPosition; // Z unused
     uint8_t LastStepCode = 0;
-    int32_t AbsMoveDelta[2] = {0, 0};
+    std::atomic<int32_t> AbsMoveDelta[2] = {0, 0};
     std::atomic<uint32_t> SparkMs{0}, RunStartTick{0}, SparkTick{0};
     uint16_t CarriedSparkMinutes = 0, CarriedRunMinutes = 0;
     uint8_t PendingStepCode = 0;

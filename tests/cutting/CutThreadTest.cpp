@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +144,37 @@ TEST_F(CutThreadTest, ProgramPausesDwellsAndCavityChanges) {
         }
         EXPECT_EQ(card->Position(), Offset(100, 100));
     }
+}
+
+TEST_F(CutThreadTest, WorkFrameAbsoluteMoveAndAxisAStops) {
+    WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(1000, 2000, 30, 40, 17, 55, 2) +
+                  Element(120000, 40000, 0, 0, 20, 0, 3) + Element(3600, 0, 0, 0, 21, 0, 4) +
+                  Element(202, 0, 0, 0, 5, 0, 5));
+    StartNew();
+    const int absMove = events.WaitFor({evAbsMove, evCutEnd}, 0);
+    ASSERT_GE(absMove, 0);
+    ASSERT_EQ(events.Events()[absMove].Code, evAbsMove);
+    EXPECT_EQ(events.Values(evWorkCoordChanged), (std::vector<intptr_t>{55}));
+    int32_t a = 0, b = 0;
+    thread->GetStartXY(a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(1000, 2000));
+    thread->GetStartUV(a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(30, 40));
+    thread->GetAbsMoveDelta(a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(120000 - CutStart.X, 40000 - CutStart.Y));
+    TAxisCoor stop;
+    thread->GetStopPosition(stop);
+    EXPECT_EQ(stop, MakeAxisCoor(120000, 40000, CutStart.U, CutStart.V, CutStart.Z));
+
+    thread->StartCut();
+    const int axisA = events.WaitFor({evAxisAMove, evCutEnd}, size_t(absMove) + 1);
+    ASSERT_GE(axisA, 0);
+    EXPECT_EQ(events.Events()[axisA].Code, evAxisAMove);
+    EXPECT_EQ(events.Events()[axisA].Value, 3600) << "the A value, not a kind";
+    thread->StartCut();
+    ASSERT_EQ(FinalCode(RunToEnd(size_t(axisA) + 1)), evCutEnd);
+    thread->GetStartXY(a, b);
+    EXPECT_EQ(std::make_pair(a, b), std::make_pair(0, 0)) << "the work frame record ends with the cut";
 }
 
 TEST_F(CutThreadTest, TakeCutSpeedGivesInchesPerMinuteOfThreeSeconds) {
