@@ -1,5 +1,8 @@
 #include "mainwindow/InterfaceUnit.h"
 
+#include "machine/MainHooks.h"
+#include "platform/SysUtils.h"
+
 TMainPageChoice ChooseMainPage(int tag, bool down) {
     TMainPageChoice choice;
     if (tag == 6 || tag < 1 || tag > 7) {
@@ -55,4 +58,46 @@ int MoveSheetOfTag(int tag) {
 
 int TrackBarLevel(int tag, int position) {
     return tag == 0 ? 15 - position : position;
+}
+
+bool ParseCoordText(const std::string &text, double &value) {
+    double parsed = 0;
+    if (TryStrToFloat(text, parsed) && parsed <= CoordLimit && parsed >= -CoordLimit) {
+        value = parsed;
+        return true;
+    }
+    value = 0;
+    ShowWarningMessage(MsgInputDataError, "Input data error!");
+    return false;
+}
+
+bool ParseCoordRounded(const std::string &text, double &value) {
+    if (!ParseCoordText(text, value))
+        return false;
+    value = double(Round(value * 100000.0)) / 100000.0;
+    return true;
+}
+
+namespace {
+bool isDigit(char key) {
+    return key >= '0' && key <= '9';
+}
+bool pass(char &key, bool allowed) {
+    if (!allowed)
+        key = 0;
+    return allowed;
+}
+} // namespace
+
+bool FilterNumberKey(char &key, bool positiveOnly) {
+    return pass(key, key == KeyBackspace || key == KeyEnter || key == '.' || isDigit(key) ||
+                         (key == '-' && !positiveOnly));
+}
+
+bool FilterIntegerKey(char &key, bool noSign) {
+    return pass(key, key == KeyBackspace || key == KeyEnter || isDigit(key) || (key == '-' && !noSign));
+}
+
+bool FilterEparKey(char &key) {
+    return pass(key, key == KeyBackspace || key == KeyEnter || isDigit(key));
 }

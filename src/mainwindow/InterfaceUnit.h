@@ -2,6 +2,8 @@
 // sub-buttons and the speed level of the track bars.
 #pragma once
 
+#include <string>
+
 // Sheet indexes of the main page control.
 enum : int {
     pgMoveWin = 0,
@@ -37,3 +39,27 @@ int MoveSheetOfTag(int tag);
 
 // Move speed level of a track bar: the Move page's (tag 0, top = fast) or the laser test's (tag 1).
 int TrackBarLevel(int tag, int position);
+
+// ---- Typed values ----------------------------------------------------------------------------
+// Message number of the input error box.
+constexpr int MsgInputDataError = 65294;
+constexpr double CoordLimit = 1999.99999;
+
+// A typed coordinate (inches, '.' as decimal point whatever the locale). Text that is no number,
+// or a value beyond +-1999.99999, gives 0, the warning "Input data error!" and false: a mistyped
+// target must never become a move to 0.
+bool ParseCoordText(const std::string &text, double &value);
+// The same, rounded to five decimals (ties to even).
+bool ParseCoordRounded(const std::string &text, double &value);
+
+// ---- Key filters of numeric edits --------------------------------------------------------------
+// Each lets its keys pass and turns any other into 0 (dropped); the answer is false for a dropped
+// key, and the caller beeps.
+constexpr char KeyBackspace = 8;
+constexpr char KeyEnter = 13;
+// Backspace, Enter, '.', digits, and '-' unless positiveOnly.
+bool FilterNumberKey(char &key, bool positiveOnly);
+// Backspace, Enter, digits, and '-' unless noSign.
+bool FilterIntegerKey(char &key, bool noSign);
+// Backspace and digits; Enter passes too and the caller then checks and applies the values.
+bool FilterEparKey(char &key);

@@ -155,6 +155,7 @@ void TMainFrm::buildFrame() {
     outer->addWidget(MessagePanel);
     buildBottomPanel();
     outer->addWidget(Panel38);
+    buildReadoutPages();
 }
 
 void TMainFrm::buildTitlePanel() {
@@ -321,7 +322,6 @@ void TMainFrm::buildPages() {
     PrgMoveSpeedTrackBar->setRange(0, 15);
     PrgMoveSpeedTrackBar->setInvertedAppearance(true);
     MoveSpeedLabel = MakeNamed<QLabel>("MoveSpeedLabel", prgMove);
-    prgLayout->addStretch(1);
     prgLayout->addWidget(MoveSpeedLabel);
     prgLayout->addWidget(PrgMoveSpeedTrackBar);
     connect(PrgMoveSpeedTrackBar, &QSlider::valueChanged, this, [this] { actTrackBarChangeExecute(0); });

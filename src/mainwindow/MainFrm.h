@@ -21,6 +21,7 @@
 #include <vector>
 
 class QFrame;
+class QLineEdit;
 class QMenu;
 class QAction;
 class QProgressBar;
@@ -72,6 +73,10 @@ public:
     virtual void SaveOnPowerFail() = 0;
     // Outputs off, resume file written, the thread ends.
     virtual void CutExit() = 0;
+    // Where the cut started, and the thread's start point pairs (read-outs of the cut).
+    virtual TAxisCoor GetStartRecord() const = 0;
+    virtual void GetStartXY(int32_t &x, int32_t &y) const = 0;
+    virtual void GetStartUV(int32_t &u, int32_t &v) const = 0;
 };
 
 // Steps that belong to pages and services built on top of this frame. Each does nothing until its
@@ -155,13 +160,32 @@ public:
     QToolButton *MainButton(int tag) const;
     QToolButton *MoveSubButton(int tag) const;
 
-    // ---- Read-outs and work frames ----
+    // ---- Read-outs and work frames (MainFrmCoor.cpp) ----
     void UpdateCoordinateDisplays(const TAxisCoor &pos);
     void ShowHomeCoordinates(const TAxisCoor &pos);
+    void ShowMoveCoordinates(const TAxisCoor &pos);
+    void ShowRunCutCoordinates(const TAxisCoor &pos);
+    void ShowRunLargeCoordinates(const TAxisCoor &pos);
+    void ShowRunSmallCoordinates(const TAxisCoor &pos);
+    void ShowStartPointCoordinates(const TAxisCoor &pos);
+    void ShowBreakPointCoordinates(const TAxisCoor &pos);
+    // `startXY`, `startUV`: the preview's start point pairs.
+    void ShowSimulationCoordinates(const TAxisCoor &pos);
+    void ResetMoveEntries(const TAxisCoor &pos);
     void RedrawCoordinateLabels();
+    // The title bar's frame display (called by SelectUserCoor through the hooks).
     void ShowUserCoorFrame(int frame);
+    void ShowRotateSwitch(bool on);
+    void ToggleFrameRotation(int frame);
+    void CoorRotateBtnClick();
+    void actMainWinWorkCoorButtonClickExecute(int tag);
+    void actWorkCoorIndexMenuClickExecute(int tag);
+    void actRunCutCoorSwitchMenuItemClickExecute(int tag);
     void ShowControllerModel(const char *model);
+    void ShowRecentFiles();
     void ShowClock();
+    // The current machine position (the driver's neutral answer without a card).
+    TAxisCoor CurrentPosition() const;
 
     // ---- Timers (MainFrmTimers.cpp) ----
     void SystemTimerTimer();
@@ -280,6 +304,33 @@ public:
     std::array<TLabelEx *, 5> MainWinCoorLabels{}; // MainWinXCoorLabel .. MainWinZCoorLabel
     std::array<TLabelEx *, 5> MainWinUserCoors{};  // MainWinXUserCoor .. MainWinZUserCoor
 
+    // Read-outs of the other pages.
+    using TReadoutRow = std::array<TLabelEx *, 5>;
+    TReadoutRow MoveCoorLabels{}, MoveWCoorLabels{};
+    QToolButton *MoveWinWorkCoorButton = nullptr;
+    QLabel *MoveEndCoorLabel = nullptr;
+    std::array<QLabel *, 5> MoveACPanels{}, MoveADPanels{}, MoveWCPanels{};
+    std::array<QLineEdit *, 5> MoveACEdits{}, MoveADEdits{}, MoveWCEdits{};
+    QFrame *RunTitlePanel = nullptr;
+    QLabel *RunFileNameLabel = nullptr;
+    QToolButton *RecentOpenFileButton = nullptr;
+    TReadoutRow RunCutCoorLabels{};
+    QToolButton *CoorTypeSwitchButton = nullptr;
+    TReadoutRow RunLargeCoorLabels{};
+    QLabel *LargeCoorTypeLabel = nullptr;
+    TReadoutRow CutSmallAbsCoor{}, CutSmallPartCoor{}, CutSmallProgCoor{}, CutSmallUserCoor{},
+        CutSmallStartCoor{}, CutSmallBPCoor{};
+    QToolButton *CutSmallWorkCoorButton = nullptr;
+    TReadoutRow SimRunCoorLabels{};
+
+    // Menus.
+    QMenu *WorkCoorIndexPopupMenu = nullptr;
+    std::array<QAction *, 5> WorkCoorMenuItems{};
+    QMenu *RunCutCoorSwitchPopupMenu = nullptr;
+    std::array<QAction *, 8> RunCutCoorSwitchMenuItems{};
+    QMenu *RecentOpenFilePopupMenu = nullptr;
+    std::array<QAction *, 5> RecentFiles{};
+
     // Move page: the speed track bars.
     QSlider *PrgMoveSpeedTrackBar = nullptr;
     QLabel *MoveSpeedLabel = nullptr;
@@ -300,6 +351,8 @@ private:
     void buildMainButtons();
     void buildPages();
     void buildHomePage();
+    void buildReadoutPages();
+    void buildFrameMenus();
     void buildMessagePanel();
     void buildBottomPanel();
     void fillMainWindowHooks();

@@ -115,10 +115,12 @@ void TMainFrm::ShowMainWindow() {
 }
 
 void TMainFrm::InitMainDisplays() {
-    TAxisCoor pos{};
-    MachineDriver()->GetPosition(pos);
+    const TAxisCoor pos = CurrentPosition();
     UpdateCoordinateDisplays(pos);
+    ShowStartPointCoordinates(pos);
+    ShowBreakPointCoordinates(pos);
     ResetAllPages();
+    ShowRecentFiles();
     call(Hooks.ResetRunDisplays);
     call(Hooks.LoadNotes);
     call(Hooks.InitTraceParaPage);

@@ -48,6 +48,12 @@ public:
         calls_.push_back(suspended_ ? "SaveOnPowerFail" : "SaveOnPowerFail(running)");
     }
     void CutExit() override { calls_.push_back(suspended_ ? "CutExit" : "CutExit(running)"); }
+    TAxisCoor GetStartRecord() const override { return StartRecord; }
+    void GetStartXY(int32_t &x, int32_t &y) const override { x = StartX, y = StartY; }
+    void GetStartUV(int32_t &u, int32_t &v) const override { u = StartU, v = StartV; }
+
+    TAxisCoor StartRecord{};
+    int32_t StartX = 0, StartY = 0, StartU = 0, StartV = 0;
 
 private:
     std::vector<std::string> &calls_;
