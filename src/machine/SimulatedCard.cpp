@@ -4,6 +4,7 @@
 #include "platform/Event.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -344,10 +345,19 @@ bool TSimulatedCard::touchingWith(const TAxes &pos, int32_t offset) const {
             const double r = double(f.radius) + offset;
             if (dx * dx + dy * dy >= r * r)
                 return true;
-        } else if (f.direction >= 0 ? int64_t(pos[f.axis]) >= int64_t(f.position) + offset
-                                    : int64_t(pos[f.axis]) <= int64_t(f.position) - offset) {
-            return true;
+            continue;
         }
+        // The wire's point over the work nearest to the edge: the tilt moves it by U (V) times the
+        // height over the guide distance, at the bottom or the top of the work.
+        double wire = pos[f.axis];
+        if (guides_ > 0 && (f.axis == AxisX || f.axis == AxisY)) {
+            const double tilt = pos[f.axis == AxisX ? AxisU : AxisV];
+            const double low = tilt * workBottom_ / guides_,
+                         high = tilt * (workBottom_ + workHeight_) / guides_;
+            wire += f.direction >= 0 ? std::max(low, high) : std::min(low, high);
+        }
+        if (f.direction >= 0 ? wire >= double(f.position) + offset : wire <= double(f.position) - offset)
+            return true;
     }
     return false;
 }
@@ -681,6 +691,15 @@ void TSimulatedCard::AddWorkBore(int32_t centreX, int32_t centreY, int32_t radiu
     bore.centreY = centreY;
     bore.radius = std::max<int32_t>(0, radius);
     work_.push_back(bore);
+    updateContact();
+}
+
+void TSimulatedCard::SetGuideGeometry(double workBottom, double workHeight, double guides) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool valid = std::isfinite(workBottom) && std::isfinite(workHeight) && std::isfinite(guides);
+    workBottom_ = valid ? workBottom : 0;
+    workHeight_ = valid ? workHeight : 0;
+    guides_ = valid ? guides : 0;
     updateContact();
 }
 

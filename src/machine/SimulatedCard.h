@@ -57,6 +57,11 @@ public:
     void AddWorkEdge(int axis, int32_t position, int direction);
     void AddWorkBore(int32_t centreX, int32_t centreY, int32_t radius);
     void ClearWorkEdge();
+    // Guide geometry (micrometres): the wire runs from the lower guide at X, Y to the upper guide
+    // `guides` above it, displaced by U, V; the work spans the heights `workBottom` .. `workBottom` +
+    // `workHeight` above the lower guide. An edge on X (Y) is touched by the wire's point nearest to
+    // it over that span. Without guides (0) the wire is straight at X, Y.
+    void SetGuideGeometry(double workBottom, double workHeight, double guides);
     // Offsets of successive contacts (the first one is that of the next contact): each moves the
     // surface that many micrometres deeper into the work, so the contact comes later. A contact
     // ends when the wire leaves the work; contacts beyond the list have no offset.
@@ -194,6 +199,7 @@ private:
     bool aZeroRunning_ = false;
     uint32_t aZeroStart_ = 0;
     bool speedFollowsLevel_ = false;
+    double workBottom_ = 0, workHeight_ = 0, guides_ = 0;
     bool scripted_ = false;
     int32_t scriptedStatus_ = 0;
     int scriptedStep_ = 0;

@@ -788,10 +788,17 @@ void TWdmDriver::runCommand(uint8_t mode, const TMoveRequest *request) {
     case cmCentre:
         DoCentre();
         break;
-    default:
-        // The cut runs in the cutting thread. Move scripts, the taper calibration and the axis
-        // test take their places here with their starters.
+    case cmMoveScript:
+        DoMoveScript();
         break;
+    case cmTaperTest:
+        DoTaperTest();
+        break;
+    case cmAxisTest:
+        DoAxisTest();
+        break;
+    default:
+        break; // the cut runs in the cutting thread
     }
 }
 

@@ -42,6 +42,9 @@ TAxisCoor AxisMoveRecord(int axis, int32_t distance);
 TAxisCoor AxisFlagRecord(int axis, int32_t flag);
 // The largest difference between any two of the three values.
 int64_t MaxDifference3(int32_t a, int32_t b, int32_t c);
+// A tilting move of the taper calibration: round(t) on X (axis 0) or Y (1), -t for direction 0 and
+// +t for 1, on the table; on U or V +t for direction 0 and -t for 1. Values beyond 32 bits are held.
+void TaperTestRecord(int axis, int direction, bool onXY, TAxisCoor &record, double t);
 
 class TWdmDriver : public TGlobalMachineLink, public TThread {
 public:
@@ -194,7 +197,8 @@ public:
     //  - EnterCutMode, Idle: the cutting thread or the main thread (cut start, stop and end).
     //  - SetSpeed, StepSpeedRamp (100 ms system timer), BeginSpeedRamp, EndSpeedRamp, RestartMotion:
     //    any thread; the ramp is kept consistent under its own lock.
-    //  - StartAlign, StartMiddle, StartCentre, StartZeroSearch: as StartMove.
+    //  - StartAlign, StartMiddle, StartCentre, StartZeroSearch, StartMoveScript, StartTaperTest,
+    //    StartAxisTest: as StartMove.
     //  - StopZeroSearch, EndZeroSearch, GetAlignError: any thread.
     //  - WaitMotion, MoveAndWait, AlignAxis, FindMiddle: the driver thread, inside a command.
     //  - SetReadyDelaySource and MainWindow: the main thread at start-up.
@@ -287,6 +291,25 @@ public:
     // After a successful edge find the spread of its accepted contacts, else the back distance.
     int32_t GetAlignError() const { return ParamValue.load(); }
 
+    // ---- Service commands: move script, taper calibration, axis test -----------------------------
+    // Steps `axis` through the moves and pauses of the script file (93 and 94 as each starts, 109 at
+    // the end unless a move failed); each move runs with the jog ramp and the stall watch.
+    bool StartMoveScript(const std::string &fileName, uint8_t axis);
+    // Measures the guide geometry by edge finds with the wire straight and tilted both ways and
+    // stores HA and HP in the active taper set (107, skTaperCal). The height is held at 10..270 mm.
+    // When the geometry cannot be worked out nothing is stored and (100, skTaperCal) is posted.
+    bool StartTaperTest(uint8_t axis, uint8_t direction, int32_t backDistance, double heightMm,
+                        double lengthMm, double angleDeg);
+    // Runs the axes of the mask (digits 10000 X, 1000 Y, 100 U, 10 V, 1 Z) from switch to switch
+    // until stopped; the limit check is off meanwhile.
+    bool StartAxisTest(int32_t axisMask);
+    void DoMoveScript();
+    void DoTaperTest();
+    void DoAxisTest();
+    std::atomic<double> ParamHeight{10}; // taper calibration, millimetres
+    std::atomic<double> ParamLength{0};
+    std::atomic<double> ParamAngle{0}; // degrees
+
     // Inside a command. AlignAxis answers true on success with Status 101; its failures are posted.
     bool AlignAxis(uint8_t axis, uint8_t direction, int32_t backDistance);
     // Status 104 on success; the moves between the edge finds post their failures with `kind`.
@@ -356,6 +379,9 @@ private:
     int zeroSignalSearch(int axis, const TZeroSettings &settings);
     void limitSwitchSearch(int axis, const TZeroSettings &settings);
     void axisAZeroSearch();
+    bool taperTilt(int axis, int direction, bool onXY, double t);
+    void taperTestFailed();
+    std::string scriptFile_; // guarded by commandMutex_
     // Resets MotionEvent before a motion is armed, for WaitMotion to keep.
     void armMotionEnd();
     bool sleepReadyDelay();

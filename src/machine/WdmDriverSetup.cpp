@@ -1,9 +1,12 @@
-// TWdmDriver's set-up commands: edge finding, centring on one or both axes and the zero search.
-// They run in the driver thread (see WdmDriver.h for who may call what).
+// TWdmDriver's set-up and service commands: edge finding, centring on one or both axes, the zero
+// search, move scripts, the taper calibration and the axis test. They run in the driver thread (see
+// WdmDriver.h for who may call what).
 #include "machine/WdmDriver.h"
 
 #include "machine/Interpolation.h"
 #include "machine/LogUnit.h"
+#include "machine/MachineState.h"
+#include "machine/MoveList.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -11,6 +14,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -27,9 +31,12 @@ int32_t clamp32(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The status of a motion that ran onto the axis' minus switch (Z: 15).
+// The status of a motion that ran onto the axis' minus switch (Z: 15) or plus switch (Z: 10).
 int32_t minusLimitStatus(int axis) {
     return axis == AxisZ ? dsLimitMinusZ : dsLimitMinusBase + axis;
+}
+int32_t plusLimitStatus(int axis) {
+    return axis == AxisZ ? dsLimitPlusZ : dsLimitPlusBase + axis;
 }
 
 uint8_t repeatCount(int repeat) {
@@ -556,4 +563,215 @@ void TWdmDriver::axisAZeroSearch() {
     ModifyPortBits(PortAxisA, BitAZeroStart, 0);
     queueResult(result, skZMove);
     Status = 0;
+}
+
+// ---- Move script ---------------------------------------------------------------------------
+
+bool TWdmDriver::StartMoveScript(const std::string &fileName, uint8_t axis) {
+    return startCommand(cmMoveScript, "StartMoveScript", [&] {
+        scriptFile_ = fileName;
+        ParamAxis = axis;
+    });
+}
+
+void TWdmDriver::DoMoveScript() {
+    std::string fileName;
+    {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        fileName = scriptFile_;
+    }
+    const TMoveList list(fileName);
+    const uint8_t axis = ParamAxis.load();
+    bool failed = false;
+    for (int index = 0; index < list.Count() && !failed; ++index) {
+        TMoveItem item;
+        list.GetItem(index, item);
+        if (item.Axis != axis)
+            continue;
+        if (item.Kind == TMoveList::KindMove) {
+            // Shown while the step runs, not after the script.
+            MainWindow.Post(evScriptStep, item.Value);
+            const TAxisCoor move = AxisFlagRecord(item.Axis, item.Value); // Z as written
+            TAxisCoor position;
+            GetPosition(position);
+            if (move.X != 0 || move.Y != 0 || move.U != 0 || move.V != 0)
+                BeginSpeedRamp();
+            StartCoorWatch(item.Axis, 100, position);
+            failed = !MoveAndWait(move, skScript, false);
+            StopCoorWatch();
+        } else {
+            MainWindow.Post(evScriptPause, item.Value);
+            pauseFor(item.Value < 1 ? 100 : uint32_t(item.Value));
+            EndSpeedRamp();
+            if (StopState.load() != 0)
+                break;
+        }
+    }
+    StopCoorWatch();
+    if (!failed)
+        queueResult(evMeasureEnd, skScript);
+}
+
+// ---- Taper calibration ---------------------------------------------------------------------
+
+void TaperTestRecord(int axis, int direction, bool onXY, TAxisCoor &record, double t) {
+    record = TAxisCoor{};
+    const double held = std::clamp(std::nearbyint(t), double(std::numeric_limits<int32_t>::min()),
+                                   double(std::numeric_limits<int32_t>::max()));
+    const int32_t value = std::isfinite(held) ? int32_t(held) : 0;
+    const int32_t minus = clamp32(-int64_t(value));
+    if (onXY) {
+        const int32_t v = direction == 0 ? minus : value;
+        (axis == AxisX ? record.X : record.Y) = v;
+    } else {
+        const int32_t v = direction == 0 ? value : minus;
+        (axis == AxisX ? record.U : record.V) = v;
+    }
+}
+
+bool TWdmDriver::StartTaperTest(uint8_t axis, uint8_t direction, int32_t backDistance, double heightMm,
+                                double lengthMm, double angleDeg) {
+    if (axis > AxisY) {
+        WriteLog(Format("wdm : StartTaperTest refused, axis %d", axis));
+        return false;
+    }
+    return startCommand(cmTaperTest, "StartTaperTest", [&] {
+        ParamAxis = axis;
+        ParamDirection = direction;
+        ParamValue = backDistance;
+        ParamHeight = std::isfinite(heightMm) ? std::clamp(heightMm, 10.0, 270.0) : 10.0;
+        ParamLength = lengthMm;
+        ParamAngle = angleDeg;
+    });
+}
+
+bool TWdmDriver::taperTilt(int axis, int direction, bool onXY, double t) {
+    TAxisCoor record;
+    TaperTestRecord(axis, direction, onXY, record, t);
+    SetSpeed(14);
+    return MoveAndWait(record, skEdge, false);
+}
+
+void TWdmDriver::taperTestFailed() {
+    WriteLog("wdm : Taper test failed");
+    queueResult(evStatusError, skTaperCal);
+}
+
+void TWdmDriver::DoTaperTest() {
+    const uint8_t axis = ParamAxis.load(), direction = ParamDirection.load();
+    const uint8_t other = direction == 0 ? 1 : 0;
+    const int32_t back = ParamValue.load();
+    const double height = ParamHeight.load();
+    const double tanAngle = std::tan(ParamAngle.load() * M_PI / 180.0);
+    TTaperPar par;
+    GetTaperPar(par);
+    par.HB = height * 1000.0;
+    par.HC = 0;
+    par.HD = ParamLength.load() * 1000.0;
+    // Without a tilt in the second pass there is nothing to measure.
+    if (!std::isfinite(tanAngle) || tanAngle == 0) {
+        taperTestFailed();
+        return;
+    }
+    const bool rotated = frameRotated();
+    double tilt = 10000;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            tilt = std::fabs(tanAngle * (par.HP + par.HD));
+            if (!std::isfinite(tilt) || std::nearbyint(tilt) == 0 ||
+                tilt > double(std::numeric_limits<int32_t>::max())) {
+                taperTestFailed();
+                return;
+            }
+        }
+        auto touch = [&](int32_t &contact, uint32_t before) {
+            if (before > 0)
+                pauseFor(before);
+            if (!AlignAxis(axis, direction, back))
+                return false;
+            pauseFor(100);
+            contact = framePosition(axis, rotated);
+            return true;
+        };
+        int32_t c1 = 0, c2 = 0, c3 = 0;
+        if (!touch(c1, 0) || !taperTilt(axis, direction, true, tilt) ||
+            !taperTilt(axis, direction, false, tilt))
+            return;
+        if (!touch(c2, 500) || !taperTilt(axis, other, false, tilt) ||
+            !taperTilt(axis, direction, true, tilt) || !taperTilt(axis, other, false, tilt))
+            return;
+        if (!touch(c3, 500) || !taperTilt(axis, direction, true, tilt) ||
+            !taperTilt(axis, direction, false, tilt))
+            return;
+        const double d1 = (double(c1) - c3) / 1000.0, d2 = (double(c2) - c1) / 1000.0;
+        if (std::fabs(d2 - d1) < 0.001) {
+            taperTestFailed();
+            return;
+        }
+        par.HA = std::fabs(height * d1 / (d2 - d1)) * 1000.0;
+        par.HP = std::fabs(height * (tilt / 1000.0) / (d2 - d1)) * 1000.0 - par.HD;
+        if (!std::isfinite(par.HA) || !std::isfinite(par.HP)) {
+            taperTestFailed();
+            return;
+        }
+        if (pass == 0)
+            pauseFor(500);
+    }
+    SetTaperPar(par);
+    Status = evTaperCalEnd;
+    queueResult(evTaperCalEnd, skTaperCal);
+}
+
+// ---- Axis test -----------------------------------------------------------------------------
+
+bool TWdmDriver::StartAxisTest(int32_t axisMask) {
+    return startCommand(cmAxisTest, "StartAxisTest", [&] { ParamValue = axisMask; });
+}
+
+void TWdmDriver::DoAxisTest() {
+    const int32_t mask = ParamValue.load();
+    if (mask <= 0)
+        return;
+    const bool selected[5] = {mask / 10000 >= 1, mask % 10000 / 1000 >= 1, mask % 1000 / 100 >= 1,
+                              mask % 100 / 10 >= 1, mask % 10 > 0};
+    TAxisCoor start;
+    GetPosition(start);
+    SetLimitCheck(false);
+    const TAxisCoor probe =
+        MakeAxisCoor(0, 0, selected[AxisU] ? ApproachDistance : 0, selected[AxisV] ? ApproachDistance : 0, 0);
+    if (!CheckUVProtect(probe)) {
+        SetLimitCheck(true);
+        queueResult(dsUVProtect, statusKind());
+        return;
+    }
+    // False when the test ends here; unexpected statuses are posted.
+    auto run = [&](const TAxisCoor &move, std::initializer_list<int32_t> expected) {
+        if (!runMotion(move, 1))
+            return false;
+        for (int32_t status : expected)
+            if (Status.load() == status)
+                return true;
+        queueResult(Status.load(), skMove);
+        return false;
+    };
+    bool going = true;
+    while (going) {
+        for (int axis = AxisX; axis <= AxisZ && going; ++axis) {
+            if (!selected[axis])
+                continue;
+            const int32_t minus = minusLimitStatus(axis), plus = plusLimitStatus(axis);
+            SetSpeed(15);
+            going = run(AxisMoveRecord(axis, -ApproachDistance), {minus}) && pauseFor(1000) &&
+                    run(AxisMoveRecord(axis, ApproachDistance), {plus}) && pauseFor(1000);
+            if (going) {
+                TAxisCoor now;
+                GetPosition(now);
+                // The way back in the card's own terms: no inversion of Z.
+                const int64_t back = int64_t(GetAxisValue(axis, start)) - GetAxisValue(axis, now);
+                going = run(AxisFlagRecord(axis, clamp32(back)), {dsMoveEnd, minus, plus});
+            }
+        }
+        going = going && pauseFor(1000);
+    }
+    SetLimitCheck(true);
 }

@@ -12,6 +12,10 @@
 
 namespace {
 
+TAxisCoor tableMove(int axis, int32_t value) {
+    return axis == AxisX ? MakeAxisCoor(value, 0, 0, 0, 0) : MakeAxisCoor(0, value, 0, 0, 0);
+}
+
 // Device calls as the driver makes them, without the driver.
 class SimulatedCardTest : public ::testing::Test {
 protected:
@@ -419,6 +423,39 @@ TEST_F(SimulatedCardTest, TouchStopHaltsAtTheFirstMicrometreOfContact) {
         EXPECT_EQ(fresh.Status(), 36);
         EXPECT_EQ(fresh.Position(), c.end);
         EXPECT_EQ(fresh.ContactCount(), 1);
+    }
+}
+
+TEST_F(SimulatedCardTest, TiltedWireTouchesWithItsPointNearestTheEdge) {
+    // Work from 20 mm to 70 mm above the lower guide, guides 100 mm apart.
+    struct TCase {
+        int axis, direction;
+        int32_t edge, tilt; // tilt on U for an X edge, on V for a Y edge
+        int32_t approach, contact;
+    };
+    const TCase cases[] = {
+        {AxisX, 1, 1000, 0, 10000, 1000},      // straight
+        {AxisX, 1, 1000, 10000, 10000, -6000}, // the top of the work leads by 7000
+        {AxisX, 1, 1000, -10000, 10000, 3000}, // the bottom leads by 2000
+        {AxisX, -1, -1000, 10000, -10000, -3000}, {AxisY, 1, 500, -20000, 10000, 4500},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.direction << " " << c.tilt);
+        TSimulatedCard fresh;
+        fresh.SetGuideGeometry(20000, 50000, 100000);
+        fresh.SetPositionDirect(c.axis == AxisX ? AxisU : AxisV, c.tilt);
+        fresh.SetPositionDirect(c.axis, -c.approach);
+        fresh.SetWorkEdge(c.axis, c.edge, c.direction);
+        size_t returned = 0;
+        uint8_t one[4], move[20];
+        PutInt32(one, 1);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_TOUCH_STOP, one, 4, nullptr, 0, returned));
+        AxisCoorToBytes(tableMove(c.axis, 2 * c.approach), move);
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SEND_MOVE, move, 20, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_MODE, one, 4, nullptr, 0, returned));
+        ASSERT_TRUE(fresh.DeviceIoControl(IOCTL_SET_MOTION_GATE, one, 4, nullptr, 0, returned));
+        EXPECT_EQ(fresh.Status(), 36);
+        EXPECT_EQ(fresh.Position(c.axis), c.contact);
     }
 }
 

@@ -6,51 +6,35 @@
 #include "machine/GlobalData.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineEvents.h"
+#include "machine/MachineState.h"
 #include "machine/SimulatedCard.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/MachineEvent.h"
 
+#include "HookedCard.h"
 #include "common/Eventually.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A simulated card that lets a test act right after a call of its choice (a stop arriving while a
-// given motion is armed) and keeps the zero-axis records in order.
-class THookedCard : public TSimulatedCard {
+// Records the events and lets a test act on one as it arrives (on the poster's thread).
+class TActingEventTarget : public TRecordingEventTarget {
 public:
-    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
-                         size_t &returned) override {
-        const bool done = TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
-        const auto *bytes = static_cast<const uint8_t *>(in);
-        if (code == IOCTL_SET_ZERO_AXIS && inSize == AxisCoorBytes)
-            ZeroAxes.push_back(AxisCoorFromBytes(bytes));
-        if (After && code == AfterCode && inSize == AxisCoorBytes && AxisCoorFromBytes(bytes) == AfterMove) {
-            auto after = std::move(After);
-            After = nullptr;
-            after();
-        }
-        return done;
+    void PostEvent(int code, intptr_t value) override {
+        TRecordingEventTarget::PostEvent(code, value);
+        if (OnPost)
+            OnPost(code);
     }
-    // Runs once after the move record `move` was sent with `code`.
-    void AfterSending(uint32_t code, const TAxisCoor &move, std::function<void()> action) {
-        AfterCode = code;
-        AfterMove = move;
-        After = std::move(action);
-    }
-    std::vector<TAxisCoor> ZeroAxes; // driver thread only while a command runs
-
-private:
-    uint32_t AfterCode = 0;
-    TAxisCoor AfterMove;
-    std::function<void()> After;
+    std::function<void(int code)> OnPost; // set while no command runs
 };
 
 TAxisCoor xMove(int32_t x) {
@@ -82,8 +66,8 @@ protected:
         globaldata::AppInformation.MachineType = 0;
         ClearEventLog();
     }
-    // The events of the command once it ended: a Z move of 0, refused at once, marks the end of
-    // what the command posted.
+    // Takes the events of the command once it ended: a Z move of 0, refused at once, marks the end
+    // of what the command posted.
     std::vector<TMachineEvent> finish() {
         EXPECT_TRUE(driver->WaitUntilIdle(20000));
         endStatus = driver->Status.load();
@@ -96,6 +80,7 @@ protected:
         }));
         EXPECT_TRUE(driver->WaitUntilIdle(20000));
         std::vector<TMachineEvent> all = events.Events();
+        events.Clear(); // taken: the next command's events start afresh
         if (!all.empty())
             all.pop_back();
         return all;
@@ -110,7 +95,7 @@ protected:
     TScopedClock scopedClock{clock};
     int32_t endStatus = 0; // the driver's Status when the command ended
     TTempFolder folder;
-    TRecordingEventTarget events; // outlives the driver
+    TActingEventTarget events; // outlives the driver
     std::unique_ptr<TWdmDriver> driver;
     THookedCard *card = nullptr;
 };
@@ -499,6 +484,206 @@ TEST_F(WdmDriverSetupTest, WithoutACardTheZeroSearchReportsTheMotorState) {
     driver->MainWindow = &events;
     ASSERT_TRUE(driver->StartZeroSearch(0));
     EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evNoPower, skZero}}));
+}
+
+// ---- Move script ---------------------------------------------------------------------------
+
+TEST_F(WdmDriverSetupTest, MoveScriptStepsItsAxisThroughMovesAndPauses) {
+    folder.Write("laser.txt", "0.5\r\n[X\r\n1.5\r\nP2\r\n[Y\r\n-0.001\r\n");
+    std::vector<bool> watchArmed;
+    card->AfterSending(IOCTL_SEND_MOVE, xMove(1500), [&] { watchArmed.push_back(IsCoorWatchArmed()); });
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{
+                            {evScriptStep, 1500}, {evScriptPause, 2000}, {evMeasureEnd, skScript}}));
+    EXPECT_EQ(clock.SleptTotal(), 2000u);
+    EXPECT_EQ(card->Position(), xMove(1500));
+    EXPECT_EQ(watchArmed, std::vector<bool>{true});
+    EXPECT_FALSE(IsCoorWatchArmed());
+
+    // Run for Y only the Y step moves; a file without a line for the axis ends at once.
+    events.Clear();
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 1));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evScriptStep, -1}, {evMeasureEnd, skScript}}));
+    EXPECT_EQ(card->Position(), MakeAxisCoor(1500, -1, 0, 0, 0));
+    events.Clear();
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 4));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evMeasureEnd, skScript}}));
+}
+
+TEST_F(WdmDriverSetupTest, MoveScriptStops) {
+    folder.Write("laser.txt", "[X\n1\nP5\n2\n");
+    // A stop in a pause ends the script, which still reports its end.
+    events.OnPost = [this](int code) {
+        if (code == evScriptPause)
+            driver->Stop();
+    };
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{
+                            {evScriptStep, 1000}, {evScriptPause, 5000}, {evMeasureEnd, skScript}}));
+    EXPECT_EQ(card->Position().X, 1000);
+    EXPECT_LT(clock.SleptTotal(), 5000u);
+
+    // A stop in a move posts nothing more; a move ending otherwise posts its status.
+    events.OnPost = nullptr;
+    events.Clear();
+    card->AfterSending(IOCTL_SEND_MOVE, xMove(1000), [this] { driver->Stop(); });
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evScriptStep, 1000}}));
+    events.Clear();
+    card->ScriptStatus(11, 10);
+    ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evScriptStep, 1000}, {evLimitPlusX, skScript}}));
+    EXPECT_FALSE(IsCoorWatchArmed());
+}
+
+// ---- Taper calibration ---------------------------------------------------------------------
+
+class TaperTestFixture : public WdmDriverSetupTest {
+protected:
+    void SetUp() override {
+        WdmDriverSetupTest::SetUp();
+        SetTaperMode(false);
+        SetTaperPar(before);
+        // Lower guide to work 20 mm, work 50 mm high, guides 100 mm apart (HP 40 + HD 60).
+        card->SetGuideGeometry(20000, 50000, 100000);
+        card->SetWorkEdge(AxisX, 5000, 1);
+    }
+    TTaperPar stored() {
+        TTaperPar par;
+        GetTaperPar(par);
+        return par;
+    }
+    const TTaperPar before{1, 2, 3, 4, 5, 77};
+};
+
+TEST_F(TaperTestFixture, MeasuresTheGuideGeometry) {
+    const double angle = std::atan(0.2) * 180.0 / M_PI;
+    ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 50, 60, angle));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTaperCalEnd, skTaperCal}}));
+    const TTaperPar par = stored();
+    EXPECT_NEAR(par.HA, 20000, 1);
+    EXPECT_NEAR(par.HP, 40000, 1);
+    EXPECT_EQ(par.HB, 50000);
+    EXPECT_EQ(par.HC, 0);
+    EXPECT_EQ(par.HD, 60000);
+    EXPECT_EQ(par.GUR, 77);
+    EXPECT_EQ(endStatus, 107);
+    // Straight again where the last edge find left the table, 0.8 of pass 1's tilt of
+    // tan * (HP + HD) = 20000 behind the edge and the back distance.
+    EXPECT_EQ(card->Position(), MakeAxisCoor(5000 - 16000 - 20, 0, 0, 0, 0));
+    EXPECT_NE(std::find(card->Moves.begin(), card->Moves.end(), MakeAxisCoor(0, 0, 20000, 0, 0)),
+              card->Moves.end());
+}
+
+TEST_F(TaperTestFixture, HeightIsHeldAndFailuresStoreNothing) {
+    ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 300, 60, 10));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTaperCalEnd, skTaperCal}}));
+    EXPECT_EQ(stored().HB, 270000);
+    ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 5, 60, 10));
+    finish();
+    EXPECT_EQ(stored().HB, 10000);
+    EXPECT_EQ(driver->ParamHeight.load(), 10);
+
+    struct TCase {
+        const char *name;
+        double length, angle;
+        std::function<void(TSimulatedCard &)> machine;
+        std::vector<TMachineEvent> expected;
+        bool moves;
+    };
+    const TCase cases[] = {
+        {"angle 0", 60, 0, nullptr, {{evStatusError, skTaperCal}}, false},
+        {"angle 90: no finite tilt", 60, 90, nullptr, {{evStatusError, skTaperCal}}, true},
+        {"length not a number", 60, 10, nullptr, {{evStatusError, skTaperCal}}, true},
+        {"no edge: the edge find's status",
+         60,
+         10,
+         [](TSimulatedCard &c) { c.ClearWorkEdge(); },
+         {{evLimitPlusX, skEdge}},
+         true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.Clear();
+        ClearEventLog();
+        SetTaperPar(before);
+        card->SetPositionDirect(AxisX, 0);
+        card->SetLimitSwitches(AxisX, -100000, 100000);
+        card->Moves.clear();
+        if (c.machine)
+            c.machine(*card);
+        const double length =
+            std::string(c.name).find("number") != std::string::npos ? std::nan("") : c.length;
+        ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 50, length, c.angle));
+        EXPECT_EQ(finish(), c.expected);
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(!card->Moves.empty(), c.moves);
+        const std::vector<std::string> log = GetEventLog();
+        const bool logged = std::find_if(log.begin(), log.end(), [](const std::string &line) {
+                                return line.find("wdm : Taper test failed") != std::string::npos;
+                            }) != log.end();
+        EXPECT_EQ(logged, c.expected.front().Code == evStatusError);
+        card->SetWorkEdge(AxisX, 5000, 1);
+    }
+}
+
+// ---- Axis test -----------------------------------------------------------------------------
+
+TEST_F(WdmDriverSetupTest, AxisTestRunsTheChosenAxesFromSwitchToSwitch) {
+    card->SetPositionDirect(AxisX, 100);
+    card->SetLimitSwitches(AxisX, -1000, 2000);
+    card->SetLimitSwitches(AxisY, -3000, 1000);
+    card->SetLimitSwitches(AxisU, -400, 400);
+    card->SetLimitSwitches(AxisV, -500, 500);
+    bool limitCheckOff = false;
+    // Stopped in the second round, once every selected axis ran its course.
+    card->AfterMoves(11, [&] {
+        limitCheckOff = !card->LimitCheck();
+        driver->Stop();
+    });
+    ASSERT_TRUE(driver->StartAxisTest(11010));
+    EXPECT_TRUE(finish().empty());
+    auto on = [](int axis, int32_t d) { return AxisFlagRecord(axis, d); };
+    EXPECT_EQ(card->Moves, (std::vector<TAxisCoor>{
+                               xMove(-2000000), xMove(2000000), xMove(100 - 2000), // X
+                               on(1, -2000000), on(1, 2000000), on(1, -1000),      // Y
+                               on(3, -2000000), on(3, 2000000), on(3, -500),       // V
+                               xMove(-2000000), xMove(2000000),                    // again
+                           }));
+    EXPECT_TRUE(limitCheckOff);
+    EXPECT_TRUE(card->LimitCheck());
+
+    // Z runs with its record inverted and goes back in the card's own terms.
+    card->Moves.clear();
+    card->SetLimitSwitches(AxisZ, -7000, 9000);
+    card->AfterMoves(3, [this] { driver->Stop(); });
+    ASSERT_TRUE(driver->StartAxisTest(1));
+    EXPECT_TRUE(finish().empty());
+    EXPECT_EQ(card->Moves,
+              (std::vector<TAxisCoor>{MakeAxisCoor(0, 0, 0, 0, 2000000), MakeAxisCoor(0, 0, 0, 0, -2000000),
+                                      MakeAxisCoor(0, 0, 0, 0, 7000)}));
+    EXPECT_TRUE(card->LimitCheck());
+}
+
+TEST_F(WdmDriverSetupTest, AxisTestRefusalsAndUnexpectedStatuses) {
+    card->SetUVProtectOpen(true);
+    ASSERT_TRUE(driver->StartAxisTest(100));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evUVProtect, skMove}}));
+    EXPECT_TRUE(card->LimitCheck());
+    EXPECT_TRUE(card->Moves.empty());
+    card->SetUVProtectOpen(false);
+
+    events.Clear();
+    card->ScriptStatus(16, 5);
+    ASSERT_TRUE(driver->StartAxisTest(10000));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evOverloadX, skMove}}));
+    EXPECT_TRUE(card->LimitCheck());
+
+    events.Clear();
+    const int limitChecks = card->CallCount(IOCTL_SET_LIMIT_CHECK);
+    ASSERT_TRUE(driver->StartAxisTest(0));
+    EXPECT_TRUE(finish().empty());
+    EXPECT_EQ(card->CallCount(IOCTL_SET_LIMIT_CHECK), limitChecks);
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+// A simulated card that lets a test act right after a call of its choice (a stop arriving while a
+// given motion is armed) and keeps the moves and zero-axis records it was sent, in order.
+#pragma once
+
+#include "machine/SimulatedCard.h"
+
+#include <functional>
+#include <vector>
+
+class THookedCard : public TSimulatedCard {
+public:
+    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                         size_t &returned) override {
+        const bool done = TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
+        const auto *bytes = static_cast<const uint8_t *>(in);
+        if (inSize != AxisCoorBytes)
+            return done;
+        const TAxisCoor record = AxisCoorFromBytes(bytes);
+        if (code == IOCTL_SET_ZERO_AXIS)
+            ZeroAxes.push_back(record);
+        if (code == IOCTL_SEND_MOVE || code == IOCTL_SEND_ROTATED_MOVE)
+            Moves.push_back(record);
+        const bool due = AfterMoveNumber > 0 ? code == IOCTL_SEND_MOVE && int(Moves.size()) == AfterMoveNumber
+                                             : code == AfterCode && record == AfterMove;
+        if (After && due) {
+            auto after = std::move(After);
+            After = nullptr;
+            after();
+        }
+        return done;
+    }
+    // Runs once after the move record `move` was sent with `code`.
+    void AfterSending(uint32_t code, const TAxisCoor &move, std::function<void()> action) {
+        AfterMoveNumber = 0;
+        AfterCode = code;
+        AfterMove = move;
+        After = std::move(action);
+    }
+    // Runs once after the n-th plain move (counted in Moves) was sent.
+    void AfterMoves(int n, std::function<void()> action) {
+        AfterMoveNumber = n;
+        After = std::move(action);
+    }
+    // Driver thread only while a command runs.
+    std::vector<TAxisCoor> ZeroAxes;
+    std::vector<TAxisCoor> Moves;
+
+private:
+    int AfterMoveNumber = 0;
+    uint32_t AfterCode = 0;
+    TAxisCoor AfterMove;
+    std::function<void()> After;
+};
