@@ -2,6 +2,7 @@
 
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,20 @@ void TCodeList::Clear() {
     startKnown_ = false;
     extents_ = TCodeListExtents{};
     view_ = TCodeListView{};
+}
+
+void TCodeList::InsertItem(int index, const TCodeItem &item) {
+    const size_t at = std::min(size_t(std::max(index, 0)), items_.size());
+    items_.insert(items_.begin() + std::ptrdiff_t(at), item);
+}
+
+void TCodeList::SwapItems(TCodeList &other) {
+    std::vector<TCodeItem> items;
+    items.swap(other.items_);
+    other.Clear();
+    other.items_.swap(items_);
+    Clear();
+    items_.swap(items);
 }
 
 void TCodeList::GetItem(int index, TCodeItem &item) const {

@@ -34,14 +34,14 @@ constexpr bool IsMotionKind(uint16_t kind) {
 struct TCodeItem {
     uint16_t Kind = CodeEmpty;
     uint16_t UpperKind = CodeEmpty;
+    int32_t Line = 0; // source line, from 0
     double X = 0, Y = 0;
     double I = 0, J = 0;
     double U = 0, V = 0;
     double UI = 0, UJ = 0;
-    uint16_t Line = 0; // source line, from 0
     bool operator==(const TCodeItem &) const = default;
 };
-static_assert(sizeof(TCodeItem) == 80, "TCodeItem is the 80-byte block record");
+static_assert(sizeof(TCodeItem) == 72, "TCodeItem is the 72-byte block record");
 
 constexpr TCodeItem EmptyCodeItem{};
 
@@ -76,6 +76,10 @@ public:
     // Frees the blocks and resets the cursors, extents, view and the known start point.
     void Clear();
     void AddItem(const TCodeItem &item) { items_.push_back(item); }
+    // Puts the block before the block at the index (at the end for an index past it).
+    void InsertItem(int index, const TCodeItem &item);
+    // Exchanges the blocks of two lists; cursors, view and start point are reset in both.
+    void SwapItems(TCodeList &other);
     int Count() const { return int(items_.size()); }
     // The block at the index; the empty block outside the list.
     void GetItem(int index, TCodeItem &item) const;

@@ -1,5 +1,6 @@
 #include "cutting/CutList.h"
 
+#include "cutting/IsoAnalyser.h"
 #include "cutting/Offset.h"
 #include "machine/LogUnit.h"
 #include "platform/Paths.h"
@@ -71,15 +72,46 @@ struct TShape {
     }
 };
 
+bool fitsElement(int64_t v) {
+    return v >= -MaxElementValue && v <= MaxElementValue;
+}
+
 class TBuilder {
 public:
-    TBuilder(TCutList &cuts, const TTaperGeometry &g) : cuts_(cuts), g_(g) {}
+    TBuilder(TCutList &cuts, const TTaperGeometry &g, int maxElements)
+        : cuts_(cuts), g_(g), maxElements_(maxElements) {}
 
     void Block(const TCodeItem &b);
+    const TCompileFault &Fault() const { return fault_; }
 
 private:
-    void add(uint8_t kind, uint16_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0,
+    void fail(int32_t line, const char *message) {
+        if (fault_.Message.empty())
+            fault_ = {line, message};
+    }
+    // Room for n more elements.
+    bool room(int64_t n, int32_t line) {
+        if (int64_t(cuts_.Count()) + n <= int64_t(maxElements_))
+            return true;
+        fail(line, SProgramTooLarge);
+        return false;
+    }
+    void add(uint8_t kind, int32_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0,
              int32_t ratio = 0) {
+        if (!room(1, line))
+            return;
+        // Motions are written as absolute positions: those must fit as well.
+        int64_t ax = d0, ay = d1, au = d2, av = d3;
+        if (kind == ckLine || kind == ckLineUV) {
+            ax = (absX_ += d0), ay = (absY_ += d1), au = (absU_ += d2), av = (absV_ += d3);
+        } else if (kind == ckStart) {
+            absX_ = d0, absY_ = d1, absU_ = d2, absV_ = d3;
+        }
+        for (int64_t v : {int64_t(d0), int64_t(d1), int64_t(d2), int64_t(d3), ax, ay, au, av})
+            if (!fitsElement(v)) {
+                fail(line, IsoMessage(imCodeFormatError));
+                return;
+            }
         TCutItem item;
         item.Kind = kind;
         item.D0 = d0;
@@ -91,11 +123,14 @@ private:
         cuts_.AddItem(item);
     }
     void motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind);
-    void lineTo(const TPoint &target, uint16_t line);
-    void pairTo(const TPoint &lower, const TPoint &upper, uint16_t line);
+    void lineTo(const TPoint &target, int32_t line);
+    void pairTo(const TPoint &lower, const TPoint &upper, int32_t line);
 
     TCutList &cuts_;
     TTaperGeometry g_;
+    int maxElements_;
+    TCompileFault fault_;
+    int64_t absX_ = 0, absY_ = 0, absU_ = 0, absV_ = 0; // the positions the element file holds
     // Where the machine stands after the elements so far (program plane, lower and upper point)...
     TPoint lower_, upper_;
     // ...and where the program stands: the exact end of the last motion, the start of the next
@@ -105,6 +140,8 @@ private:
 };
 
 void TBuilder::Block(const TCodeItem &b) {
+    if (!fault_.Message.empty())
+        return;
     uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
     uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
     switch (kind) {
@@ -165,7 +202,9 @@ void TBuilder::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
     if (!hasUpper) {
         const TPoint shift = sub(lowerShape.End, lowerShape.Start);
         const int n = lowerShape.Chords();
-        for (int k = 1; k <= n; ++k)
+        if (!room(n, b.Line))
+            return;
+        for (int k = 1; k <= n && fault_.Message.empty(); ++k)
             lineTo(lowerShape.At(k, n), b.Line);
         lowerExact_ = lowerShape.End;
         upperExact_ = {upperExact_.X + shift.X, upperExact_.Y + shift.Y};
@@ -174,13 +213,15 @@ void TBuilder::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
     TShape upperShape{uint16_t(upperKind == 0 ? 1 : upperKind), upperExact_, {b.U, b.V}, {b.UI, b.UJ}};
     upperShape.Prepare();
     const int n = std::max(lowerShape.Chords(), upperShape.Chords());
-    for (int k = 1; k <= n; ++k)
+    if (!room(n, b.Line))
+        return;
+    for (int k = 1; k <= n && fault_.Message.empty(); ++k)
         pairTo(lowerShape.At(k, n), upperShape.At(k, n), b.Line);
     lowerExact_ = lowerShape.End;
     upperExact_ = upperShape.End;
 }
 
-void TBuilder::lineTo(const TPoint &target, uint16_t line) {
+void TBuilder::lineTo(const TPoint &target, int32_t line) {
     const int32_t dx = increment(target.X - lower_.X);
     const int32_t dy = increment(target.Y - lower_.Y);
     lower_ = {lower_.X + dx, lower_.Y + dy};
@@ -189,7 +230,7 @@ void TBuilder::lineTo(const TPoint &target, uint16_t line) {
     add(ckLine, line, dx, dy);
 }
 
-void TBuilder::pairTo(const TPoint &lower, const TPoint &upper, uint16_t line) {
+void TBuilder::pairTo(const TPoint &lower, const TPoint &upper, int32_t line) {
     // The program plane's lower and upper points, seen at the two guides: the X/Y axes carry the
     // lower guide, U/V the upper guide relative to it.
     const double k0 = g_.G1 / g_.G2, k2 = g_.G3 / g_.G2;
@@ -331,8 +372,8 @@ std::string TCutList::ElementFileText() const {
             cavity = 1;
             skip = IsCavitySkipped(cavity);
             x = item.D0, y = item.D1, u = item.D2, v = item.D3;
-            if (!skip)
-                write(item.D0, item.D1, item.D2, item.D3, item);
+            // Written also when its cavity is left out: the cut measures every move from it.
+            write(item.D0, item.D1, item.D2, item.D3, item);
             break;
         case ckM:
             if (item.D0 == CodeM03) {
@@ -387,7 +428,9 @@ TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
 }
 
 bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
-                  std::string *error) {
+                  std::string *error, TCompileFault *fault) {
+    if (fault)
+        *fault = TCompileFault{};
     cuts.Clear();
     const TTaperGeometry &g = settings.Geometry;
     if (needsGuides(codes) && !(std::fabs(g.G2) >= MinGuideDistance && std::fabs(g.G4) >= MinGuideDistance)) {
@@ -406,9 +449,17 @@ bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSetting
             v = position.V;
     }
     cuts.SetHeadTilt(settings.MachineType, v, settings.KWCutHeight);
-    TBuilder builder(cuts, g);
-    for (int i = 0; i < codes.Count(); ++i)
+    TBuilder builder(cuts, g, settings.MaxElements);
+    for (int i = 0; i < codes.Count() && builder.Fault().Message.empty(); ++i)
         builder.Block(codes.GetItem(i));
+    if (!builder.Fault().Message.empty()) {
+        cuts.Clear();
+        if (error)
+            *error = builder.Fault().Message;
+        if (fault)
+            *fault = builder.Fault();
+        return false;
+    }
     if (error)
         error->clear();
     return true;

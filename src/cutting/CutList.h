@@ -37,7 +37,7 @@ constexpr int32_t CodeM03 = 203; // D0 of the M03 that brackets a rapid move bet
 struct TCutItem {
     uint8_t Kind = 0;
     int32_t D0 = 0, D1 = 0, D2 = 0, D3 = 0;
-    uint16_t Line = 0; // source line, from 0
+    int32_t Line = 0;  // source line, from 0
     int32_t Ratio = 0; // motions: share of the dominant axis in percent; kind 17: work coordinate system
     bool operator==(const TCutItem &) const = default;
 };
@@ -102,18 +102,32 @@ private:
 // Where the machine stands; false when it cannot be read.
 using TPositionSource = std::function<bool(TAxisCoor &)>;
 
+// Bounds of one compile, far beyond any real program: elements (chords included), and the
+// magnitude of every value of the element file, so that each "%10d" field keeps a blank before it.
+constexpr int MaxCompileElements = 16'000'000;
+constexpr int64_t MaxElementValue = 999'999'999;
+
+// Why a compile pass gave up: the operator's message and the program line (from 0).
+struct TCompileFault {
+    int32_t Line = -1;
+    std::string Message; // empty: no fault
+};
+
 // What the cut-list builder needs of the machine.
 struct TCutBuildSettings {
     TTaperGeometry Geometry; // guide lengths for the U/V motion
     int MachineType = 0;
     int32_t KWCutHeight = 0;
     TPositionSource Position; // read once for the V axis of a machine of type 3
+    int MaxElements = MaxCompileElements;
     // The geometry, machine type and KWCut height of the settings.
     static TCutBuildSettings FromGlobal(TPositionSource position);
 };
 
 // Builds the cut list from a final code list (after the offset and taper passes). False, with
 // the list cleared and the reason in `error`, when the program has upper shapes but the taper
-// geometry cannot convert them (guide distances HC - HB or HD + HP below 1 micrometre).
+// geometry cannot convert them (guide distances HC - HB or HD + HP below 1 micrometre), and, with
+// the reason in `fault` too, when it needs more than settings.MaxElements elements ("Program is
+// too large!") or a value beyond MaxElementValue ("Code format error or data error!").
 bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
-                  std::string *error = nullptr);
+                  std::string *error = nullptr, TCompileFault *fault = nullptr);

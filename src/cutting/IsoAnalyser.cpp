@@ -342,7 +342,13 @@ bool TIsoAnalyser::ReadCavityList(std::string_view text, char open, char close) 
     return ok && opened && closed && !inList;
 }
 
-void TIsoAnalyser::saveErrors() {
+void TIsoAnalyser::openComment(int32_t line) {
+    InComment = true;
+    commentLine_ = line;
+    commentColumn_ = Column;
+}
+
+void TIsoAnalyser::SaveErrors() {
     const std::string path = ResolvePath("Temp\\iso.err");
     ForceDirectories(ExtractFilePath(path));
     SaveTextLines(path, Errors, true);
@@ -356,15 +362,16 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
         break;
     case TProgramLoad::CannotOpen:
         AddError(-1, 0, SProgramNotOpened);
-        saveErrors();
+        SaveErrors();
         return false;
     case TProgramLoad::TooLarge:
         AddError(-1, 0, SProgramTooLarge);
-        saveErrors();
+        SaveErrors();
         return false;
     }
 
     run_ = TRunState{};
+    bool endReached = false;
     int64_t scanned = 0;
     const int32_t count = int32_t(Lines.size());
     int32_t i = 0;
@@ -391,8 +398,10 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             i = next;
             continue;
         }
-        if (!ParseLine(text, i))
+        if (!ParseLine(text, i)) {
+            endReached = true;
             break; // M02
+        }
         if (!run_.CallActive) {
             if (run_.Repeat > 0)
                 --run_.Repeat;
@@ -411,9 +420,15 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     }
     if (run_.CallActive && !run_.SubFound && !stopped_)
         AddError(run_.ReturnLine, 0, imSubprogramNotDefined);
+    // Text that the end of the file leaves unread would be lost silently: a comment never
+    // closed swallows the rest with its M02, a body without M99 the rest of the main program.
+    if (InComment && !endReached && !stopped_)
+        AddError(commentLine_, commentColumn_, imCodeFormatError);
+    if (run_.CallActive && run_.SubFound && !stopped_)
+        AddError(run_.ReturnLine, 0, imSubprogramCallError);
 
     if (!Errors.empty()) {
-        saveErrors();
+        SaveErrors();
         return false;
     }
     const std::string path = ResolvePath(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\EParam.txt");
@@ -421,7 +436,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     if (!SaveTextLines(path, Definitions, true)) {
         // The load pass would read a stale definition file.
         AddError(-1, 0, SDefinitionsNotWritten);
-        saveErrors();
+        SaveErrors();
         return false;
     }
     return true;
@@ -450,7 +465,7 @@ bool TIsoAnalyser::ParseDefinitions(std::string_view text, int32_t line) {
             continue;
         }
         if (c == '(') {
-            InComment = true;
+            openComment(line);
             ++Column;
         } else if (c == ' ') {
             ++Column;
@@ -736,7 +751,7 @@ bool TIsoAnalyser::ParseLine(std::string_view text, int32_t line) {
         }
         switch (c) {
         case '(':
-            InComment = true;
+            openComment(line);
             ++Column;
             break;
         case ' ':

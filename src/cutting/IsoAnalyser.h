@@ -122,6 +122,8 @@ public:
     void AddError(int32_t line, int32_t column, int messageId) {
         AddError(line, column, IsoMessage(messageId));
     }
+    // Writes the error lines to "Temp\iso.err" (for faults that later passes add to the check's).
+    void SaveErrors();
 
 private:
     struct TRunState {
@@ -152,7 +154,7 @@ private:
     // Index of the definition text of E<n> / H<n>; -1 when not defined.
     int findDefinition(char letter, int32_t number) const;
     void clearDuplicateFlags();
-    void saveErrors();
+    void openComment(int32_t line);
 
     std::vector<std::string> Lines;
     std::vector<std::string> Definitions;
@@ -172,6 +174,7 @@ private:
     TLibraryLookup inLibrary_;
     TIsoLimits limits_;
     TRunState run_;
-    bool stopped_ = false; // a bound was reached: the check ends here
+    bool stopped_ = false;                        // a bound was reached: the check ends here
+    int32_t commentLine_ = 0, commentColumn_ = 0; // where the open comment began
     std::unordered_map<int64_t, size_t> definitionIndex_;
 };

@@ -18,13 +18,20 @@
 namespace {
 
 constexpr double Eps = 0.0001;
+// The ends of an arc may lie this far (micrometres) or this share of the radius off one circle.
+constexpr double ArcRadiusTolerance = 12.7;
+constexpr double ArcRadiusShare = 0.001;
+// Below this (micrometres) an arc has no radius.
+constexpr double MinArcRadius = 0.5;
+// Taper angles (thousandths of a degree) from here on have no wire position.
+constexpr double MaxTaperAngle = 90000.0;
 
 bool isZero(double v) {
     return std::fabs(v) < Eps;
 }
 
-uint16_t lineOf(int32_t line) {
-    return uint16_t(std::clamp<int32_t>(line, 0, 65535));
+int32_t lineOf(int32_t line) {
+    return std::max<int32_t>(line, 0);
 }
 
 // Groups the tokens into line occurrences. The check inlines a subprogram body once per
@@ -110,6 +117,8 @@ public:
     bool HasUpperShape = false;
     bool HasTaper = false;
     uint8_t Flags() const { return flags_; }
+    // Faults of the program's geometry (line, message number), in program order.
+    std::vector<std::pair<int32_t, int>> Faults;
 
 private:
     TCodeBlock token(int k) const { return tokens_.GetBlock(k); }
@@ -145,6 +154,20 @@ private:
         list_.AddItem(item);
     }
 
+    void fault(int32_t line, int messageId) { Faults.emplace_back(line, messageId); }
+    void setTaperAngle(double angle, int32_t line) {
+        taperAngle_ = angle;
+        // tan(A) of 90 degrees or more has no wire position.
+        if (!(std::fabs(angle) < MaxTaperAngle))
+            fault(line, imCodeFormatError);
+    }
+    // The first block of the list is always the program's start: the first G92, or (0, 0) where
+    // positions start without one.
+    void addStart(const TCodeItem &item) {
+        list_.InsertItem(0, item);
+        startSeen_ = true;
+    }
+    void checkArc(double x, double y, double i, double j, int32_t line);
     void gWord(int &k);
     void coordinateWord(const TCodeBlock &t);
     void complete();
@@ -213,7 +236,10 @@ void TLoadPass::Run() {
                 add(offsetMode_, CodeEmpty, t.Line, offsetLength_);
             break;
         case 'A':
-            taperAngle_ = t.Value;
+            if (taperMode_ != 50)
+                setTaperAngle(t.Value, t.Line);
+            else
+                taperAngle_ = t.Value;
             if (taperMode_ != 50) {
                 add(taperMode_, CodeEmpty, t.Line, taperAngle_);
                 if (!isZero(taperAngle_))
@@ -238,6 +264,12 @@ void TLoadPass::Run() {
         }
     }
     complete();
+    if (!startSeen_) {
+        TCodeItem start;
+        start.Kind = CodeStart;
+        start.UpperKind = workSystem_;
+        addStart(start);
+    }
     const TCodeBlock last = tokens_.Last();
     if (n == 0 || !(last.Letter == 'M' && last.Code == CodeM02))
         add(CodeM, CodeM02, n == 0 ? 0 : last.Line);
@@ -370,8 +402,10 @@ void TLoadPass::gWord(int &k) {
     case 52: {
         uint16_t mode = uint16_t(code);
         if (mode != 50) {
-            if (nextIs(k, 'A'))
-                taperAngle_ = token(++k).Value;
+            if (nextIs(k, 'A')) {
+                ++k;
+                setTaperAngle(token(k).Value, t.Line);
+            }
             if (swapsSides())
                 mode = mode == 51 ? 52 : 51;
             if (!isZero(taperAngle_))
@@ -473,19 +507,20 @@ void TLoadPass::completeStart() {
         item.Kind = CodeStart;
         item.U = x;
         item.V = y;
-        startSeen_ = true;
         plain_ = TPosition{x, y, x, y, x, y, x, y};
         transformed_ = plain_;
-    } else {
-        // A further work coordinate system: its start point is where the path stands now. The
-        // translation works in the untransformed frame in which the words are read, so rotation
-        // and mirror carry on seamlessly across the switch.
-        item.Kind = CodeWorkStart;
-        item.U = transformed_.X;
-        item.V = transformed_.Y;
-        translateX_ = plain_.X - x;
-        translateY_ = plain_.Y - y;
+        upperSinceReset_ = false;
+        addStart(item);
+        return;
     }
+    // A further work coordinate system: its start point is where the path stands now. The
+    // translation works in the untransformed frame in which the words are read, so rotation and
+    // mirror carry on seamlessly across the switch.
+    item.Kind = CodeWorkStart;
+    item.U = transformed_.X;
+    item.V = transformed_.Y;
+    translateX_ = plain_.X - x;
+    translateY_ = plain_.Y - y;
     upperSinceReset_ = false;
     list_.AddItem(item);
 }
@@ -529,12 +564,24 @@ void TLoadPass::completeMotion(uint16_t kind) {
 
     // A block that moves nothing is dropped; an arc with its end on its start is a full circle.
     const bool lowerArc = kind == 2 || kind == 3;
+    if (lowerArc)
+        checkArc(inc.X, inc.Y, inc.I, inc.J, p.Line);
+    if (upper && (p.UpperKind == 2 || p.UpperKind == 3))
+        checkArc(inc.U, inc.V, inc.UI, inc.UJ, p.Line);
     const bool upperArc = upper && (p.UpperKind == 2 || p.UpperKind == 3);
     const bool lowerStill = isZero(inc.X) && isZero(inc.Y);
     const bool upperStill = !upper || (isZero(inc.U) && isZero(inc.V));
     if (lowerStill && upperStill && !lowerArc && !upperArc)
         return;
 
+    if (!startSeen_) {
+        // Motions before any G92 start at 0, 0; a later G92 names the position reached then.
+        TCodeItem start;
+        start.Kind = CodeStart;
+        start.UpperKind = workSystem_;
+        start.Line = lineOf(p.Line);
+        addStart(start);
+    }
     advance(plain_, inc, upper);
     modalKind_ = kind;
     uint16_t outKind = kind;
@@ -565,6 +612,16 @@ void TLoadPass::completeMotion(uint16_t kind) {
         item.UpperKind = upperSinceReset_ ? 1 : CodeEmpty;
     }
     list_.AddItem(item);
+}
+
+void TLoadPass::checkArc(double x, double y, double i, double j, int32_t line) {
+    // Centre relative to the start (i, j), end relative to the start (x, y): both ends must lie on
+    // one circle, or the arc would be cut along one circle and then jump to its end.
+    const double startRadius = std::hypot(i, j);
+    const double endRadius = std::hypot(x - i, y - j);
+    if (!(startRadius >= MinArcRadius) ||
+        !(std::fabs(startRadius - endRadius) <= std::max(ArcRadiusTolerance, startRadius * ArcRadiusShare)))
+        fault(line, imCodeFormatError);
 }
 
 void TLoadPass::transform(TPosition &inc, bool upper, uint16_t &kind, uint16_t &upperKind) const {
@@ -654,14 +711,21 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
     if (!analyser.Analyse(fileName))
         return false;
 
-    codeList_.Clear();
+    // Loaded aside: a program whose geometry fails leaves the code list as it was.
+    TCodeList loaded;
+    TLoadPass pass(analyser.GetBlocks(), loaded, applyOffRotate_);
+    pass.Run();
+    if (!pass.Faults.empty()) {
+        for (const auto &[line, message] : pass.Faults)
+            analyser.AddError(line, 0, message);
+        analyser.SaveErrors();
+        return false;
+    }
+    codeList_.SwapItems(loaded);
     transformFlags_ = 0;
     cavities_.Mode = analyser.CavityMode();
     for (int i = 1; i <= int(cavities_.Items.size()); ++i)
         cavities_.Items[size_t(i - 1)] = analyser.GetCavity(i);
-
-    TLoadPass pass(analyser.GetBlocks(), codeList_, applyOffRotate_);
-    pass.Run();
     hasUpperShape_ = pass.HasUpperShape;
     hasTaper_ = pass.HasTaper;
     transformFlags_ = pass.Flags();
@@ -670,7 +734,9 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
 
 bool TIsoPath::OffsetPass(TCodeList &output) {
     TOffsetTrace trace(codeList_, output, hasUpperShape_, hasTaper_);
+    trace.SetItemLimit(elementLimit_);
     trace.Run();
+    fault_ = trace.Fault();
     return hasTaper_;
 }
 
@@ -679,7 +745,7 @@ bool TIsoPath::OffsetPass(TCodeList &output) {
 bool TIsoPath::TaperPass(TCodeList &input, TCodeList &output) {
     TTaperGeometry geometry;
     GetTaperGeometry(geometry);
-    return ::TaperPass(input, output, geometry.G2, GetArcIgnore());
+    return ::TaperPass(input, output, geometry.G2, GetArcIgnore(), elementLimit_, &fault_);
 }
 
 bool TIsoPath::BuildCutList(const TCodeList &codes) {
@@ -687,7 +753,9 @@ bool TIsoPath::BuildCutList(const TCodeList &codes) {
     cutList_.SetCavityMode(cavities_.Mode);
     for (int i = 1; i <= int(cavities_.Items.size()); ++i)
         cutList_.SetCavity(i, cavities_.Get(i));
-    return ::BuildCutList(codes, cutList_, TCutBuildSettings::FromGlobal(positionSource_));
+    TCutBuildSettings settings = TCutBuildSettings::FromGlobal(positionSource_);
+    settings.MaxElements = elementLimit_;
+    return ::BuildCutList(codes, cutList_, settings, nullptr, &fault_);
 }
 
 bool TIsoPath::WriteElementFile(std::string_view folder) {
@@ -749,8 +817,7 @@ bool isMotion(const TCutItem &item) {
     return item.Kind == ckLine || item.Kind == ckLineUV;
 }
 
-TCutItem element(uint8_t kind, uint16_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0,
-                 int32_t d3 = 0) {
+TCutItem element(uint8_t kind, int32_t line, int32_t d0 = 0, int32_t d1 = 0, int32_t d2 = 0, int32_t d3 = 0) {
     TCutItem item;
     item.Kind = kind;
     item.Line = line;
@@ -764,7 +831,7 @@ TCutItem element(uint8_t kind, uint16_t line, int32_t d0 = 0, int32_t d1 = 0, in
 // Appends the elements that take the machine from `current` to `need`. The generator goes off
 // before and on after the wire and pump, as around a rapid move.
 void switchFunctions(const std::vector<TCutItem> &items, TFunctionState &current, const TFunctionState &need,
-                     uint16_t line, std::vector<TCutItem> &out) {
+                     int32_t line, std::vector<TCutItem> &out) {
     auto fromSource = [&](int32_t source, const TCutItem &otherwise) {
         return source >= 0 ? items[size_t(source)] : otherwise;
     };
@@ -858,6 +925,7 @@ bool TIsoPath::CheckFile(std::string_view fileName) {
 }
 
 bool TIsoPath::Compile(std::string_view fileName) {
+    fault_ = TCompileFault{};
     ReadClearnLenTable();
     if (!LoadIso(fileName))
         return false;
@@ -868,18 +936,28 @@ bool TIsoPath::Compile(std::string_view fileName) {
     simPosition_ = start;
     workCoord_ = TAxisCoor{start.X, start.Y, 0, 0, 54};
 
-    bool built;
+    bool built = false;
     {
         TCodeList offsetList;
-        if (OffsetPass(offsetList)) {
-            TCodeList taperList;
-            built = TaperPass(offsetList, taperList) ? BuildCutList(taperList) : BuildCutList(offsetList);
-        } else {
-            built = BuildCutList(offsetList);
+        const bool taper = OffsetPass(offsetList);
+        if (fault_.Message.empty()) {
+            if (taper) {
+                TCodeList taperList;
+                built = TaperPass(offsetList, taperList) && BuildCutList(taperList);
+            } else {
+                built = BuildCutList(offsetList);
+            }
         }
     }
     if (built && !IsCutRunning() && !GetCutForward())
         built = ReversePath();
+    if (!fault_.Message.empty()) {
+        // No cut may start on the program compiled before.
+        cutList_.Clear();
+        TIsoAnalyser report;
+        report.AddError(fault_.Line, 0, fault_.Message);
+        report.SaveErrors();
+    }
 
     epars_.Clear();
     epars_.LoadTextFile(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\Eparam.txt");
@@ -937,7 +1015,7 @@ bool TIsoPath::ReversePath() {
         stateAt[i] = int32_t(states.size() - 1);
     }
 
-    const uint16_t line = items.back().Line;
+    const int32_t line = items.back().Line;
     std::vector<TCutItem> out;
     out.reserve(items.size() + 16);
     TCutItem first = element(ckStart, line, startItem.D0, startItem.D1, startItem.D2, startItem.D3);
@@ -947,6 +1025,11 @@ bool TIsoPath::ReversePath() {
         switchFunctions(items, current, states[size_t(stateAt[size_t(lastMotion)])], line, out);
         const int64_t dx = x - startItem.D0, dy = y - startItem.D1, du = u - startItem.D2,
                       dv = v - startItem.D3;
+        for (int64_t d : {dx, dy, du, dv})
+            if (d < -MaxElementValue || d > MaxElementValue) {
+                fault_ = {line, IsoMessage(imCodeFormatError)};
+                return false;
+            }
         if (dx != 0 || dy != 0 || du != 0 || dv != 0) {
             // A tilted end needs the guides moved too, or U and V would not come back to where
             // the forward cut started them.

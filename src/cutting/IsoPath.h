@@ -90,6 +90,12 @@ public:
     TCutList &GetCutList() { return cutList_; }
     // Where the machine stands (the V axis of a machine of type 3); none by default.
     void SetPositionSource(TPositionSource source) { positionSource_ = std::move(source); }
+    // The most elements (and chord blocks) one compile may make; beyond it the compile answers
+    // "Program is too large!".
+    void SetElementLimit(int limit) { elementLimit_ = limit; }
+    // Why the last pass gave up (an empty message when it did not); a failed compile also writes
+    // it to "Temp\iso.err".
+    const TCompileFault &CompileFault() const { return fault_; }
 
     // ---- Compile ----
     // The whole chain: clearance table, check and load, offset pass, taper pass when the program
@@ -198,6 +204,8 @@ private:
     // Cut list.
     TCutList cutList_;
     TPositionSource positionSource_;
+    int elementLimit_ = MaxCompileElements;
+    TCompileFault fault_;
 
     // Compile, view and simulation.
     TAxisCoor simPosition_{};

@@ -1,5 +1,7 @@
 #include "cutting/IsoTrace.h"
 
+#include "cutting/IsoAnalyser.h"
+
 #include "machine/Global.h"
 #include "machine/GlobalSettings.h"
 #include "platform/SysUtils.h"
@@ -52,7 +54,7 @@ void setUpperEnd(TCodeItem &b, const TPoint &p) {
     b.U = p.X;
     b.V = p.Y;
 }
-uint16_t lineBefore(uint16_t line) {
+int32_t lineBefore(int32_t line) {
     return line > 0 ? uint16_t(line - 1) : 0;
 }
 
@@ -326,7 +328,7 @@ TOffsetTrace::TOffsetTrace(TCodeList &input, TCodeList &output, bool hasUpperSha
 void TOffsetTrace::Run() {
     output_.Clear();
     TCodeItem block;
-    for (bool more = input_.First(block); more; more = input_.Next(block))
+    for (bool more = input_.First(block); more && fault_.Message.empty(); more = input_.Next(block))
         dispatch(block);
 }
 
@@ -538,7 +540,7 @@ void TOffsetTrace::EmitJoinedBlocks(const TCodeItem &offsetBlock, const TCodeIte
                         hasUpper(offsetBlock) ? upperEndOf(offsetBlock) : endOf(offsetBlock));
 }
 
-void TOffsetTrace::addEpar(uint16_t line, int mode, double value) {
+void TOffsetTrace::addEpar(int32_t line, int mode, double value) {
     TCodeItem e;
     e.Kind = CodeEpar;
     e.UpperKind = 0;
@@ -578,6 +580,10 @@ void TOffsetTrace::emitChords(const TCodeItem &block, const TPoint &lowerStart, 
     const TChordShape lower(block.Kind, lowerStart, endOf(block), centreOf(block));
     const TChordShape upper(block.UpperKind, upperStart, upperEndOf(block), upperCentreOf(block));
     const int n = std::max({1, lower.Count(), upper.Count()});
+    if (int64_t(output_.Count()) + n > int64_t(itemLimit_)) {
+        fault_ = {block.Line, SProgramTooLarge};
+        return;
+    }
     TCodeItem chord = block;
     chord.Kind = 1;
     chord.UpperKind = 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cutting/CodeList.h"
+#include "cutting/CutList.h"
 #include "cutting/Offset.h"
 #include "machine/EparList.h"
 #include "machine/WdmDef.h"
@@ -100,6 +101,10 @@ public:
     TOffsetTrace(TCodeList &input, TCodeList &output, bool hasUpperShape, bool hasTaper);
 
     void Run();
+    // The pass gives up at the block that would take the output past `maxItems` blocks (its
+    // arcs with an upper shape become chords here); Fault() then names it.
+    void SetItemLimit(int maxItems) { itemLimit_ = maxItems; }
+    const TCompileFault &Fault() const { return fault_; }
 
     // Writes a motion as the offset path takes it: rapid moves wrapped, arcs with an upper shape as
     // chords, corner-speed E blocks before small arcs and the restore before the next line.
@@ -126,7 +131,7 @@ private:
     void cutInCorner(const TCodeItem &block, TCodeItem &nextBlock, const OffsetState &next);
     void emitChords(const TCodeItem &block, const Offset::TPoint &lowerStart,
                     const Offset::TPoint &upperStart);
-    void addEpar(uint16_t line, int mode, double value);
+    void addEpar(int32_t line, int mode, double value);
 
     TCodeList &input_;
     TCodeList &output_;
@@ -145,4 +150,6 @@ private:
     bool arcSpeed_ = false;
     int interference_ = 0; // 0 off, 1 on, 2 an interfering arc is being skipped
     TCutIn cutIn_;
+    int itemLimit_ = MaxCompileElements;
+    TCompileFault fault_;
 };

@@ -1,5 +1,6 @@
 #include "cutting/TaperPass.h"
 
+#include "cutting/IsoAnalyser.h"
 #include "cutting/IsoTrace.h"
 
 #include <algorithm>
@@ -154,16 +155,20 @@ struct TChordShape {
 };
 
 // Writes a block whose lower or upper shape is an arc as chords (kind 1, upper kind 1), the last
-// ending exactly at its ends; other blocks as they are.
-void emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, const TPoint &upperStart) {
+// ending exactly at its ends; other blocks as they are. False, writing nothing, when the chords
+// would take the list past maxItems blocks.
+bool emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, const TPoint &upperStart,
+               int maxItems) {
     const bool upperShape = b.UpperKind <= 3;
     if (!upperShape || (!isArc(b.Kind) && !isArc(b.UpperKind))) {
         out.AddItem(b);
-        return;
+        return true;
     }
     const TChordShape lower(b.Kind, lowerStart, endOf(b), centreOf(b));
     const TChordShape upper(isArc(b.UpperKind) ? b.UpperKind : 1, upperStart, {b.U, b.V}, {b.UI, b.UJ});
     const int n = std::max(isArc(lower.Kind) ? lower.Count : 1, isArc(upper.Kind) ? upper.Count : 1);
+    if (int64_t(out.Count()) + n > int64_t(maxItems))
+        return false;
     TCodeItem chord = b;
     chord.Kind = 1;
     chord.UpperKind = 1;
@@ -180,6 +185,7 @@ void emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, con
     chord.U = chord.UI = b.U;
     chord.V = chord.UJ = b.V;
     out.AddItem(chord);
+    return true;
 }
 
 // An arc whose taper offset leaves no radius: the upper arc would turn inside out. The offset
@@ -190,10 +196,11 @@ bool interferes(const TCodeItem &arc, const OffsetState &s) {
 
 class TTaperRun {
 public:
-    TTaperRun(TCodeList &input, TCodeList &output, double height, bool arcIgnore)
-        : in_(input), out_(output), height_(height), interference_(arcIgnore ? 1 : 0) {}
+    TTaperRun(TCodeList &input, TCodeList &output, double height, bool arcIgnore, int maxItems)
+        : in_(input), out_(output), height_(height), interference_(arcIgnore ? 1 : 0), maxItems_(maxItems) {}
 
     void Run();
+    const TCompileFault &Fault() const { return fault_; }
 
 private:
     void motion(TCodeItem block);
@@ -209,12 +216,19 @@ private:
     double g37Value_ = 0.0;
     bool circlePending_ = false; // the arc of a G37 round corner comes next
     TTaperCircle circle_;
+    int maxItems_;
+    TCompileFault fault_;
+
+    void emit(const TCodeItem &b, const TPoint &lowerStart, const TPoint &upperStart) {
+        if (fault_.Message.empty() && !emitBlock(out_, b, lowerStart, upperStart, maxItems_))
+            fault_ = {b.Line, SProgramTooLarge};
+    }
 };
 
 void TTaperRun::Run() {
     out_.Clear();
     TCodeItem block;
-    for (bool more = in_.First(block); more; more = in_.Next(block)) {
+    for (bool more = in_.First(block); more && fault_.Message.empty(); more = in_.Next(block)) {
         if (IsPassThroughKind(block.Kind)) {
             out_.AddItem(block);
             continue;
@@ -350,10 +364,10 @@ void TTaperRun::motion(TCodeItem block) {
         }
     }
 
-    emitBlock(out_, offset, previous_.OffsetLower, previous_.OffsetUpper);
+    emit(offset, previous_.OffsetLower, previous_.OffsetUpper);
     const TPoint reachedUpper = {offset.U, offset.V};
     if (hasJoin)
-        emitBlock(out_, join, endOf(block), reachedUpper);
+        emit(join, endOf(block), reachedUpper);
     previous_.Lower = endOf(block);
     previous_.Upper = {block.U, block.V};
     previous_.OffsetLower = endOf(block);
@@ -432,8 +446,11 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
     return finishCorner(current, r, true, offset, join);
 }
 
-bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore) {
-    TTaperRun run(input, output, taperHeight, arcIgnore);
+bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore, int maxItems,
+               TCompileFault *fault) {
+    TTaperRun run(input, output, taperHeight, arcIgnore, maxItems);
     run.Run();
-    return true;
+    if (fault)
+        *fault = run.Fault();
+    return run.Fault().Message.empty();
 }

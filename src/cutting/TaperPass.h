@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cutting/CodeList.h"
+#include "cutting/CutList.h"
 #include "cutting/Offset.h"
 
 // The taper state of a pass: the offset side and length become the taper side and offset
@@ -40,5 +41,7 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
                         const TTaperCircle &circle, TCodeItem &offset, TCodeItem &join);
 
 // Runs the pass from `input` (the offset pass's list) into `output` (cleared first). The height
-// is h = HC - HB of the taper geometry; `arcIgnore` is the "Arc Interfere" run option. Always true.
-bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore);
+// is h = HC - HB of the taper geometry; `arcIgnore` is the "Arc Interfere" run option. False, with
+// the block in `fault`, when its chords would take the output past `maxItems` blocks.
+bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore,
+               int maxItems = MaxCompileElements, TCompileFault *fault = nullptr);

@@ -88,7 +88,8 @@ bool SameResumeFiles(const std::string &a, const std::string &b) {
 
 void ReadSystemSettings(TIniFile &ini) {
     SetCutInCorner(false);
-    SetArcIgnore(false);
+    // On as delivered: with it off, an inside corner smaller than the offset gouges both walls.
+    SetArcIgnore(true);
     SetCutEndPause(0);
     SetG04Time(0);
     SetOneKeyClear(false);

@@ -187,7 +187,7 @@ void ReadExitCutOptions(const std::string &program) {
     SetPathAngle(ini.ReadFloat("IsoPath", "Rotate", 0.0));
     SetMirrorMode(ini.ReadInteger("IsoPath", "Mirror", 9));
     SetCutInCorner(ini.ReadBool("IsoPath", "CutInCorner", false));
-    SetArcIgnore(ini.ReadBool("IsoPath", "ArcIgnore", false));
+    SetArcIgnore(ini.ReadBool("IsoPath", "ArcIgnore", true));
     ShowCutRunTime(true, ini.ReadInteger("ExitData", "RunTime", 0));
     ShowCutSparkTime(true, ini.ReadInteger("ExitData", "CutTime", 0));
 }

@@ -404,13 +404,15 @@ TEST(CutList, ElementFileSkipsCavitiesAndAlwaysEndsWithM02) {
     // The next written motion reaches the start of cavity 3 directly.
     EXPECT_EQ(rows[4], (std::vector<long>{2600, 8100, 0, 0, 10, 100, 9}));
 
-    // Select list {2}: only cavity 2 (and the M02).
+    // Select list {2}: only cavity 2 (and the M02), after the start element, which the cut
+    // measures every position from even when its cavity is left out.
     cuts.SetCavityMode(cmSelect);
     rows = parseElementFile(cuts.ElementFileText());
     lines.clear();
     for (const auto &r : rows)
         lines.push_back(r[6]);
-    EXPECT_EQ(lines, (std::vector<long>{3, 4, 5, 6, 7, 12}));
+    EXPECT_EQ(lines, (std::vector<long>{0, 3, 4, 5, 6, 7, 12}));
+    EXPECT_EQ(rows[0], (std::vector<long>{500, 0, 0, 0, 0, 0, 0}));
 
     // An M02 in the list clears the skip flag and is not repeated.
     cuts.AddItem(item(ckM, CodeM02, 0, 13));

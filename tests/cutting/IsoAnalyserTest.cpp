@@ -401,6 +401,31 @@ TEST_F(IsoAnalyserTest, SubprogramFaults) {
     }
 }
 
+// Text that the end of the file would leave unread is reported where it began, never dropped.
+TEST_F(IsoAnalyserTest, TextLeftUnreadAtTheEndIsAFault) {
+    struct Case {
+        const char *program;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"G92X0Y0\nG01X1 (open\nG01Y1\nM02\n",
+         {"Error( Line   2 Col   7 ): Code format error or data error!"}},
+        {"  (header\nG92X0Y0\nM02\n", {"Error( Line   1 Col   3 ): Code format error or data error!"}},
+        // A body without M99 runs to the end: the rest of the main program would be lost.
+        {"G92X0Y0\nM98P5\nG01X1\nM02\nN5\nG01Y1\n", {"Error( Line   2 Col   0 ): Subprogram calling error!"}},
+        {"G92X0Y0\nM98P5L3\nM02\nN5\nG01Y1\n", {"Error( Line   2 Col   0 ): Subprogram calling error!"}},
+        // Closed on a later line, or opened after the M02 that ends the program: nothing is lost.
+        {"(a\nb)\nG92X0Y0\nG01X1 (c\nd) Y1\nM02\n", {}},
+        {"G92X0Y0\nM02 (end\n", {}},
+        {"G92X0Y0\nM98P5\nM02\nN5\nG01Y1\nM99\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(analyse(c.program), c.errors.empty());
+        EXPECT_EQ(analyser.GetErrors(), c.errors);
+    }
+}
+
 TEST_F(IsoAnalyserTest, BoundsStopHostilePrograms) {
     TIsoLimits limits;
     limits.MaxBlockCount = 10;

@@ -487,4 +487,113 @@ TEST_F(IsoPathCompile, SimulateSpeedModesCountMotionsPerLine) {
     }
 }
 
+// ---- Programs that used to compile into a wrong or unusable element file ----
+
+// One line of the element file.
+std::string row(long d0, long d1, long d2, long d3, long kind, long ratio, long line) {
+    return Format("%10d%10d%10d%10d%10d%10d%10d\r\n", d0, d1, d2, d3, kind, ratio, line);
+}
+
+TEST_F(IsoPathCompile, StartElementAlwaysComesFirst) {
+    struct Case {
+        const char *program;
+        std::string file;
+    };
+    const Case cases[] = {
+        // No G92: positions start at 0, 0.
+        {"G01X.1Y.1\nM02\n",
+         row(0, 0, 0, 0, 0, 0, 0) + row(2540, 2540, 0, 0, 10, 71, 0) + row(202, 0, 0, 0, 5, 0, 1)},
+        // A motion before the G92: the G92 names the position reached (a new work start), so the
+        // absolute Y.1 after it lies 0.4 inch below.
+        {"T84\nG01X.1\nG92X.5Y.5\nG01Y.1\nM02\n",
+         row(0, 0, 0, 0, 0, 0, 1) + row(84, 0, 0, 0, 6, 0, 0) + row(2540, 0, 0, 0, 10, 100, 1) +
+             row(12700, 12700, 2540, 0, 17, 54, 2) + row(2540, -10160, 0, 0, 10, 100, 3) +
+             row(202, 0, 0, 0, 5, 0, 4)},
+        // The first cavity left out: its start is still written, its line is not.
+        {"[1]\nG92X.1Y0\nG01X.2\nM03\nG01Y.1\nM03\nG01X.3\nM02\n",
+         row(2540, 0, 0, 0, 0, 0, 1) + row(203, 0, 0, 0, 5, 0, 3) + row(5080, 2540, 0, 0, 10, 100, 4) +
+             row(203, 0, 0, 0, 5, 0, 5) + row(7620, 2540, 0, 0, 10, 100, 6) + row(202, 0, 0, 0, 5, 0, 7)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_TRUE(compile(c.program)) << folder.Read("Temp/iso.err");
+        ASSERT_TRUE(path.WriteElementFile(folder.Path()));
+        EXPECT_EQ(folder.Read("Temp/inter.txt"), c.file);
+    }
+}
+
+// Faults of a program's geometry and size fail the compile with the check's messages.
+TEST_F(IsoPathCompile, ProgramsThatCannotBeCutFailTheCompile) {
+    struct Case {
+        const char *program;
+        int elementLimit;
+        const char *error; // nullptr: compiles
+    };
+    const char *const format = "Code format error or data error!";
+    const char *const tooLarge = "Program is too large!";
+    const Case cases[] = {
+        // Arcs: both ends on one circle within max(12.7 um, 0.1 % of the radius), and a radius.
+        {"G92X0Y0\nG03X.2Y0I.1J0\nM02\n", MaxCompileElements, nullptr},
+        {"G92X0Y0\nG02X.1Y0\nM02\n", MaxCompileElements, format},
+        {"G92X0Y0\nG03X.1Y0R.05\nM02\n", MaxCompileElements, format},       // R is a rotation here
+        {"G92X0Y0\nG03X.2004Y0I.1J0\nM02\n", MaxCompileElements, nullptr},  // 10.2 um off
+        {"G92X0Y0\nG03X.2006Y0I.1J0\nM02\n", MaxCompileElements, format},   // 15.2 um off
+        {"G92X0Y0\nG03X2.0009Y0I1.J0\nM02\n", MaxCompileElements, nullptr}, // 22.9 of 25.4 um
+        {"G92X0Y0\nG03X2.0011Y0I1.J0\nM02\n", MaxCompileElements, format},  // 27.9 um off
+        {"G92X0Y0\nG03X.2Y.2I.1J0\nM02\n", MaxCompileElements, format},
+        // Taper angles of 90 degrees or more; values that do not fit the element file.
+        {"G92X0Y0\nG51A45.\nG01X.1\nM02\n", MaxCompileElements, nullptr},
+        {"G92X0Y0\nG51A90.\nG01X.1\nM02\n", MaxCompileElements, format},
+        {"G92X0Y0\nG52A-95.\nG01X.1\nM02\n", MaxCompileElements, format},
+        {"G92X0Y0\nG01X39370.\nM02\n", MaxCompileElements, nullptr}, // 999,998,000 um
+        {"G92X0Y0\nG01X39371.\nM02\n", MaxCompileElements, format},
+        {"G92X0Y0\nG01X84000.\nM02\n", MaxCompileElements, format},
+        {"G92X-30000.Y0\nG01X30000.\nM02\n", MaxCompileElements, format},
+        // A circle of 0.1 inch is 159 chords; tapered, the taper pass makes them.
+        {"G92X0Y0\nG03X0Y0I-.1J0\nM02\n", 200, nullptr},
+        {"G92X0Y0\nG03X0Y0I-.1J0\nM02\n", 100, tooLarge},
+        {"G92X0Y0\nG51A1.\nG03X0Y0I-.1J0\nG01X.1\nM02\n", 100, tooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        path.SetElementLimit(c.elementLimit);
+        folder.Write("Temp/iso.err", "");
+        const bool ok = compile(c.program);
+        EXPECT_EQ(ok, c.error == nullptr) << folder.Read("Temp/iso.err");
+        if (c.error) {
+            EXPECT_NE(folder.Read("Temp/iso.err").find(c.error), std::string::npos)
+                << folder.Read("Temp/iso.err");
+        }
+        // A pass that gives up leaves no cut list, so no cut starts on the program before.
+        if (c.error == tooLarge) {
+            EXPECT_FALSE(path.WriteElementFile(folder.Path()));
+        }
+    }
+}
+
+TEST_F(IsoPathCompile, FaultsNameTheirLine) {
+    struct Case {
+        const char *program;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"G92X0Y0\nG01X.1\nG02X.2Y.1\nM02\n", "Error( Line   3 Col   0 ): Code format error or data error!"},
+        {"G92X0Y0\nG01X.1\nG51A90.\nM02\n", "Error( Line   3 Col   0 ): Code format error or data error!"},
+        {"G92X0Y0\nG51A89.999\nG01X.1\nM02\n", "Error( Line   3 Col   0 ): Code format error or data error!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_FALSE(compile(c.program));
+        EXPECT_EQ(folder.Read("Temp/iso.err"), std::string(c.error) + "\r\n");
+    }
+}
+
+TEST_F(IsoPathCompile, LineNumbersPast65535Survive) {
+    ASSERT_TRUE(compile("G92X0Y0\n" + std::string(70000, '\n') + "G01X.1\nM02\n"));
+    EXPECT_EQ(path.GetCodeList().GetItem(1).Line, 70001);
+    EXPECT_EQ(path.GetCutList().GetItem(1).Line, 70001);
+    ASSERT_TRUE(path.WriteElementFile(folder.Path()));
+    EXPECT_NE(folder.Read("Temp/inter.txt").find(row(2540, 0, 0, 0, 10, 100, 70001)), std::string::npos);
+}
+
 } // namespace

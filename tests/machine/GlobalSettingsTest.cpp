@@ -281,7 +281,7 @@ TEST_F(SettingsTest, CloudTimeRoundTrip) {
 
 TEST_F(SettingsTest, SystemSettingsClearTheSessionOptions) {
     SetCutInCorner(true);
-    SetArcIgnore(true);
+    SetArcIgnore(false);
     SetCutEndPause(2);
     SetG04Time(30);
     SetOneKeyClear(true);
@@ -289,7 +289,7 @@ TEST_F(SettingsTest, SystemSettingsClearTheSessionOptions) {
     TIniFile ini(folder.File("JQVidu.ini"));
     ReadSystemSettings(ini);
     EXPECT_FALSE(GetCutInCorner());
-    EXPECT_FALSE(GetArcIgnore());
+    EXPECT_TRUE(GetArcIgnore()); // on as delivered: inside corners never gouge
     EXPECT_EQ(GetCutEndPause(), 0);
     EXPECT_EQ(GetG04Time(), 0);
     EXPECT_FALSE(GetOneKeyClear());

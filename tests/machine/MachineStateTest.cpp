@@ -235,7 +235,7 @@ TEST_F(MachineStateCardTest, ExitCutOptionsBecomeTheRunOptions) {
     SetMainWindowHooks(hooks);
     globaldata::AppInformation.MdiFileName = folder.File("TRV3MDI.ISO");
     const std::string cut =
-        "[IsoPath]\nCutForward=0\nScale=1.5\nRotate=90\nMirror=6\nCutInCorner=1\nArcIgnore=1\n"
+        "[IsoPath]\nCutForward=0\nScale=1.5\nRotate=90\nMirror=6\nCutInCorner=1\nArcIgnore=0\n"
         "[ExitData]\nRunTime=75\nCutTime=61\n";
     folder.Write("ExitCut/TRV3MDI.CUT", cut);
     ReadExitCutOptions(folder.File("TRV3MDI.ISO"));
@@ -252,7 +252,7 @@ TEST_F(MachineStateCardTest, ExitCutOptionsBecomeTheRunOptions) {
     EXPECT_DOUBLE_EQ(GetPathAngle(), 90.0);
     EXPECT_EQ(GetMirrorMode(), 6);
     EXPECT_TRUE(GetCutInCorner());
-    EXPECT_TRUE(GetArcIgnore());
+    EXPECT_FALSE(GetArcIgnore());
     EXPECT_EQ(runMinutes, 75);
     EXPECT_EQ(sparkMinutes, 61);
 
@@ -264,7 +264,7 @@ TEST_F(MachineStateCardTest, ExitCutOptionsBecomeTheRunOptions) {
     EXPECT_DOUBLE_EQ(GetPathAngle(), 0.0);
     EXPECT_EQ(GetMirrorMode(), 9);
     EXPECT_FALSE(GetCutInCorner());
-    EXPECT_FALSE(GetArcIgnore());
+    EXPECT_TRUE(GetArcIgnore()); // on unless the program's options say otherwise
     EXPECT_EQ(runMinutes, 0);
     EXPECT_EQ(sparkMinutes, 0);
 }
