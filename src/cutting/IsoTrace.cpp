@@ -99,6 +99,37 @@ double travelAngle(uint16_t kind, const TPoint &start, const TPoint &end, const 
     return Offset::VectorAngle(end.X - start.X, end.Y - start.Y);
 }
 
+// An arc without upper shape offset towards its centre by less than its radius.
+bool innerArc(const TCodeItem &arc, const OffsetState &state) {
+    if (!isArc(arc.Kind) || hasUpper(arc) || state.OffsetSide == 0)
+        return false;
+    const double radius = distance(endOf(arc), centreOf(arc));
+    const double offsetRadius = Offset::OffsetRadius(arc.Kind, state.OffsetSide, offsetLength(state), radius);
+    return offsetRadius > 0.0 && offsetRadius < radius;
+}
+
+// The true sweep of an offset arc without upper shape from where the path stands to its offset
+// end (Offset::OffsetArcSweep); NoSweep for anything else. An arc offset through its centre is
+// left to the interference option. An arc with no sweep left becomes a straight move to its end.
+double arcSweep(TCodeItem &offsetBlock, const TPoint &programmedEnd, const TTracePoints &previous,
+                const OffsetState &state) {
+    if (!isArc(offsetBlock.Kind) || hasUpper(offsetBlock) || state.OffsetSide == 0)
+        return TOffsetTrace::NoSweep;
+    const TPoint centre = centreOf(offsetBlock);
+    const double radius = distance(previous.Lower, centre);
+    if (!(Offset::OffsetRadius(offsetBlock.Kind, state.OffsetSide, offsetLength(state), radius) > 0.0))
+        return TOffsetTrace::NoSweep;
+    const double sweep = Offset::OffsetArcSweep(offsetBlock.Kind, centre, previous.Lower, programmedEnd,
+                                                previous.OffsetLower, endOf(offsetBlock));
+    // Also a sweep too small to tell its ends apart (they would read as a full circle).
+    if (sweep <= 0.0 ||
+        sweep + Pi < Offset::ArcSweep(offsetBlock.Kind, centre, previous.OffsetLower, endOf(offsetBlock))) {
+        offsetBlock.Kind = 1;
+        return TOffsetTrace::NoSweep;
+    }
+    return sweep;
+}
+
 // A shape of a block being cut into chords: the point k/N of the way along it.
 struct TChordShape {
     bool Arc = false;
@@ -399,6 +430,10 @@ void TOffsetTrace::dispatch(const TCodeItem &block) {
 }
 
 void TOffsetTrace::motion(TCodeItem block) {
+    if (skipArc_) {
+        skipArc_ = false;
+        return;
+    }
     if (interference_ == 2) {
         interference_ = 1;
         if (IsArcInterfering(block, current_))
@@ -424,6 +459,21 @@ void TOffsetTrace::motion(TCodeItem block) {
         }
     }
 
+    // An arc on whose inner side the offset neighbours cross before it begins (a short corner arc
+    // that is not tangent to them) has nothing left to cut: it goes as an interfering arc goes,
+    // whether that option is on or not.
+    if (hasNext && interference_ != 2 && innerArc(nextBlock, next)) {
+        OffsetState afterState = next;
+        TCodeItem after;
+        if (input_.LookAhead(after, afterState, true) &&
+            vanishingArc(block, nextBlock, after, next, afterState) &&
+            ResolveArcInterference(block, previous_.Lower, nextBlock, after)) {
+            skipArc_ = true;
+            nextBlock = after;
+            next = afterState;
+        }
+    }
+
     if (hasNext && sizeOffset_ != 0 &&
         !Offset::SameValueEps(Offset::DefaultEps, next.OffsetLength, current_.OffsetLength))
         next.OffsetLength += sizeOffset_;
@@ -443,7 +493,8 @@ void TOffsetTrace::motion(TCodeItem block) {
 
     TCodeItem offsetBlock, joinBlock;
     const bool joined = CornerJoin(current_, next, block, nextBlock, previous_, offsetBlock, joinBlock);
-    EmitJoinedBlocks(offsetBlock, joined ? &joinBlock : nullptr);
+    const double sweep = arcSweep(offsetBlock, endOf(block), previous_, current_);
+    EmitJoinedBlocks(offsetBlock, joined ? &joinBlock : nullptr, sweep);
     if (!joined && clearActive_)
         ClearCorner(block, previous_.Lower, nextBlock, endOf(offsetBlock), clearCode_, clearAngle_, output_);
 
@@ -525,16 +576,20 @@ void TOffsetTrace::EmitLastBlock(const TCodeItem &block, const OffsetState &stat
         WrapRapidMove(item, output_);
         return;
     }
+    const double sweep = arcSweep(item, end, previous_, state);
     // A small arc's speed override must not carry over into the program's last line.
     if (item.Kind == 1 && arcSpeed_) {
         addEpar(item.Line, 2, 0.0);
         arcSpeed_ = false;
     }
-    output_.AddItem(item);
+    if (isArc(item.Kind))
+        addArc(item, previous_.OffsetLower, sweep);
+    else
+        output_.AddItem(item);
 }
 
-void TOffsetTrace::EmitJoinedBlocks(const TCodeItem &offsetBlock, const TCodeItem *joinBlock) {
-    EmitOffsetBlock(offsetBlock, previous_.OffsetLower, previous_.OffsetUpper);
+void TOffsetTrace::EmitJoinedBlocks(const TCodeItem &offsetBlock, const TCodeItem *joinBlock, double sweep) {
+    EmitOffsetBlock(offsetBlock, previous_.OffsetLower, previous_.OffsetUpper, sweep);
     if (joinBlock)
         EmitOffsetBlock(*joinBlock, endOf(offsetBlock),
                         hasUpper(offsetBlock) ? upperEndOf(offsetBlock) : endOf(offsetBlock));
@@ -550,8 +605,36 @@ void TOffsetTrace::addEpar(int32_t line, int mode, double value) {
     output_.AddItem(e);
 }
 
-void TOffsetTrace::EmitOffsetBlock(const TCodeItem &block, const TPoint &lowerStart,
-                                   const TPoint &upperStart) {
+void TOffsetTrace::addArc(const TCodeItem &arc, const TPoint &start, double sweep) {
+    const TPoint centre = centreOf(arc);
+    if (sweep > Offset::ArcSweep(arc.Kind, centre, start, endOf(arc)) + Pi) {
+        // Round more than a turn, or its end points would tell a sliver: halfway first.
+        const double radius = distance(start, centre);
+        const TPoint middle = Offset::PointOnArc(arc.Kind, centre, radius, radius * sweep / 2.0,
+                                                 std::atan2(start.Y - centre.Y, start.X - centre.X));
+        TCodeItem half = arc;
+        setEnd(half, middle);
+        setUpperEnd(half, middle);
+        output_.AddItem(half);
+    }
+    output_.AddItem(arc);
+}
+
+bool TOffsetTrace::vanishingArc(const TCodeItem &block, const TCodeItem &arc, const TCodeItem &after,
+                                const OffsetState &arcState, const OffsetState &afterState) const {
+    TCodeItem offset, join;
+    const bool joined = CornerJoin(current_, arcState, block, arc, previous_, offset, join);
+    TTracePoints atArc;
+    atArc.Lower = atArc.Upper = endOf(block);
+    atArc.OffsetLower = atArc.OffsetUpper = endOf(joined ? join : offset);
+    TCodeItem arcOffset, arcJoin;
+    CornerJoin(arcState, afterState, arc, after, atArc, arcOffset, arcJoin);
+    return Offset::OffsetArcSweep(arc.Kind, centreOf(arc), atArc.Lower, endOf(arc), atArc.OffsetLower,
+                                  endOf(arcOffset)) <= 0.0;
+}
+
+void TOffsetTrace::EmitOffsetBlock(const TCodeItem &block, const TPoint &lowerStart, const TPoint &upperStart,
+                                   double sweep) {
     const bool upper = hasUpper(block);
     if (block.Kind == 0) {
         WrapRapidMove(block, output_);
@@ -570,7 +653,7 @@ void TOffsetTrace::EmitOffsetBlock(const TCodeItem &block, const TPoint &lowerSt
             addEpar(block.Line, 1, value);
             arcSpeed_ = true;
         }
-        output_.AddItem(block);
+        addArc(block, lowerStart, sweep);
     } else {
         output_.AddItem(block);
     }

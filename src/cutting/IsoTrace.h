@@ -108,11 +108,14 @@ public:
 
     // Writes a motion as the offset path takes it: rapid moves wrapped, arcs with an upper shape as
     // chords, corner-speed E blocks before small arcs and the restore before the next line.
-    // `lowerStart` and `upperStart` are where the offset path stands.
+    // `lowerStart` and `upperStart` are where the offset path stands. `sweep`, when given, is the
+    // true sweep of an arc (OffsetArcSweep): an arc that goes round more than its end points tell is
+    // written as two halves.
     void EmitOffsetBlock(const TCodeItem &block, const Offset::TPoint &lowerStart,
-                         const Offset::TPoint &upperStart);
-    // The offset block and, when given, its join block after it.
-    void EmitJoinedBlocks(const TCodeItem &offsetBlock, const TCodeItem *joinBlock);
+                         const Offset::TPoint &upperStart, double sweep = NoSweep);
+    // The offset block (with the true sweep of an arc) and, when given, its join block after it.
+    void EmitJoinedBlocks(const TCodeItem &offsetBlock, const TCodeItem *joinBlock, double sweep = NoSweep);
+    static constexpr double NoSweep = -1.0;
     // The last motion of the program, moved sideways at its end alone.
     void EmitLastBlock(const TCodeItem &block, const OffsetState &state);
     // A copy of the block ending at the point; the path then stands there.
@@ -132,6 +135,9 @@ private:
     void emitChords(const TCodeItem &block, const Offset::TPoint &lowerStart,
                     const Offset::TPoint &upperStart);
     void addEpar(int32_t line, int mode, double value);
+    void addArc(const TCodeItem &arc, const Offset::TPoint &start, double sweep);
+    bool vanishingArc(const TCodeItem &block, const TCodeItem &arc, const TCodeItem &after,
+                      const OffsetState &arcState, const OffsetState &afterState) const;
 
     TCodeList &input_;
     TCodeList &output_;
@@ -149,6 +155,7 @@ private:
     int clearCode_ = 0;
     bool arcSpeed_ = false;
     int interference_ = 0; // 0 off, 1 on, 2 an interfering arc is being skipped
+    bool skipArc_ = false; // the next motion is an arc that its offset neighbours leave no room
     TCutIn cutIn_;
     int itemLimit_ = MaxCompileElements;
     TCompileFault fault_;

@@ -105,6 +105,24 @@ bool bothUncompensated(const TOffsetElement &Current, const TOffsetElement &Next
     return false;
 }
 
+// Whether the crossing of two offset lines, `Shift` from the programmed corner, is a corner of the
+// two elements. Only lines nearly in line with different offsets move both ends the same way along
+// them, and their crossing may run off anywhere: it is refused beyond the next element's end or
+// before the current element's start.
+bool cornerWithinElements(const TPoint &CurrentDir, const TPoint &NextDir, const TPoint &Shift) {
+    const double currentLength = PointDistance(CurrentDir.X, CurrentDir.Y);
+    const double nextLength = PointDistance(NextDir.X, NextDir.Y);
+    if (!(currentLength > 0.0) || !(nextLength > 0.0))
+        return true;
+    const double alongCurrent = (Shift.X * CurrentDir.X + Shift.Y * CurrentDir.Y) / currentLength;
+    const double alongNext = (Shift.X * NextDir.X + Shift.Y * NextDir.Y) / nextLength;
+    if (alongCurrent > 0.0 && alongNext > nextLength)
+        return false;
+    if (alongNext < 0.0 && alongCurrent < -currentLength)
+        return false;
+    return true;
+}
+
 // A junction of a line and an arc is tangent when the line is normal to the radius there.
 bool junctionTangent(const TPoint &LineDir, const TPoint &Radius) {
     constexpr double AxisEps = 0.1;
@@ -321,8 +339,24 @@ TCornerResult OffsetCornerLineLine(const TOffsetElement &Current, const TOffsetE
     Result.B = OffsetLinePoint(Next.Side, offsetLength(Next), Next.Dir.X, Next.Dir.Y, Corner);
     TPoint Cross;
     if (LineLineCross(Result.A, Current.Dir, Result.B, Next.Dir, Cross)) {
+        if (!cornerWithinElements(Current.Dir, Next.Dir, sub(Cross, Corner))) {
+            // Nearly in line with different offsets: the crossing runs off past the next element's
+            // end (or before the current one's start). Not a corner: straight on from the offset
+            // point.
+            Result.B = Result.A;
+            Result.JoinClass = JoinMeet;
+            return Result;
+        }
         Result.A = Cross;
         Result.B = Cross;
+        Result.JoinClass = JoinMeet;
+        return Result;
+    }
+    // In line, the same way, one of them without offset (an entry or exit): a join would put the
+    // wire on the programmed corner itself. Straight on from the offset point instead.
+    const bool sameWay = Current.Dir.X * Next.Dir.X + Current.Dir.Y * Next.Dir.Y > 0.0;
+    if (sameWay && isZero(offsetLength(Current)) != isZero(offsetLength(Next))) {
+        Result.B = Result.A;
         Result.JoinClass = JoinMeet;
         return Result;
     }
@@ -426,6 +460,18 @@ double ArcSweep(int Direction, const TPoint &Centre, const TPoint &Start, const 
     if (Sweep <= 0.0)
         Sweep += TwoPi;
     return Sweep;
+}
+
+double OffsetArcSweep(int Direction, const TPoint &Centre, const TPoint &Start, const TPoint &End,
+                      const TPoint &OffsetStart, const TPoint &OffsetEnd) {
+    // The turn from one radius vector to another in the arc's direction, within (-pi, pi].
+    auto turn = [&](const TPoint &From, const TPoint &To) {
+        const double A0 = std::atan2(From.Y - Centre.Y, From.X - Centre.X);
+        const double A1 = std::atan2(To.Y - Centre.Y, To.X - Centre.X);
+        double D = std::remainder(Direction == 2 ? A0 - A1 : A1 - A0, TwoPi);
+        return std::isfinite(D) ? D : 0.0;
+    };
+    return ArcSweep(Direction, Centre, Start, End) - turn(Start, OffsetStart) + turn(End, OffsetEnd);
 }
 
 int ChordCount(double Radius, int Direction, const TPoint &Centre, const TPoint &Start, const TPoint &End) {

@@ -112,6 +112,10 @@ struct TCornerResult {
 // the offset elements cross twice equally far from Corner (a turn straight back), the crossing on
 // the current element before Corner wins: the other one would extend both elements past the
 // corner into the part.
+// Two lines whose offset lines cross beyond the next line's end or before the current line's
+// start (nearly in line, different offsets), and two lines in line the same way of which one has
+// no offset, are no corner: A is the current line's offset point and the next line goes straight
+// on from it (class 0).
 TCornerResult OffsetCornerLineLine(const TOffsetElement &Current, const TOffsetElement &Next,
                                    const TPoint &Corner);
 TCornerResult OffsetCornerLineArc(const TOffsetElement &Current, const TOffsetElement &Next,
@@ -129,6 +133,13 @@ TCornerResult OffsetCorner(const TOffsetElement &Current, const TOffsetElement &
 
 // Angle from Start to End in the arc's direction, in (0, 2*pi]; 2*pi when Start equals End.
 double ArcSweep(int Direction, const TPoint &Centre, const TPoint &Start, const TPoint &End);
+// The sweep of an offset arc in the arc's direction: the programmed sweep (Start to End) with the
+// angles that the offset removes at OffsetStart and adds at OffsetEnd, each taken from the
+// programmed point towards the offset point within half a turn. Unlike the sweep between the
+// offset points, it may exceed 2*pi (the offset ends cross) or drop to 0 and below (the offset arc
+// vanishes between its neighbours).
+double OffsetArcSweep(int Direction, const TPoint &Centre, const TPoint &Start, const TPoint &End,
+                      const TPoint &OffsetStart, const TPoint &OffsetEnd);
 // Number of chords that keep the chord height near 0.5 micrometre: Int(sweep / (2 sqrt(1 / R)) + 1),
 // at least 1 (also for a zero radius) and at most MaxChordCount.
 constexpr int MaxChordCount = 1000000;

@@ -383,12 +383,13 @@ TEST_F(OffsetPassTest, CutInMovesEntryAndExitToTheContourCorner) {
     const std::string program = "H1=0.005\nG92X-.2Y0\nG01X0Y0\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG01X1.Y0\n"
                                 "G01X0Y0\nG40\nG01X-.2Y0\nM02\n";
     ASSERT_TRUE(compile(program));
+    // The exit runs on in line with the last edge: straight on from its offset end, not over the
+    // programmed corner (0, 0) of the part.
     expectMotions({{1, -127, 0},
                    {1, -127, 25527},
                    {1, 25527, 25527},
                    {1, 25527, -127},
                    {1, 0, -127},
-                   {1, 0, 0},
                    {1, -0.2 * Inch, 0}});
 
     SetCutInCorner(true);
@@ -406,6 +407,106 @@ TEST_F(OffsetPassTest, CutInMovesEntryAndExitToTheContourCorner) {
     ASSERT_TRUE(compile("H1=0.005\nG92X-.2Y0\nG01X0Y0\nG41H1\nG01X0Y1.\nG01X1.Y1.\nG40\nG01X2.Y2.\nM02\n"));
     EXPECT_EQ(-127.0, motions()[0].X) << dump();
     EXPECT_EQ(0.0, motions()[0].Y);
+}
+
+TEST_F(OffsetPassTest, ExitNearlyInLineWithTheLastEdgeGoesStraightOn) {
+    // A one-inch punch cut counter-clockwise with G42 H 0.005 inch (127 um): the wire runs outside,
+    // the top edge (heading -X) on y = 25527. The exit leaves the top-left corner (0, 25400) for
+    // (-2540, 25400 + d). Its line crosses y = 25527 at x = -127 * 2540 / d: 25.4 mm past the
+    // corner for d = 12.7 (0.0005 inch), beyond the exit's own end; for d = 2.54 (0.0001 inch) the
+    // two count as parallel and a join went to the corner itself. Either way the top edge now ends at
+    // its offset point (0, 25527) and the exit goes straight on. A real corner stays: 45 degrees
+    // forward meets at x = -127, 45 degrees back at x = +127.
+    struct Case {
+        const char *exit;
+        std::vector<TEnd> lastTwo;
+    };
+    const Case cases[] = {
+        {"X-.1Y1.0005", {{1, 0, 25527}, {1, -2540, 25412.7}}},
+        {"X-.1Y1.0001", {{1, 0, 25527}, {1, -2540, 25402.54}}},
+        {"X-.1Y1.1", {{1, -127, 25527}, {1, -2540, 27940}}},
+        {"X.1Y1.1", {{1, 127, 25527}, {1, 2540, 27940}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.exit);
+        ASSERT_TRUE(compile(std::string("H1=0.005\nG92X0Y1.2\nG42H1\nG01X0Y1.\nG01Y0\nG01X1.\nG01Y1.\n"
+                                        "G01X0\nG40\nG01") +
+                            c.exit + "\nM02\n"));
+        std::vector<TEnd> expected = {
+            {1, -127, Inch}, {1, -127, -127}, {1, Inch + 127, -127}, {1, Inch + 127, Inch + 127}};
+        expected.insert(expected.end(), c.lastTwo.begin(), c.lastTwo.end());
+        expectMotions(expected, 1e-6);
+    }
+}
+
+TEST_F(OffsetPassTest, CircleWhoseOffsetEndsCrossGoesRoundInFull) {
+    // A circle of 0.1 inch (2540 um) about the origin from (2540, 0), H 0.005 inch (127 um), in and
+    // out along the X axis, G40 before the exit. The entry's offset line y = -+127 meets the offset
+    // circle at asin(127 / r') before or after the start; the exit (no offset) at (r', 0).
+    //   die from outside (G41, r' = 2413): starts 3.0170 degrees before, 363.0170 degrees in all;
+    //   punch from inside (G42, r' = 2667): starts 2.7294 degrees before, 362.7294 degrees;
+    //   die from inside (G41): starts 3.0170 degrees after, 356.9830 degrees, one arc as before.
+    // Measured between its end points alone, the sweep of the first two wrapped to 6 or 3 degrees.
+    const double Deg = std::numbers::pi / 180.0;
+    struct Case {
+        const char *program;
+        double radius, startY, sweep;
+        size_t arcs;
+    };
+    const Case cases[] = {
+        {"H1=0.005\nG92X.2Y0\nG41H1\nG01X.1Y0\nG03X.1Y0I-.1J0\nG40\nG01X.2Y0\nM02\n", 2413, -127,
+         360 + 3.0169613, 2},
+        {"H1=0.005\nG92X0Y0\nG42H1\nG01X.1Y0\nG03X.1Y0I-.1J0\nG40\nG01X0Y0\nM02\n", 2667, -127,
+         360 + 2.7294026, 2},
+        {"H1=0.005\nG92X0Y0\nG41H1\nG01X.1Y0\nG03X.1Y0I-.1J0\nG40\nG01X0Y0\nM02\n", 2413, 127,
+         360 - 3.0169613, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_TRUE(compile(c.program));
+        const std::vector<TCodeItem> m = motions();
+        ASSERT_EQ(m.size(), c.arcs + 2) << dump();
+        EXPECT_NEAR(m[0].X, std::sqrt(c.radius * c.radius - 127.0 * 127.0), 1e-6);
+        EXPECT_NEAR(m[0].Y, c.startY, 1e-6);
+        double sweep = 0;
+        for (size_t i = 1; i <= c.arcs; ++i) {
+            ASSERT_EQ(3, m[i].Kind) << dump();
+            sweep += Offset::ArcSweep(3, {0, 0}, {m[i - 1].X, m[i - 1].Y}, {m[i].X, m[i].Y});
+            EXPECT_NEAR(Offset::PointDistance(m[i].X, m[i].Y), c.radius, 1e-6);
+        }
+        EXPECT_NEAR(sweep / Deg, c.sweep, 1e-6);
+        EXPECT_NEAR(m[c.arcs].X, c.radius, 1e-6);
+        EXPECT_NEAR(m[c.arcs].Y, 0.0, 1e-6);
+
+        // The chords follow the whole circle: their length is the arc's within 0.01 %.
+        TCutList cuts;
+        ASSERT_TRUE(BuildCutList(out, cuts, TCutBuildSettings{}));
+        double length = 0;
+        for (int i = 0; i < cuts.Count(); ++i) {
+            const TCutItem e = cuts.GetItem(i);
+            if (e.Kind == ckLine)
+                length += Offset::PointDistance(e.D0, e.D1);
+        }
+        const double entry = Offset::PointDistance(m[0].X - path.GetCodeList().GetItem(0).X, m[0].Y);
+        const double exit = Offset::PointDistance(m.back().X - c.radius, m.back().Y);
+        EXPECT_NEAR(length - entry - exit, c.radius * c.sweep * Deg, c.radius * c.sweep * Deg * 1e-4);
+    }
+}
+
+TEST_F(OffsetPassTest, ShortCornerArcWithoutRoomOnItsInnerSideIsCutOut) {
+    // A die (G41, H 0.005 inch = 127 um) whose bottom-right corner is a short arc of radius 0.02 inch
+    // (508 um) from (0.999, 0) to (1, 0.001), not tangent to the walls. Offset inside, its radius is
+    // 381, but the offset walls cross before it begins: it used to become a loop of about 355
+    // degrees that cut 124 um into both walls. Now the walls meet as at a sharp corner: their
+    // crossing (25400, 0) offset inside is (25273, 127), with "Arc Interfere" off or on.
+    const std::string program = "H1=0.005\nG92X.5Y.5\nG41H1\nG01X.5Y0\nG01X.999\n"
+                                "G03X1.Y.001I-.013633J.014633\nG01X1.Y1.\nG40\nG01X.5Y.5\nM02\n";
+    for (bool arcIgnore : {false, true}) {
+        SCOPED_TRACE(arcIgnore);
+        SetArcIgnore(arcIgnore);
+        ASSERT_TRUE(compile(program));
+        expectMotions({{1, 12827, 127}, {1, 25273, 127}, {1, 25273, 25273}, {1, 12700, 12700}});
+    }
 }
 
 TEST_F(OffsetPassTest, UpperShapeIsJoinedInItsOwnPlane) {

@@ -203,6 +203,20 @@ TEST(OffsetCorner, LineLineCorners) {
     R = OffsetCorner(LineElement(1, 10, {10000, 0}), LineElement(1, 10, bent), {0, 0});
     EXPECT_EQ(JoinMeet, R.JoinClass);
 
+    // Nearly in line with different offsets: the crossing 2540 past the corner lies beyond the next
+    // line's end (254 long), so the line ends at its offset point and the next goes straight on.
+    R = OffsetCorner(LineElement(1, 10, {1000, 0}), LineElement(0, 0, {254, 1}), {0, 0});
+    EXPECT_EQ(JoinMeet, R.JoinClass);
+    expectPoint({0, 10}, R.A);
+    expectPoint({0, 10}, R.B);
+    // The same with the next line 5080 long: a true corner at the crossing.
+    R = OffsetCorner(LineElement(1, 10, {1000, 0}), LineElement(0, 0, {5080, 20}), {0, 0});
+    expectPoint({2540, 10}, R.A, 1e-6);
+    // In line the same way, one without offset: straight on, no join to the corner itself.
+    R = OffsetCorner(LineElement(1, 10, {1000, 0}), LineElement(0, 0, {500, 0}), {0, 0});
+    EXPECT_EQ(JoinMeet, R.JoinClass);
+    expectPoint({0, 10}, R.B);
+
     // No offset on either side: the programmed corner.
     R = OffsetCorner(LineElement(0, 10, {100, 0}), LineElement(1, 0, {0, 100}), {100, 0});
     EXPECT_EQ(JoinMeet, R.JoinClass);
@@ -283,6 +297,32 @@ TEST(OffsetChords, ArcSweepAndChordCount) {
     EXPECT_EQ(1, ChordCount(0, 3, C, {0, 0}, {0, 0}));
     EXPECT_EQ(1, ChordCount(std::nan(""), 3, C, {1, 0}, {0, 1}));
     EXPECT_EQ(MaxChordCount, ChordCount(1e15, 3, C, {1e15, 0}, {1e15, 0}));
+}
+
+TEST(OffsetChords, OffsetArcSweepKeepsTheProgrammedTurns) {
+    // Points at an angle on a circle about the origin.
+    auto at = [](double r, double deg) {
+        return TPoint{r * std::cos(degrees(deg)), r * std::sin(degrees(deg))};
+    };
+    struct Case {
+        int direction;
+        TPoint start, end, offsetStart, offsetEnd;
+        double sweep; // degrees
+    };
+    const Case cases[] = {
+        // A full circle whose offset start lies 3 degrees behind its start and end 3 degrees
+        // beyond its end: 366 degrees, where the end points alone say 6.
+        {3, at(100, 0), at(100, 0), at(90, -3), at(90, 3), 366},
+        {2, at(100, 0), at(100, 0), at(90, 3), at(90, -3), 366},
+        {3, at(100, 0), at(100, 0), at(90, 3), at(90, -3), 354},
+        // A 6 degree arc whose offset ends cross: nothing left.
+        {3, at(100, 0), at(100, 6), at(80, 5), at(80, 1), -4},
+        {3, at(100, 0), at(100, 90), at(110, 0), at(110, 90), 90},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(OffsetArcSweep(c.direction, {0, 0}, c.start, c.end, c.offsetStart, c.offsetEnd),
+                    degrees(c.sweep), 1e-12)
+            << c.sweep;
 }
 
 TEST(OffsetChords, PointsAlongArcsAndLines) {
