@@ -46,6 +46,7 @@ void ClearAll() {
     CutInformation.RunFlags = 0;
     CutInformation.PathScale = 0;
     CutInformation.PathAngle = 0;
+    CutInformation.Ticks = 0;
     TravelFor = TravelBack = TAxisCoor{};
     RunHours = CutHours = SparkHours = 0;
     RunTickBase = 0;
@@ -207,6 +208,14 @@ void SetCutEndPause(int value) {
 }
 
 // ---- Cut job -------------------------------------------------------------------------------
+
+void IncCutTicks() {
+    ++CutInformation.Ticks;
+}
+
+uint32_t GetCutTicks() {
+    return CutInformation.Ticks.load();
+}
 
 void ResetCutInfo() {
     {

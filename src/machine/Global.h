@@ -81,6 +81,9 @@ void SetCutEndPause(int value);
 
 // ---- Cut job -------------------------------------------------------------------------------
 void ResetCutInfo();
+// The system timer counts its ticks here, also while its handler is held off.
+void IncCutTicks();
+uint32_t GetCutTicks();
 int GetCutType();           // 1 "CUT_ALL", 0 "CUT_MOVE"
 void SetCutType(int value); // other values store 1
 // True when the program has a resume file (never for the MDI file).

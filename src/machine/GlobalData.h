@@ -40,6 +40,7 @@ struct TCutInformation {
     std::atomic<uint8_t> RunFlags{0};
     std::atomic<float> PathScale{0};
     std::atomic<float> PathAngle{0};
+    std::atomic<uint32_t> Ticks{0}; // system-timer ticks
 };
 
 struct TMeterCalibration {

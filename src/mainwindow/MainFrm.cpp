@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -134,6 +135,8 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     connect(TmpTimer, &QTimer::timeout, this, [this] { TmpTimerTimer(); });
 
     SystemDlgFrm = new TSystemDlgFrm(MessagePanel, this);
+    // Key preview: the window sees the keys of its widgets before they do.
+    qApp->installEventFilter(this);
 }
 
 void TMainFrm::buildFrame() {
@@ -261,7 +264,7 @@ void TMainFrm::buildMainButtons() {
     AniIco = makeToolButton("AniIco", QString(), MainButtonPanel);
     AniIco->setFixedSize(72, 28);
     AniIco->setFont(fontOf(14, true));
-    ShowAniIcoImage(AniIcoImageIndex);
+    ShowAniIcoImage(Schedule.AniIcoImage);
     AniIco->setCheckable(true);
     connect(AniIco, &QToolButton::clicked, this, [this] { AniIco->setChecked(true); });
     layout->addWidget(AniIco, 0, Qt::AlignHCenter);
@@ -296,7 +299,12 @@ void TMainFrm::buildPages() {
     fill(MainWinPageControl->Sheet(pgRunWin), RunWinPageControl);
     RunCoorPageControl = new TPageControl("RunCoorPageControl", this);
     RunCoorPageControl->AddSheet("RunLargeCoorTabSheet");
-    RunCoorPageControl->AddSheet("RunCoorOptTabSheet");
+    QWidget *coorOpt = RunCoorPageControl->AddSheet("RunCoorOptTabSheet");
+    PrgCoorGroupBox = MakeNamed<QGroupBox>("PrgCoorGroupBox", coorOpt);
+    PrgCoorGroupBox->setTitle(QStringLiteral("ProgCoor"));
+    auto *coorOptLayout = new QVBoxLayout(coorOpt);
+    coorOptLayout->addWidget(PrgCoorGroupBox);
+    coorOptLayout->addStretch(1);
     fill(RunWinPageControl->Sheet(1), RunCoorPageControl);
     RunCutInfoPageControl = new TPageControl("RunCutInfoPageControl", this);
     for (const char *name : {"EparTabSheet", "InfoTabSheet", "IsoDispTabSheet", "NotepadTabSheet"})
@@ -330,6 +338,8 @@ void TMainFrm::buildPages() {
     LaserTestSpeedTrackBar = MakeNamed<QSlider>("LaserTestSpeedTrackBar", laser, Qt::Horizontal);
     LaserTestSpeedTrackBar->setRange(0, 15);
     LaserTestMoveSpeedLabel = MakeNamed<QLabel>("LaserTestMoveSpeedLabel", laser);
+    LaserTestInfoLabel = MakeNamed<QLabel>("LaserTestInfoLabel", laser);
+    laserLayout->addWidget(LaserTestInfoLabel, 1);
     laserLayout->addWidget(LaserTestSpeedTrackBar, 1);
     laserLayout->addWidget(LaserTestMoveSpeedLabel);
     connect(LaserTestSpeedTrackBar, &QSlider::valueChanged, this, [this] { actTrackBarChangeExecute(1); });
@@ -545,7 +555,7 @@ void TMainFrm::buildBottomPanel() {
     layout->addLayout(meters);
     layout->addWidget(TimePanel);
 
-    MsgLabel->OnClick = [this] { WMMachineEvent(0, 0); };
+    MsgLabel->OnClick = [this] { actMsgResetExecute(); };
     MsgIcoImage->OnClick = MsgLabel->OnClick;
 }
 
@@ -553,8 +563,8 @@ void TMainFrm::ShowAniIcoImage(int index) {
     // Frames 0-4 turn while the driver is busy; 5 is the idle image.
     static const char16_t *const frames[6] = {u"\u25D0", u"\u25D3", u"\u25D1",
                                               u"\u25D2", u"\u25D4", u"\u25CF"};
-    AniIcoImageIndex = index >= 0 && index <= 5 ? index : 5;
-    AniIco->setText(QString::fromUtf16(frames[AniIcoImageIndex]));
+    Schedule.AniIcoImage = index >= 0 && index <= 5 ? index : 5;
+    AniIco->setText(QString::fromUtf16(frames[Schedule.AniIcoImage]));
 }
 
 // ---- Machine events ------------------------------------------------------------------------------

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "machine/WdmDef.h"
+#include "mainwindow/TimerUnit.h"
 #include "platform/MachineEvent.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 class QFrame;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -77,6 +80,15 @@ public:
     virtual TAxisCoor GetStartRecord() const = 0;
     virtual void GetStartXY(int32_t &x, int32_t &y) const = 0;
     virtual void GetStartUV(int32_t &u, int32_t &v) const = 0;
+    // Lets the suspended thread go on (the end of a dwell).
+    virtual void Resume() = 0;
+    // Why it paused: 1 at a G00 to unthread the wire, 2 at its end to thread it again, else 0.
+    virtual int PauseReason() const = 0;
+    // The thread waits for this after it changed the E-parameters or the pump level.
+    virtual void ClearEHandshake() = 0;
+    // Inches per minute over the last period; starts the next one.
+    virtual double TakeCutSpeed() = 0;
+    virtual TAxisCoor GetReturnPoint() const = 0;
 };
 
 // Steps that belong to pages and services built on top of this frame. Each does nothing until its
@@ -118,6 +130,55 @@ struct TPageHooks {
     // Main button 7 pressed: the run file is compiled and drawn again.
     std::function<void()> RecompileRunFile;
     std::function<void()> VexaPointComboBoxChange;
+
+    // ---- Run page ----
+    // Run buttons: 0 cutting, 1 paused, 2 idle, 3 all locked; the offer under Start: 0-3.
+    std::function<void(int state)> SetRunButtons;
+    std::function<void(int choice)> SetResumeChoice;
+    std::function<void(int state)> SetPositionMoveButtons;
+    std::function<bool()> RunCutStartEnabled;
+    std::function<bool()> RunCutPauseEnabled;
+    std::function<void(bool enabled)> SetRunCutPauseEnabled;
+    // The cut start and pause actions (also the pendant's Start and Pause keys, and F1).
+    std::function<void()> RunCutStart;
+    std::function<void()> RunCutPause;
+    std::function<void(int code, intptr_t value)> ShowOffsetState;
+    std::function<void(int code, intptr_t value)> ShowTaperState;
+    std::function<void(int code)> ShowPumpLevel;
+    std::function<void(double inchesPerMinute)> ShowCutSpeed;
+    std::function<void(intptr_t line)> ShowProgramLine;
+    std::function<void()> UpdateRunPathMarker;
+    std::function<void()> ShowCutTimes;
+    std::function<void()> RaiseMoveToBreakButton;
+    // ---- Move page ----
+    std::function<void(int kind)> SetMoveBusyState;
+    std::function<void(int kind)> ResetMoveButtons;
+    std::function<void(int code, intptr_t value)> ShowLaserTestProgress;
+    std::function<void()> ShowTaperHeights;
+    std::function<void(const TAxisCoor &position, int kind)> AddBasePointLine;
+    std::function<std::string()> AlignBackDistCaption;
+    std::function<void(int axis, int direction)> StartAlignFromPage;
+    std::function<void(int axis, int direction)> StartCenterFromPage;
+    // The measuring operations' ends.
+    std::function<void()> StopAlign;
+    std::function<void()> StopMiddle;
+    std::function<void()> StopCenter;
+    std::function<void()> StopZeroVerify;
+    std::function<void()> StopTaperTest;
+    // The idle wire-break watch of the 50 ms timer.
+    std::function<bool()> WatchIdleWireBreak;
+    // ---- Services ----
+    std::function<void()> UpdateMeters;
+    std::function<void()> RemoteAutoReconnect;
+    std::function<void(int kind, int code)> PostToVexaProgram;
+    // The Graph page's simulated run: one step; false when it ended.
+    std::function<bool()> GraphSimulationStep;
+    // The on-screen machine panel, modal (threading mode).
+    std::function<void(bool threading)> OpenVirtualPanel;
+    // ---- Drawing page keys ----
+    std::function<bool()> VexaPreviewOn;
+    std::function<void(int action)> VexaKey;
+    std::function<void()> VexaCommEditClear;
 };
 
 class TMainFrm : public QWidget, public TMachineEventTarget {
@@ -194,10 +255,26 @@ public:
     // The busy icon's image: 0-4 busy frames, 5 idle.
     void ShowAniIcoImage(int index);
 
-    // ---- Machine events ----
+    // Keys (the window sees every key first) and the pendant.
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyPress(int key);
+    uint8_t PollHandPanel();
+    void DispatchPanelKey(int code);
+    void ApplyTestEparSettings();
+    void SetWorkZeroAxis(int axis);
+    void ToggleModuleOutput1();
+    void StepWireSpeed(bool up);
+
+    // ---- Machine events and the message bar (MainFrmEvents.cpp) ----
     // Any thread: the event is queued for the main thread.
     void PostEvent(int code, intptr_t value) override;
+    // Handles the event; one that arrives while another is handled (a question open inside it)
+    // waits and is handled right after it, in order.
     void WMMachineEvent(int code, intptr_t value);
+    void ShowMessageNumber(int number);
+    void actMsgResetExecute();
+    // The zero question after a zero search (code 103).
+    void ZeroQuestion();
 
     // ---- Services the tests and later pages replace ----
     TPageHooks Hooks;
@@ -226,15 +303,12 @@ public:
     // ---- Tags of components, as typed members ----
     uint8_t MainFrmTag = 0;     // SystemTimer's handler runs
     uint8_t MsgIcoPanelTag = 0; // the machine-event handler runs
-    int MessagePanelTag = 0;    // seconds left of a dwell countdown
-    int SystemTimerTag = 0;     // tick counters of SystemTimer's schedule
-    int MsgIcoImageTag = 0;
-    int AniIcoTag = 0;
-    int RunCutPaintBoxTag = 0;
-    int TimePanelTag = 0;
-    int TmpTimerTag = 0;         // dwell tick counter
-    uint32_t ShowALabelTag = 0;  // status-file tick counter
-    uint8_t SpeedButton2Tag = 0; // the full position is still owed to the pendant
+    // SystemTimer's tick counters (AniIco, MsgIcoImage, SystemTimer, RunCutPaintBox, TimePanel and
+    // SpeedButton2 tags, and the busy icon's image).
+    TSystemTimerSchedule Schedule;
+    // The dwell countdown (MessagePanel and TmpTimer tags).
+    TDwellCountdown Dwell;
+    uint32_t ShowALabelTag = 0; // status-file tick counter
     uint8_t ShortSignLabelTag = 0;
     int MainWinWorkCoorPanelTag = 1; // current work frame
     int ZeroVerStartButtonTag = 0;
@@ -243,7 +317,6 @@ public:
     uint8_t VexaDrawTabSheetTag = 0;
     int CoorTypeSwitchButtonTag = 4;
     int LargeCoorTypeLabelTag = 1;
-    int AniIcoImageIndex = 5; // 5 idle, 0-4 busy frames
 
     // ---- Components ----
     QFrame *TitlePanel = nullptr;
@@ -337,12 +410,16 @@ public:
     QSlider *LaserTestSpeedTrackBar = nullptr;
     QLabel *LaserTestMoveSpeedLabel = nullptr;
 
+    QLabel *LaserTestInfoLabel = nullptr;
+    QGroupBox *PrgCoorGroupBox = nullptr;
+
     QTimer *SystemTimer = nullptr;
     QTimer *TmpTimer = nullptr;
     TSystemDlgFrm *SystemDlgFrm = nullptr;
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -358,6 +435,12 @@ private:
     void fillMainWindowHooks();
     void detachFromMachine();
 
+    void handleMachineEvent(int code, intptr_t value);
+    void showShortSign();
+
+    std::deque<std::pair<int, intptr_t>> pendingEvents_;
+    const QEvent *lastKeyEvent_ = nullptr;
+    QPointer<QWidget> lastKeyWidget_;
     bool created_ = false;
     bool closed_ = false;
     bool finalShutdownDone_ = false;

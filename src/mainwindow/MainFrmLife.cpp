@@ -42,6 +42,10 @@ void TMainFrm::fillMainWindowHooks() {
     hooks.EnableHandPanel = [this](bool enabled) { EnableHandPanel(enabled); };
     hooks.ShowUserCoor = [this](int frame) { ShowUserCoorFrame(frame); };
     hooks.ShowControllerModel = [this](const char *model) { ShowControllerModel(model); };
+    hooks.SetMoveBusyState = [this](int kind) {
+        if (Hooks.SetMoveBusyState)
+            Hooks.SetMoveBusyState(kind);
+    };
     hooks.ShowWarningMessage = [this](int, const char *text) {
         if (WarningBox)
             WarningBox(text);

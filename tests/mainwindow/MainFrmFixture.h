@@ -52,8 +52,18 @@ public:
     void GetStartXY(int32_t &x, int32_t &y) const override { x = StartX, y = StartY; }
     void GetStartUV(int32_t &u, int32_t &v) const override { u = StartU, v = StartV; }
 
-    TAxisCoor StartRecord{};
+    void Resume() override { calls_.push_back("Resume"); }
+    int PauseReason() const override { return Reason; }
+    void ClearEHandshake() override { calls_.push_back("ClearEHandshake"); }
+    double TakeCutSpeed() override { return Speed; }
+    TAxisCoor GetReturnPoint() const override { return ReturnPoint; }
+    // Suspended from the start (a paused cut).
+    void SetSuspended() { suspended_ = true; }
+
+    TAxisCoor StartRecord{}, ReturnPoint{};
     int32_t StartX = 0, StartY = 0, StartU = 0, StartV = 0;
+    int Reason = 0;
+    double Speed = 0;
 
 private:
     std::vector<std::string> &calls_;

@@ -90,7 +90,7 @@ TEST_F(MainFrmTest, StartsOnTheSimulatedCardAndShowsItsPosition) {
     frm->ShowAniIcoImage(0);
     Ticks(1);
     EXPECT_EQ(readout(frm->MainWinCoorLabels[0]), "   4.93701");
-    EXPECT_EQ(frm->AniIcoImageIndex, 5);
+    EXPECT_EQ(frm->Schedule.AniIcoImage, 5);
 }
 
 TEST_F(MainFrmTest, CloseAnsweredNoKeepsRunningButRewritesTheAxisBackup) {
