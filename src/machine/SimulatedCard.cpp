@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -414,12 +415,13 @@ int TSimulatedCard::speedLevel() const {
     return 15 - (outputs_[PortSpeed] & 0x0F);
 }
 
-bool TSimulatedCard::outsideSoftLimits(const TAxes &pos) const {
+bool TSimulatedCard::leavesSoftLimits(const TAxes &next, const TAxes &pos) const {
     if (!limitsSet_ || !limitCheck_)
         return false;
     const TAxes low = fromCoor(back_), high = fromCoor(forward_);
     for (int axis = 0; axis <= AxisZ; ++axis)
-        if (pos[axis] < low[axis] || pos[axis] > high[axis])
+        if ((next[axis] < low[axis] && next[axis] < pos[axis]) ||
+            (next[axis] > high[axis] && next[axis] > pos[axis]))
             return true;
     return false;
 }
@@ -472,19 +474,15 @@ void TSimulatedCard::startMotion(const TAxes &delta) {
     motion_.start = pos_;
     motion_.delta = delta;
     motion_.lastTick = GetTickCount();
+    int64_t longest = 0;
     for (int32_t d : delta)
-        motion_.steps = std::max<int>(motion_.steps, std::abs(d));
-
-    TAxes target = pos_;
-    for (int axis = 0; axis < AxisCount; ++axis)
-        target[axis] += delta[axis];
+        longest = std::max<int64_t>(longest, std::llabs(d));
+    motion_.steps = int(std::min<int64_t>(longest, std::numeric_limits<int>::max()));
     const bool tilts = delta[AxisU] != 0 || delta[AxisV] != 0 || delta[AxisZ] != 0;
     if (!powered())
         return endMotion(dsNoPower);
     if (tilts && (inputs_[PortUVProtect] & BitUVProtect))
         return endMotion(dsUVProtect);
-    if (outsideSoftLimits(target))
-        return endMotion(dsBeyondWorkArea);
     if (scripted_ && scriptedStep_ <= 0) {
         scripted_ = false;
         return endMotion(scriptedStatus_);
@@ -530,10 +528,15 @@ int32_t TSimulatedCard::stopStatusAt(const TAxes &pos, const TAxes &previous) co
 void TSimulatedCard::advanceMotion(int steps) {
     while (motion_.active && steps-- > 0 && motion_.done < motion_.steps) {
         const TAxes previous = pos_;
-        ++motion_.done;
+        TAxes next;
         for (int axis = 0; axis < AxisCount; ++axis)
-            pos_[axis] =
-                motion_.start[axis] + int32_t(int64_t(motion_.delta[axis]) * motion_.done / motion_.steps);
+            next[axis] = motion_.start[axis] +
+                         int32_t(int64_t(motion_.delta[axis]) * (motion_.done + 1) / motion_.steps);
+        // The soft limits hold the motion at the last point inside the work area.
+        if (leavesSoftLimits(next, pos_))
+            return endMotion(dsBeyondWorkArea);
+        ++motion_.done;
+        pos_ = next;
         positionChanged();
         if (scripted_ && motion_.done >= scriptedStep_) {
             scripted_ = false;

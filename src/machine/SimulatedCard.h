@@ -146,7 +146,8 @@ private:
     void updateAZero();
     int speedLevel() const;
     bool powered() const;
-    bool outsideSoftLimits(const std::array<int32_t, AxisCount> &pos) const;
+    bool leavesSoftLimits(const std::array<int32_t, AxisCount> &next,
+                          const std::array<int32_t, AxisCount> &pos) const;
     void signalMotionEnd();
     void pollLocked();
 
