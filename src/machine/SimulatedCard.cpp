@@ -525,13 +525,54 @@ int32_t TSimulatedCard::stopStatusAt(const TAxes &pos, const TAxes &previous) co
     return 0;
 }
 
+TSimulatedCard::TAxes TSimulatedCard::positionAt(int step) const {
+    TAxes at;
+    for (int axis = 0; axis < AxisCount; ++axis)
+        at[axis] = motion_.start[axis] + int32_t(int64_t(motion_.delta[axis]) * step / motion_.steps);
+    return at;
+}
+
+bool TSimulatedCard::quietMotion() const {
+    // Contacts, switches and watched marks are followed step by step.
+    if (scripted_ || !work_.empty())
+        return false;
+    for (int axis = 0; axis <= AxisZ; ++axis) {
+        if (motion_.delta[axis] == 0)
+            continue;
+        if (hasLimits_[axis] || (hasZeroMark_[axis] && zeroAxis_[axis] == 1 && zeroLatch_[axis] == 0))
+            return false;
+    }
+    return true;
+}
+
+void TSimulatedCard::advanceQuietMotion(int steps) {
+    const int target = int(std::min<int64_t>(int64_t(motion_.done) + std::max(steps, 0), motion_.steps));
+    int reach = target;
+    const bool blocked = target > motion_.done && leavesSoftLimits(positionAt(target), motion_.start);
+    if (blocked) {
+        // The straight path leaves the work area once: find the last step inside.
+        int inside = motion_.done, outside = target;
+        while (outside - inside > 1) {
+            const int middle = inside + (outside - inside) / 2;
+            (leavesSoftLimits(positionAt(middle), motion_.start) ? outside : inside) = middle;
+        }
+        reach = inside;
+    }
+    motion_.done = reach;
+    pos_ = positionAt(reach);
+    positionChanged();
+    if (blocked)
+        endMotion(dsBeyondWorkArea);
+    else if (motion_.done >= motion_.steps)
+        endMotion(dsMoveEnd);
+}
+
 void TSimulatedCard::advanceMotion(int steps) {
+    if (motion_.active && quietMotion())
+        return advanceQuietMotion(steps);
     while (motion_.active && steps-- > 0 && motion_.done < motion_.steps) {
         const TAxes previous = pos_;
-        TAxes next;
-        for (int axis = 0; axis < AxisCount; ++axis)
-            next[axis] = motion_.start[axis] +
-                         int32_t(int64_t(motion_.delta[axis]) * (motion_.done + 1) / motion_.steps);
+        const TAxes next = positionAt(motion_.done + 1);
         // The soft limits hold the motion at the last point inside the work area.
         if (leavesSoftLimits(next, pos_))
             return endMotion(dsBeyondWorkArea);

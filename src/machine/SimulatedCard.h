@@ -130,7 +130,12 @@ private:
     void setMotionMode(int32_t mode);
     void tryStartMotion();
     void startMotion(const std::array<int32_t, AxisCount> &delta);
+    using TAxes = std::array<int32_t, AxisCount>;
     void advanceMotion(int steps);
+    // A motion that only the soft limits can stop runs in one go.
+    bool quietMotion() const;
+    void advanceQuietMotion(int steps);
+    TAxes positionAt(int step) const;
     void endMotion(int32_t status);
     void tryExecuteStep(bool clockDue);
     void executeStep(uint8_t code);
