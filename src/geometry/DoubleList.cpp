@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "geometry/FigureUnit.h"
+
 void MakeDoubleItem(int Tag, TDoubleItem &Item, double X, double Y) {
     Item.X = X;
     Item.Y = Y;
@@ -101,4 +103,143 @@ void TIntList::Clear() {
 void TIntList::SetCapacity(int NewCapacity) {
     if (NewCapacity > Count())
         items_.reserve(size_t(NewCapacity));
+}
+
+// ---- Crossing brackets ----
+
+namespace {
+
+TDoubleItem itemAt(const TDoubleList &list, int index) {
+    TDoubleItem item;
+    list.Get(index, item);
+    return item;
+}
+
+// The bracket along an arc, with betweenness given by the caller: between(q, a, b) is True when
+// point q lies on the sweep from point a to point b that avoids the reference.
+template <class Between> void arcBracket(int count, Between between, int &i1, int &i2) {
+    i1 = i2 = -1;
+    if (count == 0)
+        return;
+    i1 = 0;
+    if (count == 1)
+        return;
+    const int pick = -1; // the pick point in the calls below
+    bool bracket = between(pick, 0, 1);
+    if (bracket)
+        i2 = 1;
+    else
+        i1 = between(0, pick, 1) ? 0 : 1;
+    for (int i = 2; i < count; ++i) {
+        if (bracket) {
+            if (between(i, i1, i2)) {
+                if (between(pick, i1, i))
+                    i2 = i;
+                else
+                    i1 = i;
+            }
+        } else if (between(pick, i1, i)) {
+            i2 = i;
+            bracket = true;
+        } else if (between(i, pick, i1)) {
+            i1 = i;
+        }
+    }
+}
+
+} // namespace
+
+void TDoubleList::FindBracketOnLine(double PX, double PY, int &I1, int &I2) const {
+    I1 = I2 = -1;
+    if (Count() == 0)
+        return;
+    I1 = 0;
+    if (Count() == 1)
+        return;
+    auto dist = [&](int i) {
+        TDoubleItem p = itemAt(*this, i);
+        return Distance(p.X, p.Y, PX, PY);
+    };
+    // P lies between point a and point b.
+    auto between = [&](int a, int b) {
+        TDoubleItem pa = itemAt(*this, a), pb = itemAt(*this, b);
+        return InSegmentRange(PX, PY, pa.X, pa.Y, pb.X, pb.Y, true);
+    };
+    I1 = dist(1) < dist(0) ? 1 : 0;
+    if (between(0, 1))
+        I2 = 1 - I1;
+    for (int i = 2; i < Count(); ++i) {
+        double d = dist(i);
+        if (I2 < 0) {
+            if (between(i, I1)) {
+                if (d < dist(I1)) {
+                    I2 = I1;
+                    I1 = i;
+                } else {
+                    I2 = i;
+                }
+            } else if (d < dist(I1)) {
+                I1 = i;
+            }
+        } else if (between(i, I1)) {
+            if (d < dist(I2)) {
+                I2 = i;
+                if (d < dist(I1))
+                    std::swap(I1, I2);
+            }
+        } else if (d < dist(I1)) {
+            I1 = i;
+        }
+    }
+}
+
+void TDoubleList::FindBracketOnArc(double PX, double PY, double CX, double CY, double MX, double MY, int &I1,
+                                   int &I2) const {
+    auto point = [&](int i) { return i < 0 ? TDoubleItem{PX, PY, 0} : itemAt(*this, i); };
+    arcBracket(
+        Count(),
+        [&](int q, int a, int b) {
+            TDoubleItem pq = point(q), pa = point(a), pb = point(b);
+            return PointInArcVia(pq.X, pq.Y, CX, CY, MX, MY, pa.X, pa.Y, pb.X, pb.Y, false);
+        },
+        I1, I2);
+}
+
+void TDoubleList::FindBracketByAngle(double PickAngle, double CX, double CY, double RefAngle, int &I1,
+                                     int &I2) const {
+    auto angle = [&](int i) {
+        if (i < 0)
+            return PickAngle;
+        TDoubleItem p = itemAt(*this, i);
+        return LineAngle(p.X, p.Y, CX, CY);
+    };
+    arcBracket(
+        Count(),
+        [&](int q, int a, int b) { return AngleBetweenExcluding(angle(q), angle(a), angle(b), RefAngle); },
+        I1, I2);
+}
+
+void TDoubleList::FindBracketOnCircle(double PX, double PY, double CX, double CY, int &I1, int &I2) const {
+    I1 = I2 = -1;
+    if (Count() < 2)
+        return;
+    auto angle = [&](int i) {
+        TDoubleItem p = itemAt(*this, i);
+        return LineAngle(p.X, p.Y, CX, CY);
+    };
+    const double pick = LineAngle(PX, PY, CX, CY);
+    // P stays on the counter-clockwise sweep from point I2 to point I1.
+    I1 = 0;
+    I2 = 1;
+    if (AngleInArc(pick, angle(0), angle(1)))
+        std::swap(I1, I2);
+    for (int i = 2; i < Count(); ++i) {
+        double a = angle(i);
+        if (!AngleInArc(a, angle(I2), angle(I1)))
+            continue;
+        if (AngleInArc(pick, angle(I2), a))
+            I1 = i;
+        else
+            I2 = i;
+    }
 }

@@ -56,8 +56,20 @@ private:
     std::vector<std::unique_ptr<TDoubleItem>> items_;
 };
 
-// Point list of the drawing code; the crossing-bracket searches are added on it.
-class TDoubleList : public TDoubleBaseList {};
+// Point list of the drawing code, with the searches for the two crossings on either side of a pick
+// point (trim). I1 and I2 are list indexes, -1 for none.
+class TDoubleList : public TDoubleBaseList {
+public:
+    // Crossings on one line, P on it: I1 the nearest, I2 the nearest on P's other side.
+    void FindBracketOnLine(double PX, double PY, int &I1, int &I2) const;
+    // Crossings on an arc about C, measured along the sweep that avoids M (a point off the arc).
+    void FindBracketOnArc(double PX, double PY, double CX, double CY, double MX, double MY, int &I1,
+                          int &I2) const;
+    // Crossings on a full circle: I1 the first met counter-clockwise from P, I2 clockwise.
+    void FindBracketOnCircle(double PX, double PY, double CX, double CY, int &I1, int &I2) const;
+    // As FindBracketOnArc, with the pick and the avoided side given as angles (degrees) about C.
+    void FindBracketByAngle(double PickAngle, double CX, double CY, double RefAngle, int &I1, int &I2) const;
+};
 
 // Owning list of integers (indexes of drawing entities).
 class TIntList {
