@@ -275,8 +275,9 @@ TEST(FigureTangent, CircleThroughPTangentCircleLine) {
                 expectTouches(x[root], y[root], r[root], c0);
             }
             ASSERT_EQ(ok[0], ok[1]);
-            if (ok[0])
+            if (ok[0]) {
                 EXPECT_GE(r[0], r[1]); // False: the root of larger |r|
+            }
         }
     }
     double x, y, r;
