@@ -15,6 +15,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 using namespace globaldata;
 
@@ -70,6 +71,10 @@ void ClearCornerTables() {
     CornerOther.fill(0);
     ClearnLenFirst.fill(0);
     ClearnLenOther.fill(0);
+}
+
+void logFailedSave(const char *path, int error) {
+    WriteLog(Format("system : Save failed %s (%s)", path, std::strerror(error)));
 }
 
 bool IsSectionLine(const std::string &line) {
@@ -220,6 +225,8 @@ void WritePowerFailState(TIniFile &ini, bool cutting) {
 
 void LoadGlobalSettings(const std::string &folder) {
     SetAppPath(folder);
+    RemoveStaleTempFiles(GetAppPath());
+    SetSaveFailureHandler(logFailedSave);
     SetInchMode(false);
     ResetReadyWatch();
     ReadInitEpar();
@@ -228,8 +235,11 @@ void LoadGlobalSettings(const std::string &folder) {
 
     bool normalClose = true;
     bool coorOk = true;
+    bool unreadable = false;
+    std::string keptAs;
     {
         TIniFile ini(MainIniName());
+        unreadable = ini.Unreadable();
         ReadSystemSettings(ini);
         ReadTaperParH(ini);
         ReadTaperParL(ini);
@@ -249,6 +259,8 @@ void LoadGlobalSettings(const std::string &folder) {
         ReadMeterCalibration(ini);
         SetAxisAZero(ini.ReadInteger("System", "AxisAZero", 0) != 0);
         SetFanModeZero(ini.ReadInteger("System", "FanMode", 0) == 0);
+        ini.UpdateFile();
+        keptAs = ini.DamagedCopy();
     }
 
     ShowControllerModel();
@@ -271,6 +283,16 @@ void LoadGlobalSettings(const std::string &folder) {
         }
         ShowWarningMessage(MsgAbnormalClose,
                            "System abnormal closed, please go back to zero correction coordinate data.");
+    }
+    if (unreadable) {
+        // Reported after the power-on line, so that the log keeps it.
+        const std::string name = ExtractFileName(MainIniName());
+        const std::string kept = keptAs.empty() ? std::string() : ExtractFileName(keptAs);
+        WriteLog(Format("system : Settings file %s unreadable, defaults used%s", name,
+                        kept.empty() ? std::string() : ", kept as " + kept));
+        std::string text = "The settings file " + name + " cannot be read. Default settings are used";
+        text += kept.empty() ? "." : "; the damaged file is kept as " + kept + ".";
+        ShowWarningMessage(MsgSettingsUnreadable, text.c_str());
     }
     if (!coorOk)
         ShowWarningMessage(

@@ -11,10 +11,12 @@ class TIniFile;
 // Message numbers of the start-up warnings.
 constexpr int MsgAbnormalClose = 65292;
 constexpr int MsgCoordinateAbnormal = 65293;
+constexpr int MsgSettingsUnreadable = 65294;
 
-// Start-up: loads every settings file of the program folder into the global state, marks the
-// session as not closed in order, writes the power-on log line and warns about a crash or a
-// doubtful position.
+// Start-up: removes what writers killed in the middle of a save left, has every failed save logged,
+// loads every settings file of the program folder into the global state, marks the session as not
+// closed in order, writes the power-on log line and warns about a crash, a doubtful position or a
+// main settings file that cannot be read (kept aside, defaults used).
 void LoadGlobalSettings(const std::string &folder);
 // Writes the main settings file; `cutting` names the running program as the one a power failure
 // interrupted.

@@ -12,8 +12,10 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -99,12 +101,12 @@ TAxisCoor readAxisKeys(const TIniFile &ini, const char *section, const char *con
                         ini.ReadInteger(section, keys[4], 0));
 }
 
-// A decimal value of a 32-bit integer; 0 for anything else.
-int32_t lineValue(const std::string &line) {
-    int64_t value = 0;
-    if (!TryStrToInt(line, value) || value < INT32_MIN || value > INT32_MAX)
-        return 0;
-    return int32_t(value);
+bool int32Line(const std::string &line, int32_t &value) {
+    int64_t v = 0;
+    if (!TryStrToInt(line, v) || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
 }
 
 std::vector<std::string> loadLines(const char *name) {
@@ -115,12 +117,18 @@ std::vector<std::string> loadLines(const char *name) {
     return lines;
 }
 
-// Index of the entry of `name` in the start-point file, searched in steps of an entry; -1 if none.
-long findStartCoorEntry(const std::vector<std::string> &lines, const std::string &name) {
-    for (size_t i = 0; i < lines.size(); i += StartCoorEntryLines)
-        if (lines[i] == name)
-            return long(i);
-    return -1;
+std::vector<TStartCoorEntry> loadStartCoor() {
+    std::vector<std::string> lines;
+    std::string bytes;
+    const std::string path = ResolvePath(StartCoorName);
+    // Byte for byte: a program name is matched as it was stored.
+    if (FileExists(path) && ReadFileBytes(path, bytes))
+        SplitRawLines(bytes, lines);
+    return ParseStartCoorLines(lines);
+}
+
+bool sameEntryName(const std::string &stored, const std::string &name) {
+    return stored == name || (!IsValidUtf8(stored) && GbkToValidUtf8(stored) == name);
 }
 
 bool usesSimulatedCard(const TWdmDriver *driver) {
@@ -171,7 +179,7 @@ void DeleteExitCutFiles(const std::string &program) {
     for (int kind : {0, 1}) {
         const std::string path = GetExitCutFileName(program, kind);
         if (FileExists(path))
-            std::remove(path.c_str());
+            DeleteFile(path); // synced: a power cut must not bring a resume file back
     }
 }
 
@@ -218,37 +226,62 @@ void GetWireBreakRef(TAxisCoor &coor) {
 
 // ---- Start points of the last cuts ----------------------------------------------------------------
 
-void ReadStartCoorBackup(const std::string &name, TAxisCoor &coor) {
-    const std::vector<std::string> lines = loadLines(StartCoorName);
-    const long at = findStartCoorEntry(lines, name);
-    // An entry cut short is as good as none.
-    if (at < 0 || size_t(at) + StartCoorEntryLines > lines.size()) {
-        coor = currentPosition();
-        return;
+std::vector<TStartCoorEntry> ParseStartCoorLines(const std::vector<std::string> &lines) {
+    std::vector<TStartCoorEntry> entries;
+    int64_t number = 0;
+    for (size_t i = 0; i < lines.size();) {
+        const std::string &name = lines[i];
+        if (Trim(name).empty() || TryStrToInt(name, number)) {
+            ++i;
+            continue;
+        }
+        int32_t v[5];
+        size_t k = 0;
+        while (k < 5 && i + 1 + k < lines.size() && int32Line(lines[i + 1 + k], v[k]))
+            ++k;
+        if (k < 5) {
+            i += 1 + k; // cut short or damaged: the next name may follow at once
+            continue;
+        }
+        entries.push_back({name, MakeAxisCoor(v[0], v[1], v[2], v[3], v[4])});
+        i += StartCoorEntryLines;
     }
-    coor = MakeAxisCoor(lineValue(lines[at + 1]), lineValue(lines[at + 2]), lineValue(lines[at + 3]),
-                        lineValue(lines[at + 4]), lineValue(lines[at + 5]));
+    return entries;
+}
+
+void ReadStartCoorBackup(const std::string &name, TAxisCoor &coor) {
+    for (const TStartCoorEntry &e : loadStartCoor()) {
+        if (sameEntryName(e.Name, name)) {
+            coor = e.Coor;
+            return;
+        }
+    }
+    coor = currentPosition();
 }
 
 void SaveStartCoor(const TAxisCoor &start) {
     const std::string name = GetCutFile();
-    // A name that would break the line structure of the file is not stored.
-    if (SafeFileName(name).empty() || name.find_first_of("\r\n") != std::string::npos)
+    // A name that would break the line structure of the file, or read as a number, is not stored.
+    int64_t number = 0;
+    if (SafeFileName(name).empty() || name.find_first_of("\r\n") != std::string::npos || Trim(name).empty() ||
+        TryStrToInt(name, number))
         return;
-    std::vector<std::string> lines = loadLines(StartCoorName);
-    const std::string values[5] = {IntToStr(start.X), IntToStr(start.Y), IntToStr(start.U), IntToStr(start.V),
-                                   IntToStr(start.Z)};
-    const long at = findStartCoorEntry(lines, name);
-    if (at >= 0) {
-        if (lines.size() < size_t(at) + StartCoorEntryLines)
-            lines.resize(size_t(at) + StartCoorEntryLines);
-        for (int i = 0; i < 5; ++i)
-            lines[at + 1 + i] = values[i];
+    std::vector<TStartCoorEntry> entries = loadStartCoor();
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const TStartCoorEntry &e) { return sameEntryName(e.Name, name); });
+    if (it != entries.end()) {
+        it->Coor = start;
     } else {
-        if (lines.size() >= size_t(StartCoorMaxLines))
-            lines.erase(lines.begin(), lines.begin() + StartCoorEntryLines);
-        lines.push_back(name);
-        lines.insert(lines.end(), std::begin(values), std::end(values));
+        if (entries.size() >= size_t(StartCoorMaxEntries))
+            entries.erase(entries.begin(), entries.end() - (StartCoorMaxEntries - 1));
+        entries.push_back({name, start});
+    }
+    std::vector<std::string> lines;
+    lines.reserve(entries.size() * StartCoorEntryLines);
+    for (const TStartCoorEntry &e : entries) {
+        lines.push_back(e.Name);
+        for (int32_t value : {e.Coor.X, e.Coor.Y, e.Coor.U, e.Coor.V, e.Coor.Z})
+            lines.push_back(IntToStr(value));
     }
     const std::string path = ResolvePath(StartCoorName);
     ForceDirectories(ExtractFilePath(path));

@@ -47,14 +47,25 @@ void GetCutStartCoor(bool fromBackup, TAxisCoor &coor);
 void GetWireBreakRef(TAxisCoor &coor);
 
 // ---- Start points of the last cuts ----------------------------------------------------------------
-// The entry of the program in "ExitCut\StartCoor.dat" (values that do not convert give 0); the
-// current position when the file or a whole entry is missing.
+// "ExitCut\StartCoor.dat" holds entries of six lines: the program name, then X, Y, U, V, Z.
+struct TStartCoorEntry {
+    std::string Name;
+    TAxisCoor Coor;
+    bool operator==(const TStartCoorEntry &) const = default;
+};
+// The entries of the file's lines by their content, not by line numbers: a name (a line neither
+// blank nor a number) and the five lines after it, each a 32-bit integer. Blank lines and entries
+// cut short or damaged are skipped, so that one bad line never hides the entries after it.
+std::vector<TStartCoorEntry> ParseStartCoorLines(const std::vector<std::string> &lines);
+// The first entry of the program (its name exactly as stored, or as GBK text of an older machine);
+// the current position when the file or the entry is missing.
 void ReadStartCoorBackup(const std::string &name, TAxisCoor &coor);
 // Stores the start point of the current cut file: its entry is updated, or a new entry is appended
-// and, when the file already holds 20 entries, the oldest is dropped. Nothing without a cut file.
+// and, when the file already holds 20 entries, the oldest is dropped. The file is written back
+// well-formed. Nothing without a cut file.
 void SaveStartCoor(const TAxisCoor &start);
 constexpr int StartCoorEntryLines = 6;
-constexpr int StartCoorMaxLines = 120;
+constexpr int StartCoorMaxEntries = 20;
 
 // ---- Cut history ----------------------------------------------------------------------------
 // Appends the current cut file's entry to "CutFile.txt" (written with CR LF); above 600 lines the

@@ -4,15 +4,48 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace {
 
 constexpr std::uintmax_t maxFileBytes = 16u << 20;
+
+// A comment line that declares the file's text UTF-8 whatever its bytes: written above the first
+// section when a value holds bytes that are no UTF-8, so that they read back as they were and are
+// not taken for text of an older machine's code page.
+constexpr std::string_view utf8Marker = "; UTF-8";
+
+std::string_view trimView(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool startsWithMarker(std::string_view text) {
+    const std::string_view first = text.substr(0, text.find('\n'));
+    return SameText(trimView(first), utf8Marker);
+}
+
+// Offset just after the line end of the last non-blank line of a block of raw lines; 0 if none.
+size_t afterLastNonBlankLine(std::string_view block) {
+    size_t result = 0;
+    for (size_t pos = 0; pos < block.size();) {
+        const size_t lineEnd = block.find('\n', pos);
+        const size_t next = lineEnd == std::string_view::npos ? block.size() : lineEnd + 1;
+        if (!trimView(block.substr(pos, next - pos)).empty())
+            result = next;
+        pos = next;
+    }
+    return result;
+}
 
 bool isCommentOrBlank(std::string_view trimmed) {
     return trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#';
@@ -97,45 +130,62 @@ void TIniFile::load() {
         unreadable_ = std::filesystem::exists(std::filesystem::symlink_status(fileName_, ec));
         return;
     }
-    std::string text(StripUtf8Bom(bytes));
-    // Bytes that are neither UTF-8 nor GBK become U+FFFD: kept raw, they would make the saved file
-    // invalid UTF-8 again and its GBK-decoded text would be decoded a second time on the next load.
-    if (!IsValidUtf8(text))
-        text = GbkToValidUtf8(text);
+    const std::string_view text = StripUtf8Bom(bytes);
+    // Our own files are UTF-8 (a byte order mark or our marker says so even when a value holds other
+    // bytes); in any other file a line that is no UTF-8 is text of an older machine's GBK code page.
+    // Line by line, so that one such value never changes how the others read.
+    const bool utf8 = text.size() != bytes.size() || startsWithMarker(text) || IsValidUtf8(text);
 
     Section *current = nullptr;
     size_t pos = 0;
+    std::string decoded;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string raw = text.substr(pos, end - pos);
+        std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
         if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        const std::string trimmed = Trim(raw);
+            raw.remove_suffix(1);
+        if (raw.empty()) { // the common line of a damaged file, kept cheap
+            appendOther(current, raw);
+            continue;
+        }
+        if (!utf8 && !IsValidUtf8(raw)) {
+            // A byte that is neither UTF-8 nor GBK becomes U+FFFD.
+            decoded = GbkToValidUtf8(raw);
+            raw = decoded;
+        }
+        const std::string_view trimmed = trimView(raw);
         if (!trimmed.empty() && trimmed.front() == '[') {
             const size_t close = trimmed.find(']');
-            sections_.push_back(Section{Trim(std::string_view(trimmed).substr(
-                                            1, close == std::string::npos ? std::string::npos : close - 1)),
+            sections_.push_back(Section{std::string(trimView(trimmed.substr(
+                                            1, close == std::string::npos ? std::string::npos : close - 1))),
                                         {}});
             current = &sections_.back();
             continue;
         }
-        Line line;
         const size_t eq = trimmed.find('=');
         if (current && !isCommentOrBlank(trimmed) && eq != std::string::npos && eq > 0) {
-            line.key = Trim(std::string_view(trimmed).substr(0, eq));
-            line.value = Trim(std::string_view(trimmed).substr(eq + 1));
-            line.isKey = true;
-        } else {
-            line.value = std::move(raw);
+            current->lines.push_back(Line{std::string(trimView(trimmed.substr(0, eq))),
+                                          std::string(trimView(trimmed.substr(eq + 1))), true});
+            continue;
         }
-        if (current)
-            current->lines.push_back(std::move(line));
-        else
-            header_.push_back(std::move(line.value));
+        appendOther(current, raw);
     }
+}
+
+void TIniFile::appendOther(Section *section, std::string_view raw) {
+    // Runs of other lines are kept as one block of raw text, so that a file of line breaks or
+    // comments costs little more memory than its size.
+    std::string *block = &header_;
+    if (section) {
+        if (section->lines.empty() || section->lines.back().isKey)
+            section->lines.push_back(Line{});
+        block = &section->lines.back().value;
+    }
+    block->append(raw);
+    block->append("\r\n");
 }
 
 const TIniFile::Section *TIniFile::findSection(std::string_view name) const {
@@ -213,15 +263,25 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         sections_.push_back(Section{sec, {}});
         s = &sections_.back();
     }
-    // After the last key line; without keys, after the last non-blank line.
+    // After the last key line; without keys, after the last non-blank line (a block is split there).
     size_t at = 0;
     for (size_t i = 0; i < s->lines.size(); ++i)
         if (s->lines[i].isKey)
             at = i + 1;
-    if (at == 0)
-        for (size_t i = 0; i < s->lines.size(); ++i)
-            if (!Trim(s->lines[i].value).empty())
-                at = i + 1;
+    if (at == 0) {
+        for (size_t i = s->lines.size(); i-- > 0;) {
+            const size_t cut = afterLastNonBlankLine(s->lines[i].value);
+            if (cut == 0)
+                continue;
+            at = i + 1;
+            if (cut < s->lines[i].value.size()) {
+                Line rest{{}, s->lines[i].value.substr(cut), false};
+                s->lines[i].value.resize(cut);
+                s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(rest));
+            }
+            break;
+        }
+    }
     s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), Line{k, v, true});
     // Only blank and comment lines follow `at`, so the indexed positions stay valid.
     if (indexBuilt_)
@@ -307,27 +367,56 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 std::string TIniFile::text() const {
-    std::string out;
-    for (const std::string &raw : header_)
-        out += raw + "\r\n";
+    std::string out = header_;
     for (const Section &s : sections_) {
         out += "[" + s.name + "]\r\n";
         for (const Line &l : s.lines)
-            out += (l.isKey ? l.key + "=" + l.value : l.value) + "\r\n";
+            out += l.isKey ? l.key + "=" + l.value + "\r\n" : l.value;
     }
+    if (!IsValidUtf8(out) && !startsWithMarker(out))
+        out.insert(0, std::string(utf8Marker) + "\r\n");
     return out;
 }
 
 bool TIniFile::UpdateFile() {
     if (!modified_)
         return true;
-    if (unreadable_)
-        return false;
     const std::string folder = std::filesystem::path(fileName_).parent_path().string();
-    if (!folder.empty() && !ForceDirectories(folder))
+    if (!folder.empty() && !ForceDirectories(folder)) {
+        ReportSaveFailure(fileName_, ENOTDIR);
         return false;
+    }
+    // A file that could not be read is kept aside before its name is written over.
+    if (unreadable_) {
+        if (damagedCopy_.empty() && !keepDamagedFile()) {
+            ReportSaveFailure(fileName_, EEXIST);
+            return false;
+        }
+        unreadable_ = false;
+    }
     if (!WriteFileAtomic(fileName_, text()))
         return false;
     modified_ = false;
     return true;
+}
+
+bool TIniFile::keepDamagedFile() {
+    // Only a damaged file is moved aside; a folder or a device of that name is no settings file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName_, ec)))
+        return false;
+    for (int n = 0; n < 100; ++n) {
+        std::string name = fileName_ + ".damaged";
+        if (n > 0)
+            name += "." + std::to_string(n);
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
+            continue;
+        // The name was free a moment ago; link() would refuse to replace, rename() does not.
+        if (::link(fileName_.c_str(), name.c_str()) == 0 || ::rename(fileName_.c_str(), name.c_str()) == 0) {
+            damagedCopy_ = name;
+            return true;
+        }
+        return false;
+    }
+    return false;
 }

@@ -4,10 +4,12 @@
 // trimmed; unknown sections, keys, comments and their order are kept.
 // The file is read once when the object is made; writes change the memory copy and go to disk,
 // whole and atomically (temporary file renamed over the old one), at UpdateFile or destruction.
-// A file that is not valid UTF-8 is decoded as GBK (a byte that is no GBK either becomes U+FFFD);
-// files are always written as UTF-8.
-// A file that exists but cannot be read, or is larger than 16 MiB (damaged), reads as defaults and
-// is never overwritten.
+// Files are written as UTF-8, and a value is read back byte for byte whatever its bytes: a file
+// holding bytes that are no UTF-8 is written with the comment line "; UTF-8" on top. In a file
+// without it, a line that is not valid UTF-8 is GBK text of an older machine and is decoded (a byte
+// that is no GBK either becomes U+FFFD); the other lines read as they are.
+// A file that exists but cannot be read, or is larger than 16 MiB (damaged), reads as defaults;
+// before it is written over it is kept as "<name>.damaged" (or ".damaged.<n>").
 // One object belongs to one thread at a time.
 #pragma once
 
@@ -53,11 +55,15 @@ public:
     // Writes pending changes; false when the file could not be written (the old file stays whole).
     bool UpdateFile();
     bool Modified() const { return modified_; }
+    // The file exists but could not be read (damaged, too large): every read gives its default.
+    bool Unreadable() const { return unreadable_; }
+    // Where the unreadable file was kept when it was written over; empty before.
+    const std::string &DamagedCopy() const { return damagedCopy_; }
 
 private:
     struct Line {
-        std::string key;   // empty for comments and blank lines
-        std::string value; // or the raw text of a comment/blank line
+        std::string key;   // empty for other lines
+        std::string value; // or a run of other lines (comments, blank lines), each ending in CR LF
         bool isKey = false;
     };
     struct Section {
@@ -70,13 +76,16 @@ private:
     const Line *findKey(std::string_view section, std::string_view key) const;
     Line *findKey(std::string_view section, std::string_view key);
     void load();
+    void appendOther(Section *section, std::string_view raw);
     std::string text() const;
+    bool keepDamagedFile();
 
     std::string fileName_;
-    std::vector<std::string> header_; // lines before the first section
+    std::string header_; // lines before the first section, each ending in CR LF
     std::vector<Section> sections_;
     bool modified_ = false;
-    bool unreadable_ = false; // the file exists but could not be read: never overwrite it
+    bool unreadable_ = false; // the file exists but could not be read: keep it before writing over it
+    std::string damagedCopy_;
     // First key line of each upper-cased "section\nkey", so that large files (pitch tables) read in
     // linear time. Built on the first look-up; dropped when lines are removed.
     mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +129,35 @@ std::string driveFolder(char letter, const std::string &app) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+std::atomic<TSaveFailureHandler> saveFailureHandler{nullptr};
+
+// Temporary names end in ".tmp." and 16 hex digits: random, so that a name left by a killed writer
+// (or another process, or a boot before) cannot make a later save fail.
+constexpr std::string_view tempMark = ".tmp.";
+constexpr size_t tempDigits = 16;
+
+std::string randomSuffix() {
+    uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != ssize_t(sizeof value)) {
+        // Without entropy: time, process and a counter still differ between tries.
+        value =
+            uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull ^
+            (uint64_t(::getpid()) << 32) ^ tempCounter.fetch_add(1);
+    }
+    char digits[tempDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+    return std::string(tempMark) + digits;
+}
+
+bool isTempName(std::string_view name) {
+    if (name.size() < 1 + tempMark.size() + tempDigits || name.front() != '.')
+        return false;
+    const std::string_view tail = name.substr(name.size() - tempDigits);
+    if (name.substr(name.size() - tempDigits - tempMark.size(), tempMark.size()) != tempMark)
+        return false;
+    return std::all_of(tail.begin(), tail.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     const char *p = bytes.data();
@@ -143,6 +176,14 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // The C library stops a name at a NUL: "a.ini\0x" would reach "a.ini". Such a name is refused.
+void syncFolder(const fs::path &folder) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
 bool hasNul(std::string_view path) {
     return path.find('\0') != std::string_view::npos;
 }
@@ -240,49 +281,99 @@ bool ForceDirectories(std::string_view path) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
-    if (path.empty() || path.back() == '/' || hasNul(path))
+    if (path.empty() || path.back() == '/' || hasNul(path)) {
+        ReportSaveFailure(path, EINVAL);
         return false;
+    }
     std::error_code ec;
     fs::path target(path);
     // Replace the file a link points at, not the link.
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
         fs::path real = fs::weakly_canonical(target, ec);
-        if (ec)
+        if (ec) {
+            ReportSaveFailure(path, ec.value());
             return false;
+        }
         target = real;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string suffix = ".tmp.";
-    suffix.append(std::to_string(::getpid()));
-    suffix.append(".").append(std::to_string(::gettid()));
-    suffix.append(".").append(std::to_string(tempCounter.fetch_add(1)));
     // A long file name is shortened so that its temporary name is still a valid name.
-    std::string tempName = target.filename().string();
-    tempName.insert(0, 1, '.');
-    if (tempName.size() + suffix.size() > maxNameBytes)
-        tempName.resize(maxNameBytes - suffix.size());
-    tempName += suffix;
-    const std::string temp = (folder / tempName).string();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
+    std::string base = target.filename().string();
+    base.insert(0, 1, '.');
+    const size_t suffixBytes = tempMark.size() + tempDigits;
+    if (base.size() + suffixBytes > maxNameBytes)
+        base.resize(maxNameBytes - suffixBytes);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = (folder / (base + randomSuffix())).string();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        ReportSaveFailure(target.string(), errno);
         return false;
+    }
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777); // keep the permissions of the file being replaced
+    int error = 0;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
+        ReportSaveFailure(target.string(), error);
         return false;
     }
-    // The rename itself must reach the disk too.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    syncFolder(folder); // the rename itself must reach the disk too
+    return true;
+}
+
+void SetSaveFailureHandler(TSaveFailureHandler handler) {
+    saveFailureHandler.store(handler);
+}
+
+void ReportSaveFailure(std::string_view path, int error) {
+    if (TSaveFailureHandler handler = saveFailureHandler.load())
+        handler(std::string(path.substr(0, path.find('\0'))).c_str(), error);
+}
+
+int RemoveStaleTempFiles(std::string_view folder) {
+    if (folder.empty() || hasNul(folder))
+        return 0;
+    int removed = 0;
+    std::error_code ec;
+    const auto options = fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(fs::path(folder), options, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statError;
+        if (!it->is_regular_file(statError) || it->is_symlink(statError))
+            continue;
+        if (isTempName(name) && fs::remove(it->path(), statError))
+            ++removed;
     }
+    return removed;
+}
+
+bool DeleteFile(std::string_view path) {
+    if (path.empty() || hasNul(path))
+        return false;
+    const fs::path p(path);
+    if (::unlink(p.c_str()) != 0)
+        return errno == ENOENT;
+    // A power cut must not bring the file back.
+    syncFolder(p.has_parent_path() ? p.parent_path() : fs::path("."));
     return true;
 }
 

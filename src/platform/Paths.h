@@ -33,7 +33,19 @@ bool DirectoryExists(std::string_view path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool ForceDirectories(std::string_view path);
 
-// Writes the bytes to a temporary file beside `path`, flushes it and renames it over `path`.
+// Writes the bytes to a temporary file beside `path` (".<name>.tmp.<16 random hex digits>"),
+// flushes it and renames it over `path`. A failure is false and goes to the save-failure handler.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+// Called with the path and errno of every save that failed; set once at start-up (none by default).
+using TSaveFailureHandler = void (*)(const char *path, int error);
+void SetSaveFailureHandler(TSaveFailureHandler handler);
+// For writers that fail before they reach WriteFileAtomic.
+void ReportSaveFailure(std::string_view path, int error);
+// Removes the temporary files that writers killed in the middle of a save left in the folder and
+// below it (only names of the form above); answers how many. Run at start-up, before any save.
+int RemoveStaleTempFiles(std::string_view folder);
+// Deletes a file and flushes its folder, so that a power cut cannot bring it back. True when the
+// file is gone (also when it was not there).
+bool DeleteFile(std::string_view path);
 // Reads a whole file; false when it cannot be opened.
 bool ReadFileBytes(std::string_view path, std::string &bytes);

@@ -13,6 +13,14 @@ bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
 }
 
 void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines) {
+    SplitRawLines(bytes, lines);
+    // Always valid UTF-8, so that a saved line is not decoded as GBK a second time.
+    for (std::string &line : lines)
+        if (!IsValidUtf8(line))
+            line = GbkToValidUtf8(line);
+}
+
+void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines) {
     lines.clear();
     const std::string_view text = StripUtf8Bom(bytes);
     size_t count = 0;
@@ -28,8 +36,7 @@ void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines) {
         pos = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        // Always valid UTF-8, so that a saved line is not decoded as GBK a second time.
-        lines.push_back(IsValidUtf8(line) ? std::string(line) : GbkToValidUtf8(line));
+        lines.emplace_back(line);
     }
 }
 

@@ -13,6 +13,9 @@ bool LoadTextLines(std::string_view path, std::vector<std::string> &lines);
 
 // The same for bytes already read: BOM stripped, CR LF or LF, GBK lines decoded.
 void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines);
+// Lines as their bytes stand (BOM stripped, CR LF or LF), for files whose lines must be matched
+// byte for byte.
+void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines);
 
 // Writes each line with CR LF or LF after it, whole and atomically.
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);

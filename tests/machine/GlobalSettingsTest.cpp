@@ -6,6 +6,7 @@
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
@@ -135,6 +136,34 @@ TEST_F(SettingsTest, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(GetCurrentUserCoor(), 1);
     EXPECT_EQ(shownFrame, 1);
     EXPECT_EQ(controllerModel, "PVM2");
+}
+
+TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOver) {
+    const std::string damaged = "[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n";
+    folder.Write("JQVidu.ini", damaged);
+    Start();
+    EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
+    EXPECT_EQ(warnings[0].second, "The settings file JQVidu.ini cannot be read. Default settings are used; "
+                                  "the damaged file is kept as JQVidu.ini.damaged.");
+    EXPECT_TRUE(HasLineStartingWith(
+        GetEventLog(),
+        "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
+    EXPECT_EQ(std::filesystem::file_size(folder.File("JQVidu.ini.damaged")), damaged.size());
+    EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
+    EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
+}
+
+TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
+    WriteHealthyIni("");
+    folder.Write(".JQVidu.ini.tmp.0123456789abcdef", "half a file");
+    folder.Write("System/.jq.log.tmp.fedcba9876543210", "half a file");
+    folder.Write("Temp/Last.Tmp/x", "a folder where a file should be");
+    Start();
+    EXPECT_FALSE(folder.Exists(".JQVidu.ini.tmp.0123456789abcdef"));
+    EXPECT_FALSE(folder.Exists("System/.jq.log.tmp.fedcba9876543210"));
+    SaveLastCutFile();
+    EXPECT_TRUE(HasLineStartingWith(GetEventLog(), "system : Save failed " + folder.File("Temp/Last.Tmp")));
+    SetSaveFailureHandler(nullptr);
 }
 
 TEST_F(SettingsTest, ExistingMdiFileIsLeftAlone) {

@@ -299,7 +299,7 @@ TEST_F(MachineStateCardTest, StartCoorBackupReading) {
     WriteLines("ExitCut/StartCoor.dat", lines);
     TAxisCoor coor;
     ReadStartCoorBackup("B.ISO", coor);
-    EXPECT_EQ(coor, MakeAxisCoor(7, 0, 0, 0, -11)); // values that do not convert give 0
+    EXPECT_EQ(coor, position); // damaged values: no start point rather than a wrong one
     ReadStartCoorBackup("A.ISO", coor);
     EXPECT_EQ(coor, MakeAxisCoor(1, 2, 3, 4, 5));
     ReadStartCoorBackup("C.ISO", coor);
@@ -308,6 +308,60 @@ TEST_F(MachineStateCardTest, StartCoorBackupReading) {
     EXPECT_EQ(coor, position);
     ReadStartCoorBackup("2", coor); // a value line is no name
     EXPECT_EQ(coor, position);
+}
+
+// Entries are found by their content: a line more or less anywhere hides nothing after it.
+TEST_F(MachineStateCardTest, StartCoorEntriesSurviveLinesThatBreakTheSixLineSteps) {
+    const std::vector<std::string> a = entry("A.ISO", 10), b = entry("B.ISO", 20), c = entry("C.ISO", 30);
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"blank first line", join({{""}, a, b, c})},
+        {"blank lines between and after", join({a, {"", ""}, b, c, {""}})},
+        {"entry cut short by a power loss", join({a, {"X.ISO", "1", "2"}, b, c})},
+        {"name cut short before the last", join({a, b, {"X.ISO"}, c})},
+        {"damaged value line", join({a, {"X.ISO", "1", "2", "#", "4", "5"}, b, c})},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteLines("ExitCut/StartCoor.dat", k.lines);
+        TAxisCoor coor;
+        ReadStartCoorBackup("C.ISO", coor);
+        EXPECT_EQ(coor, MakeAxisCoor(30, 31, 32, 33, 34));
+        ReadStartCoorBackup("B.ISO", coor);
+        EXPECT_EQ(coor, MakeAxisCoor(20, 21, 22, 23, 24));
+        ReadStartCoorBackup("X.ISO", coor);
+        EXPECT_EQ(coor, position);
+
+        // Saving writes the file back well-formed: the damaged pieces are gone, the rest kept.
+        SetCutFile("B.ISO");
+        SaveStartCoor(MakeAxisCoor(1, 2, 3, 4, 5));
+        EXPECT_EQ(Lines("ExitCut/StartCoor.dat"), join({a, entry("B.ISO", 1), c}));
+    }
+}
+
+TEST_F(MachineStateCardTest, StartCoorNamesMatchByteForByteOrAsOlderGbkText) {
+    const std::string gbkName = "D:\\\xB2\xE2\xCA\xD4.ISO"; // "测试" in GBK bytes
+    SetCutFile(gbkName);
+    SaveStartCoor(MakeAxisCoor(1, 2, 3, 4, 5));
+    SetCutFile("D:\\测试2.ISO");
+    SaveStartCoor(MakeAxisCoor(6, 7, 8, 9, 10));
+    TAxisCoor coor;
+    ReadStartCoorBackup(gbkName, coor);
+    EXPECT_EQ(coor, MakeAxisCoor(1, 2, 3, 4, 5));
+    ReadStartCoorBackup("D:\\测试.ISO", coor); // the same name as text
+    EXPECT_EQ(coor, MakeAxisCoor(1, 2, 3, 4, 5));
+    ReadStartCoorBackup("D:\\测试2.ISO", coor);
+    EXPECT_EQ(coor, MakeAxisCoor(6, 7, 8, 9, 10));
+    std::string bytes = folder.Read("ExitCut/StartCoor.dat");
+    EXPECT_EQ(bytes.substr(0, gbkName.size()), gbkName);
 }
 
 TEST_F(MachineStateCardTest, StartCoorKeepsTheLastTwentyPrograms) {

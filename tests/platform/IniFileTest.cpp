@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +204,96 @@ TEST_F(IniFileTest, GbkFileIsDecoded) {
     EXPECT_EQ(dir.Read("g.ini"), "[参数]\r\n电流=6\r\n速度=高\r\n");
 }
 
+TEST_F(IniFileTest, EveryValueReadsBackByteForByteWhateverTheOthersHold) {
+    const std::string gbkName = "\xB2\xE2\xCA\xD4.iso"; // "测试.iso" as an older machine wrote it
+    struct Case {
+        const char *name;
+        std::string before;
+    } cases[] = {
+        {"UTF-8 text beside it", "[RecentFile]\r\nFile1=测试.iso\r\n"},
+        {"plain ASCII beside it", "[RecentFile]\r\nFile1=a.iso\r\n"},
+        {"nothing beside it", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("v.ini", c.before);
+        std::string other;
+        {
+            TIniFile ini(dir.File("v.ini"));
+            other = ini.ReadString("RecentFile", "File1", "");
+            ini.WriteString("PowerFailed", "FileName", gbkName);
+        }
+        for (int reload = 0; reload < 2; ++reload) {
+            TIniFile again(dir.File("v.ini"));
+            EXPECT_EQ(again.ReadString("PowerFailed", "FileName", ""), gbkName);
+            EXPECT_EQ(again.ReadString("RecentFile", "File1", ""), other);
+            again.WriteInteger("System", "NormalClose", reload); // saved again: still the same
+        }
+    }
+    EXPECT_EQ(dir.Read("v.ini").substr(0, 9), "; UTF-8\r\n");
+
+    // Without the marker a line that is no UTF-8 is GBK text; the UTF-8 lines beside it stay.
+    dir.Write("m.ini", "[S]\r\nA=测试.iso\r\nB=" + gbkName + "\r\n");
+    TIniFile mixed(dir.File("m.ini"));
+    EXPECT_EQ(mixed.ReadString("S", "A", ""), "测试.iso");
+    EXPECT_EQ(mixed.ReadString("S", "B", ""), "测试.iso");
+}
+
+// Memory that loading a file takes, measured in a child process: the peak resident size grows by
+// less than `bound` bytes. Answers the growth, or -1 when the child failed.
+long loadGrowth(const std::string &file) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        long growth = -1;
+        {
+            TIniFile ini(file);
+            if (!ini.Unreadable() && ini.ReadInteger("S", "K", 0) == 1) {
+                ::getrusage(RUSAGE_SELF, &after);
+                growth = (after.ru_maxrss - before.ru_maxrss) * 1024;
+            }
+        }
+        const bool sent = ::write(pipeFds[1], &growth, sizeof growth) == ssize_t(sizeof growth);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    long growth = -1;
+    if (::read(pipeFds[0], &growth, sizeof growth) != ssize_t(sizeof growth))
+        growth = -1;
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
+TEST_F(IniFileTest, FileOfLineBreaksLoadsLeanAndSavesWhole) {
+    std::string bytes = "[S]\r\nK=1\r\n";
+    bytes.resize(4u << 20, '\n');
+    dir.Write("lines.ini", bytes);
+    // One string per line took more than 32 bytes for each one-byte line.
+    const long growth = loadGrowth(dir.File("lines.ini"));
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 16 * long(bytes.size()));
+
+    for (const std::string &line : {std::string("\n"), std::string(";\r\n")}) {
+        std::string small = "[S]\r\nK=1\r\n";
+        while (small.size() < 65536)
+            small += line;
+        dir.Write("small.ini", small);
+        {
+            TIniFile ini(dir.File("small.ini"));
+            ini.WriteInteger("S", "K", 2);
+        }
+        const std::string saved = dir.Read("small.ini");
+        EXPECT_EQ(saved.substr(0, 16),
+                  line == "\n" ? "[S]\r\nK=2\r\n\r\n\r\n\r\n" : "[S]\r\nK=2\r\n;\r\n;\r\n");
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), std::count(small.begin(), small.end(), '\n'));
+    }
+}
+
 TEST_F(IniFileTest, Utf8BomAndLfEndings) {
     dir.Write("u.ini", "\xEF\xBB\xBF[Sec]\nKey=值\nLast=x");
     TIniFile ini(dir.File("u.ini"));
@@ -325,20 +418,30 @@ TEST_F(IniFileTest, ManySectionsAreListedInLinearTime) {
     EXPECT_EQ(names.back(), "S" + std::to_string(sections - 1));
 }
 
-TEST_F(IniFileTest, OversizedFileIsTakenAsDamaged) {
+TEST_F(IniFileTest, OversizedFileIsTakenAsDamagedAndKeptBeforeItIsWrittenOver) {
     const std::string bytes = "[S]\r\nK=1\r\n;" + std::string(16 << 20, 'x') + "\r\n";
     dir.Write("huge.ini", bytes);
     {
         TIniFile ini(dir.File("huge.ini"));
+        EXPECT_TRUE(ini.Unreadable());
         EXPECT_EQ(ini.ReadInteger("S", "K", 7), 7);
         EXPECT_FALSE(ini.SectionExists("S"));
         ini.WriteInteger("S", "K", 2);
-        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ini.DamagedCopy(), dir.File("huge.ini.damaged"));
+        ini.WriteInteger("S", "K", 3); // later saves keep no second copy
+        EXPECT_TRUE(ini.UpdateFile());
     }
-    EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini")), bytes.size());
-    std::string start(10, ' ');
-    std::ifstream(dir.File("huge.ini"), std::ios::binary).read(start.data(), 10);
-    EXPECT_EQ(start, "[S]\r\nK=1\r\n");
+    EXPECT_EQ(dir.Read("huge.ini"), "[S]\r\nK=3\r\n");
+    EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini.damaged")), bytes.size());
+
+    // A second damaged file does not replace the first copy.
+    dir.Write("huge.ini", bytes);
+    TIniFile again(dir.File("huge.ini"));
+    again.WriteInteger("S", "K", 4);
+    EXPECT_TRUE(again.UpdateFile());
+    EXPECT_EQ(again.DamagedCopy(), dir.File("huge.ini.damaged.1"));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini.damaged")), bytes.size());
 }
 
 } // namespace

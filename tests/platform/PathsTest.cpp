@@ -7,10 +7,13 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -190,6 +193,81 @@ TEST_F(PathsTest, AtomicWriteFailureLeavesNoTrace) {
     EXPECT_FALSE(WriteFileAtomic(app.File("busy"), "data"));
     EXPECT_EQ(app.Read("busy/inner.txt"), "keep");
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"busy"}));
+}
+
+std::vector<std::pair<std::string, int>> failedSaves;
+void recordFailedSave(const char *path, int error) {
+    failedSaves.emplace_back(path, error);
+}
+
+TEST_F(PathsTest, FailedSavesAreReported) {
+    failedSaves.clear();
+    SetSaveFailureHandler(recordFailedSave);
+    EXPECT_TRUE(WriteFileAtomic(app.File("fine.txt"), "data"));
+    EXPECT_FALSE(WriteFileAtomic(app.File("missing/x.bin"), "data"));
+    app.Write("busy/inner.txt", "keep");
+    EXPECT_FALSE(WriteFileAtomic(app.File("busy"), "data"));
+    SetSaveFailureHandler(nullptr);
+    EXPECT_FALSE(WriteFileAtomic(app.File("missing/y.bin"), "data")); // no handler: nothing recorded
+    EXPECT_EQ(failedSaves, (std::vector<std::pair<std::string, int>>{{app.File("missing/x.bin"), ENOENT},
+                                                                     {app.File("busy"), EISDIR}}));
+}
+
+// Writers killed in the middle of saves leave temporary files; the start-up removes exactly those.
+TEST_F(PathsTest, LeftoversOfKilledWritersAreRemovedAtStartUp) {
+    const std::string name = app.File("data.bin");
+    const std::string a(200000, 'a'), b(200000, 'b');
+    ASSERT_TRUE(WriteFileAtomic(name, a));
+    for (int kill = 0; kill < 20; ++kill) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(1);
+            for (;;)
+                WriteFileAtomic(name, b);
+        }
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::usleep(useconds_t(200 * kill)); // kill it at different points of a save
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    const std::string bytes = app.Read("data.bin");
+    EXPECT_TRUE(bytes == a || bytes == b);
+
+    // Names of other programs and near misses stay.
+    const std::vector<std::string> kept = {".data.bin.tmp.0123456789ABCDEF", "data.bin.tmp.0123456789abcdef",
+                                           ".x.tmp.0123456789abcde", ".x.tmp.123.456.7", "notes.tmp"};
+    for (const std::string &k : kept)
+        app.Write(k, "user");
+    app.Write("System/.jq.log.tmp.fedcba9876543210", "left");
+    app.Write(".JQVidu.ini.tmp.0123456789abcdef", "left");
+    EXPECT_GE(RemoveStaleTempFiles(app.Path()), 2);
+    std::vector<std::string> expected = kept;
+    expected.push_back("System");
+    expected.push_back("data.bin");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(EntryNames(app.Path()), expected);
+    EXPECT_TRUE(EntryNames(app.File("System")).empty());
+    EXPECT_EQ(RemoveStaleTempFiles(app.Path()), 0);
+    EXPECT_TRUE(WriteFileAtomic(name, a));
+}
+
+TEST_F(PathsTest, DeleteFileTellsWhetherTheFileIsGone) {
+    app.Write("gone.txt", "x");
+    app.Write("folder/inner.txt", "x");
+    EXPECT_TRUE(DeleteFile(app.File("gone.txt")));
+    EXPECT_FALSE(app.Exists("gone.txt"));
+    EXPECT_TRUE(DeleteFile(app.File("gone.txt"))); // not there: gone all the same
+    EXPECT_FALSE(DeleteFile(app.File("folder")));  // a folder is no file
+    EXPECT_TRUE(app.Exists("folder/inner.txt"));
+    EXPECT_FALSE(DeleteFile(""));
 }
 
 // A write that fails half-way (a full disk; here a file size limit) leaves the old file whole.
