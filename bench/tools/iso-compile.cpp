@@ -15,29 +15,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-void loadSettings(const std::string &folder) {
-    SetAppPath(folder);
-    // ISO programs are read in inches; the operator program switches the inch mode on at start-up.
-    SetInchMode(true);
-    ResetCutInfo();
-    ReadInitEpar();
-    {
-        // Read only: the operator program's start-up marks the session in this file, we do not.
-        TIniFile ini(ResolvePath("JQVidu.ini"));
-        ReadSystemSettings(ini);
-        ReadTaperParH(ini);
-        ReadTaperParL(ini);
-        ReadMachineSettings(ini);
-    }
-    TTaperPar par;
-    GetTaperPar(par);
-    SetTaperPar(par); // the taper geometry of the selected set
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
     if (argc != 3 || argv[1][0] == '\0' || argv[2][0] == '\0') {
         std::fprintf(stderr, "usage: iso-compile FOLDER PROGRAM\n");
@@ -50,7 +27,7 @@ int main(int argc, char **argv) {
     }
     if (folder.back() != '/')
         folder += '/';
-    loadSettings(folder);
+    LoadCompileSettings(folder);
 
     TEparPort port;
     port.LoadLibrariesOnly(folder);

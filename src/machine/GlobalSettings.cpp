@@ -303,6 +303,24 @@ void LoadGlobalSettings(const std::string &folder) {
     ReadClearnLenTable();
 }
 
+void LoadCompileSettings(const std::string &folder) {
+    SetAppPath(folder);
+    SetInchMode(true);
+    ResetCutInfo();
+    ReadInitEpar();
+    {
+        // Only read: nothing changed is written back.
+        TIniFile ini(MainIniName());
+        ReadSystemSettings(ini);
+        ReadTaperParH(ini);
+        ReadTaperParL(ini);
+        ReadMachineSettings(ini);
+    }
+    TTaperPar par;
+    GetTaperPar(par);
+    SetTaperPar(par); // the taper geometry of the selected set
+}
+
 void SaveGlobalSettings(bool cutting) {
     TIniFile ini(MainIniName());
     if (TGlobalMachineLink *link = GetGlobalMachineLink())

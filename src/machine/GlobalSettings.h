@@ -18,6 +18,11 @@ constexpr int MsgSettingsUnreadable = 65294;
 // closed in order, writes the power-on log line and warns about a crash, a doubtful position or a
 // main settings file that cannot be read (kept aside, defaults used).
 void LoadGlobalSettings(const std::string &folder);
+// What the compiler needs of the program folder's settings, read without marking a session: the
+// program folder, inch mode (ISO programs are read in inches), the initial E-parameter set, the
+// system, taper and machine settings and the taper geometry of the selected set. For tools that
+// compile outside the operator program.
+void LoadCompileSettings(const std::string &folder);
 // Writes the main settings file; `cutting` names the running program as the one a power failure
 // interrupted.
 void SaveGlobalSettings(bool cutting);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -37,6 +39,13 @@ protected:
     TTempFolder folder;
 };
 
+std::string Repeat(const std::string &text, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += text;
+    return s;
+}
+
 bool StartsWith(const std::string &s, const std::string &prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -52,6 +61,67 @@ TEST_F(LogTest, PowerOnLoadsAppendsAndSaves) {
     EXPECT_EQ(lines[0], "old 1");
     EXPECT_TRUE(StartsWith(lines[2], "system : PowerOn  [")) << lines[2];
     EXPECT_EQ(FileLines("System/jq.log"), lines);
+}
+
+TEST_F(LogTest, LinesReachTheFileAsTheyAreWrittenByAppending) {
+    folder.Write("System/jq.log", "old 1\r\nold 2 cut short");
+    LogPowerOn(folder.Path());
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.File("System/jq.log").c_str(), &before), 0);
+    WriteLog("wdm : Get Integer Error  state =1");
+    WriteLogRaw("axis test line");
+    // In the file at once, without a shut-down: a crash or a power cut keeps them.
+    const std::vector<std::string> lines = FileLines("System/jq.log");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "old 2 cut short"); // the next line starts on its own
+    EXPECT_TRUE(StartsWith(lines[2], "system : PowerOn  ["));
+    EXPECT_TRUE(StartsWith(lines[3], "wdm : Get Integer Error  state =1 ["));
+    EXPECT_EQ(lines[4], "axis test line");
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.File("System/jq.log").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // appended, not the whole file written again
+    FlushEventLog();
+}
+
+TEST_F(LogTest, StartArchivesALogThatGrewWithoutShutDowns) {
+    struct Case {
+        const char *name;
+        std::string log;
+        size_t archivedLines;
+    } cases[] = {
+        {"more than 2000 lines", Repeat("line\r\n", 2001), 2001},
+        {"beyond the size bound", std::string(1100000, 'x') + "\r\n", 1},
+        {"2000 lines stay", Repeat("line\r\n", 2000), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearEventLog();
+        std::filesystem::remove_all(folder.File("System"));
+        folder.Write("System/jq.log", c.log);
+        LogPowerOn(folder.Path());
+        const std::vector<std::string> log = FileLines("System/jq.log");
+        if (c.archivedLines == 0) {
+            EXPECT_FALSE(FileExists(TodayArchive()));
+            EXPECT_EQ(log.size(), 2001u);
+            continue;
+        }
+        EXPECT_EQ(FileLines(TodayArchive().substr(folder.Path().size())).size(), c.archivedLines);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(StartsWith(log[0], "system : PowerOn  ["));
+        EXPECT_EQ(GetEventLog(), log);
+        EXPECT_EQ(FileLines("System/jq_log.dat"), std::vector<std::string>{TodayArchive()});
+    }
+}
+
+TEST_F(LogTest, MemoryKeepsTheLastLinesAndTheFileKeepsAll) {
+    LogPowerOn(folder.Path());
+    for (int i = 0; i < 10005; ++i)
+        WriteLogRaw("line " + std::to_string(i));
+    const std::vector<std::string> memory = GetEventLog();
+    ASSERT_EQ(memory.size(), 10000u);
+    EXPECT_EQ(memory.front(), "line 5");
+    EXPECT_EQ(memory.back(), "line 10004");
+    EXPECT_EQ(FileLines("System/jq.log").size(), 10006u);
 }
 
 TEST_F(LogTest, ShutDownArchivesOnlyAboveTwoThousandLines) {
