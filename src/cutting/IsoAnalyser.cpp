@@ -3,12 +3,10 @@
 #include "machine/Global.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
-#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -16,7 +14,6 @@ namespace {
 constexpr double MaxFieldValue = 2147483647.0; // a converted value must fit a 32-bit field
 constexpr int32_t MaxCode = 65535;             // integer words are 16-bit codes
 constexpr int32_t MaxDwellSeconds = 255;       // the dwell time is a byte of seconds
-constexpr std::string_view HeaderEndChars = "0123456789.-+=(){}[]/:;%ABCDFGHIJLMNPRSTUVXY";
 
 bool fitsField(double value) {
     return std::isfinite(value) && std::fabs(value) <= MaxFieldValue;
@@ -90,35 +87,6 @@ bool IsIsoTCode(int code) {
     return (code >= 80 && code <= 87) || code == 89 || code == 94;
 }
 
-TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
-                              size_t maxLines) {
-    lines.clear();
-    std::error_code ec;
-    const std::filesystem::path p{std::string(path)};
-    if (!std::filesystem::is_regular_file(p, ec))
-        return TProgramLoad::CannotOpen;
-    const uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec)
-        return TProgramLoad::CannotOpen;
-    if (size > maxBytes)
-        return TProgramLoad::TooLarge;
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes))
-        return TProgramLoad::CannotOpen;
-    if (bytes.size() > maxBytes) // grew since it was measured
-        return TProgramLoad::TooLarge;
-    const std::string_view text = StripUtf8Bom(bytes);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
-    if (!text.empty() && text.back() != '\n')
-        ++count;
-    if (count > maxLines)
-        return TProgramLoad::TooLarge;
-    SplitTextLines(bytes, lines);
-    return TProgramLoad::Ok;
-}
-
 TIsoAnalyser::TIsoAnalyser(TLibraryLookup inLibrary, TIsoLimits limits)
     : inLibrary_(std::move(inLibrary)), limits_(limits) {
     Reset();
@@ -180,98 +148,6 @@ int TIsoAnalyser::findDefinition(char letter, int32_t number) const {
     if (it == definitionIndex_.end() || it->second >= Definitions.size())
         return -1;
     return int(it->second);
-}
-
-bool TIsoAnalyser::ReadInteger(std::string_view text, bool allowSign, int32_t &position,
-                               int32_t &value) const {
-    value = 0;
-    const int32_t length = int32_t(text.size());
-    if (position < 1)
-        position = 1;
-    while (position <= length && text[size_t(position - 1)] == ' ')
-        ++position;
-    if (position > length)
-        return true; // nothing follows the word letter: 0
-    bool ok = true;
-    bool digits = false;
-    bool negative = false;
-    int64_t number = 0;
-    while (position <= length) {
-        const char c = text[size_t(position - 1)];
-        if (isDigit(c)) {
-            digits = true;
-            if (number <= MaxFieldValue)
-                number = number * 10 + (c - '0');
-        } else if ((c == '+' || c == '-') && !digits) {
-            if (!allowSign)
-                ok = false;
-            negative = c == '-';
-        } else {
-            break; // a blank or the next word
-        }
-        ++position;
-    }
-    if (!digits || number > int64_t(MaxFieldValue))
-        return false;
-    value = int32_t(negative ? -number : number);
-    return ok;
-}
-
-bool TIsoAnalyser::readReal(std::string_view text, double &value, bool inch, bool convert, int32_t &position,
-                            bool &digits) const {
-    value = 0;
-    digits = false;
-    const int32_t length = int32_t(text.size());
-    if (position < 1)
-        position = 1;
-    bool ok = true;
-    bool point = false;
-    bool negative = false;
-    double number = 0;
-    double divisor = 1;
-    while (position <= length) {
-        const char c = text[size_t(position - 1)];
-        if (isDigit(c)) {
-            digits = true;
-            if (point) {
-                divisor *= 10;
-                number += (c - '0') / divisor;
-            } else {
-                number = number * 10 + (c - '0');
-            }
-        } else if (c == '.') {
-            if (point)
-                ok = false; // a second point: marked, reading goes on
-            point = true;
-        } else if (c == '-') {
-            negative = true;
-        } else if (c == '+') {
-        } else if (c == ' ') {
-            if (digits)
-                break;
-        } else {
-            if (!digits)
-                ok = false;
-            break;
-        }
-        ++position;
-    }
-    if (negative)
-        number = -number;
-    if (convert) {
-        if (point)
-            number *= inch ? 25400.0 : 1000.0;
-        else if (inch)
-            number *= 25.4;
-    }
-    value = number;
-    return ok;
-}
-
-bool TIsoAnalyser::ReadReal(std::string_view text, double &value, bool inch, bool convert,
-                            int32_t &position) const {
-    bool digits = false;
-    return readReal(text, value, inch, convert, position, digits);
 }
 
 bool TIsoAnalyser::ReadCavityList(std::string_view text, char open, char close) {
@@ -371,53 +247,24 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     }
 
     run_ = TRunState{};
-    bool endReached = false;
-    int64_t scanned = 0;
-    const int32_t count = int32_t(Lines.size());
-    int32_t i = 0;
-    while (i < count && !stopped_) {
-        scanned += int64_t(Lines[size_t(i)].size()) + 1;
-        if (scanned > limits_.MaxScannedChars) {
-            AddError(i, 0, SProgramTooLarge);
-            stopped_ = true;
-            break;
+    struct TLines {
+        TIsoAnalyser &a;
+        bool Stopped() const { return a.stopped_; }
+        void TooLarge(int32_t line) {
+            a.AddError(line, 0, SProgramTooLarge);
+            a.stopped_ = true;
         }
-        Column = 1;
-        const std::string text = UpperCase(Lines[size_t(i)]);
-        int32_t next = i + 1;
-        if (InHeader && ParseDefinitions(text, i)) {
-            i = next;
-            continue;
+        bool StartLine(std::string_view text, int32_t line) {
+            a.Column = 1;
+            if (a.InHeader && a.ParseDefinitions(text, line))
+                return true;
+            a.clearDuplicateFlags();
+            return false;
         }
-        clearDuplicateFlags();
-        if (run_.CallActive && !run_.SubFound) {
-            if (FindSubProgram(text, i)) {
-                run_.SubFound = true;
-                run_.LabelLine = i;
-            }
-            i = next;
-            continue;
-        }
-        if (!ParseLine(text, i)) {
-            endReached = true;
-            break; // M02
-        }
-        if (!run_.CallActive) {
-            if (run_.Repeat > 0)
-                --run_.Repeat;
-            if (run_.Repeat > 0) {
-                run_.CallActive = true; // examine the body once more
-                run_.SubFound = true;
-                next = run_.LabelLine + 1;
-            } else if (run_.SubFound) {
-                next = run_.ReturnLine + 1;
-                run_.SubFound = false;
-            }
-        }
-        if (run_.CallActive && !run_.SubFound)
-            run_.ReturnLine = i;
-        i = next;
-    }
+        bool FindLabel(std::string_view text, int32_t line) { return a.FindSubProgram(text, line); }
+        bool ParseLine(std::string_view text, int32_t line) { return a.ParseLine(text, line); }
+    } lines{*this};
+    const bool endReached = ReadIsoLines(Lines, limits_.MaxScannedChars, run_, lines);
     if (run_.CallActive && !run_.SubFound && !stopped_)
         AddError(run_.ReturnLine, 0, imSubprogramNotDefined);
     // Text that the end of the file leaves unread would be lost silently: a comment never
@@ -490,7 +337,7 @@ bool TIsoAnalyser::ParseDefinitions(std::string_view text, int32_t line) {
             if (pending == Pending::H) {
                 double value = 0;
                 bool digits = false;
-                if (readReal(text, value, GetInchMode(), true, Column, digits) && digits &&
+                if (ReadIsoReal(text, value, GetInchMode(), true, Column, digits) && digits &&
                     fitsField(value)) {
                     Definitions.push_back(IntToStr(Round(value)));
                     pending = Pending::None;
@@ -510,7 +357,7 @@ bool TIsoAnalyser::ParseDefinitions(std::string_view text, int32_t line) {
                     AddError(line, Column, ignore ? imCavityIgnoreError : imCavitySelectError);
             }
             Column = length + 1;
-        } else if (HeaderEndChars.find(c) != std::string_view::npos) {
+        } else if (IsoHeaderEndChars.find(c) != std::string_view::npos) {
             InHeader = false;
             break;
         } else {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cutting/CodeBlock.h"
+#include "platform/TextFile.h"
 
 #include <array>
 #include <cstdint>
@@ -49,24 +50,6 @@ bool IsIsoGCode(int code); // 4, 5, 6, 8, 9, 13-16, 21, 26, 27, 29-37, 40-42, 50
 bool IsIsoMCode(int code); // 200-203, 284, 285 (M words as 200 + M)
 bool IsIsoTCode(int code); // 80-87, 89, 94
 
-// Programs are outside input: a file above these bounds is refused before it is split into lines.
-constexpr uint64_t MaxProgramBytes = 64ull << 20;
-constexpr size_t MaxProgramLines = 4'000'000;
-
-enum class TProgramLoad { Ok, CannotOpen, TooLarge };
-// A program file as lines (CR LF or LF, UTF-8 or GBK as every text file), within the bounds above.
-TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines,
-                              uint64_t maxBytes = MaxProgramBytes, size_t maxLines = MaxProgramLines);
-
-// Bounds of one analysis, so that a hostile program cannot exhaust memory or time. Reaching one
-// stops the check with an error line; the defaults are far above what real programs need.
-struct TIsoLimits {
-    int32_t MaxRepeatCount = 10'000;       // largest L of a subprogram call
-    int32_t MaxBlockCount = 4'000'000;     // tokens, subprogram repetitions included (24 bytes each)
-    int32_t MaxErrorCount = 10'000;        // error lines
-    int64_t MaxScannedChars = 500'000'000; // characters of examined lines, repetitions included
-};
-
 class TIsoAnalyser {
 public:
     // Answers whether an E number is a set of the E-parameter libraries. Without one, no number is
@@ -107,14 +90,16 @@ public:
     const std::vector<std::string> &GetDefinitions() const { return Definitions; }
     const std::vector<std::string> &GetErrors() const { return Errors; }
 
-    // Readers. Positions are 1-based character positions and end on the character after what was
-    // read. A number may not be signed unless allowSign; a word letter at the very end of a line
-    // reads as 0 without fault; an integer above 2147483647 is a fault.
-    bool ReadInteger(std::string_view text, bool allowSign, int32_t &position, int32_t &value) const;
-    // With convert: a number with a point is inches (inch) or millimetres, one without is
-    // thousandths of an inch (inch) or micrometres; the value comes back in micrometres. The value
-    // is not range checked (it may even be infinite).
-    bool ReadReal(std::string_view text, double &value, bool inch, bool convert, int32_t &position) const;
+    // Readers of word numbers (ReadIsoInteger, ReadIsoReal). With convert the value comes back in
+    // micrometres: a number with a point is inches (inch) or millimetres, one without thousandths of
+    // an inch (inch) or micrometres.
+    bool ReadInteger(std::string_view text, bool allowSign, int32_t &position, int32_t &value) const {
+        return ReadIsoInteger(text, allowSign, position, value);
+    }
+    bool ReadReal(std::string_view text, double &value, bool inch, bool convert, int32_t &position) const {
+        bool digits = false;
+        return ReadIsoReal(text, value, inch, convert, position, digits);
+    }
     // A cavity list line such as "[1 3,5 9]" into the cavity list.
     bool ReadCavityList(std::string_view text, char open, char close);
     // Format("Error( %s%4d%s%4d ): %s", "Line", line + 1, " Col", column, message).
@@ -126,15 +111,9 @@ public:
     void SaveErrors();
 
 private:
-    struct TRunState {
+    struct TRunState : TIsoCall {
         bool Inch = true;
         int32_t G92Count = -1;
-        int32_t SubNumber = -1; // P of the active call
-        int32_t Repeat = 0;     // L of the active call
-        bool CallActive = false;
-        bool SubFound = false;
-        int32_t LabelLine = 0;
-        int32_t ReturnLine = 0;
         bool UpperAllowed = false;
         bool CallRequested = false; // M98 read in this line
         bool CallThisLine = false;  // the call became active in this line
@@ -143,8 +122,6 @@ private:
     bool ParseDefinitions(std::string_view text, int32_t line);
     bool ParseLine(std::string_view text, int32_t line);
     bool FindSubProgram(std::string_view text, int32_t line);
-    bool readReal(std::string_view text, double &value, bool inch, bool convert, int32_t &position,
-                  bool &digits) const;
     void parseRealWord(char letter, std::string_view text, int32_t line);
     void parseIntegerWord(char letter, int32_t number, int32_t line, bool &lineEnds, bool &programEnds);
     void parseGWord(int32_t number, int32_t line);

@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <filesystem>
+
 bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
     lines.clear();
     std::string bytes;
@@ -48,4 +50,33 @@ bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines,
         bytes += ending;
     }
     return WriteFileAtomic(path, bytes);
+}
+
+TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
+                              size_t maxLines) {
+    lines.clear();
+    std::error_code ec;
+    const std::filesystem::path p{std::string(path)};
+    if (!std::filesystem::is_regular_file(p, ec))
+        return TProgramLoad::CannotOpen;
+    const uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec)
+        return TProgramLoad::CannotOpen;
+    if (size > maxBytes)
+        return TProgramLoad::TooLarge;
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
+        return TProgramLoad::CannotOpen;
+    if (bytes.size() > maxBytes) // grew since it was measured
+        return TProgramLoad::TooLarge;
+    const std::string_view text = StripUtf8Bom(bytes);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    if (!text.empty() && text.back() != '\n')
+        ++count;
+    if (count > maxLines)
+        return TProgramLoad::TooLarge;
+    SplitTextLines(bytes, lines);
+    return TProgramLoad::Ok;
 }

@@ -2,6 +2,7 @@
 // Thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,3 +20,12 @@ void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines);
 
 // Writes each line with CR LF or LF after it, whole and atomically.
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);
+
+// Programs are outside input: a file above these bounds is refused before it is split into lines.
+constexpr uint64_t MaxProgramBytes = 64ull << 20;
+constexpr size_t MaxProgramLines = 4'000'000;
+
+enum class TProgramLoad { Ok, CannotOpen, TooLarge };
+// A program file as lines (CR LF or LF, UTF-8 or GBK as every text file), within the bounds above.
+TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines,
+                              uint64_t maxBytes = MaxProgramBytes, size_t maxLines = MaxProgramLines);

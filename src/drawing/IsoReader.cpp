@@ -1,0 +1,463 @@
+#include "drawing/IsoReader.h"
+
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "platform/TextFile.h"
+
+#include <cmath>
+
+TPoltLine MakePoltLine(char kind, double x1, double y1, double x2, double y2, double cx, double cy) {
+    TPoltLine line;
+    line.Kind = kind;
+    line.X1 = x1;
+    line.Y1 = y1;
+    line.X2 = x2;
+    line.Y2 = y2;
+    line.CX = cx;
+    line.CY = cy;
+    return line;
+}
+
+void TPoltLineList::AddPlotLine(const TPoltLine &line) {
+    items_.push_back(MakePoltLine(line.Kind, line.X1 / 1000, line.Y1 / 1000, line.X2 / 1000, line.Y2 / 1000,
+                                  line.CX / 1000, line.CY / 1000));
+}
+
+TPoltLine TPoltLineList::GetPlotLine(int index) const {
+    return index >= 0 && size_t(index) < items_.size() ? items_[size_t(index)] : TPoltLine{};
+}
+
+TIsoReader::TIsoReader(TIsoLimits limits) : limits_(limits) {
+    Reset();
+}
+
+void TIsoReader::Reset() {
+    Blocks.Clear();
+    PlotLines.Clear();
+    InComment = false;
+    InHeader = true;
+    BlockSkip = false;
+    EndSeen = false;
+    Column = 1;
+    clearDuplicateFlags();
+    stopped_ = false;
+    readLine_ = 0;
+    wordLines_.clear();
+}
+
+void TIsoReader::clearDuplicateFlags() {
+    DupMotion = DupX = DupY = DupU = DupV = DupI = DupJ = false;
+}
+
+void TIsoReader::CheckDuplicate(bool &flag, bool &accept) {
+    accept = !flag;
+    flag = true;
+}
+
+void TIsoReader::addBlock(char letter, uint16_t code, int32_t line, double value) {
+    if (Blocks.Count() >= limits_.MaxBlockCount) {
+        stopped_ = true;
+        return;
+    }
+    Blocks.AddBlock(letter, code, line, value);
+    wordLines_.push_back(readLine_);
+}
+
+bool TIsoReader::ReadIsoFile(std::string_view fileName) {
+    if (!ReadBlocks(fileName))
+        return false;
+    buildPlotLines();
+    return true;
+}
+
+bool TIsoReader::ReadBlocks(std::string_view fileName) {
+    Reset();
+    if (LoadProgramLines(ResolvePath(fileName), Lines) != TProgramLoad::Ok) {
+        Lines.clear();
+        return false;
+    }
+    struct TLines {
+        TIsoReader &r;
+        TCallState call;
+        bool Stopped() const { return r.stopped_; }
+        void TooLarge(int32_t) {}
+        bool StartLine(std::string_view text, int32_t) {
+            ++r.readLine_;
+            r.Column = 1;
+            if (r.InHeader && r.ParseHeader(text))
+                return true;
+            r.clearDuplicateFlags();
+            return false;
+        }
+        bool FindLabel(std::string_view text, int32_t) { return r.FindSubProgram(text, call.SubNumber); }
+        bool ParseLine(std::string_view text, int32_t line) { return r.ParseBlock(text, line, call); }
+    } lines{*this, {}};
+    ReadIsoLines(Lines, limits_.MaxScannedChars, lines.call, lines);
+    return true;
+}
+
+bool TIsoReader::ParseHeader(std::string_view text) {
+    bool cPending = false;
+    bool hPending = false;
+    const int32_t length = int32_t(text.size());
+    while (Column <= length) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        if (c == '(') {
+            InComment = true;
+            ++Column;
+        } else if (c == ' ') {
+            ++Column;
+        } else if (c == 'C' || c == 'H') {
+            ++Column;
+            int32_t number = 0;
+            int32_t at = Column;
+            if (ReadInteger(text, false, at, number)) {
+                Column = at;
+                (c == 'C' ? cPending : hPending) = true;
+            }
+        } else if (c == '=') {
+            ++Column;
+            if (hPending) {
+                int32_t number = 0; // the offset constants are not needed for the shape
+                ReadInteger(text, true, Column, number);
+                hPending = false;
+            } else if (cPending) {
+                return true;
+            }
+        } else if (c == '%' || c == '[' || c == '{' || c == ';') {
+            return true;
+        } else if (IsoHeaderEndChars.find(c) != std::string_view::npos) {
+            InHeader = false; // the same line is read as program line from here
+            return false;
+        } else {
+            ++Column;
+        }
+    }
+    return InHeader;
+}
+
+bool TIsoReader::ParseBlock(std::string_view text, int32_t line, TCallState &call) {
+    call.CallRequested = false;
+    call.CallThisLine = false;
+    const int32_t length = int32_t(text.size());
+    while (Column <= length && !stopped_) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        switch (c) {
+        case '(':
+            InComment = true;
+            ++Column;
+            break;
+        case ' ':
+            ++Column;
+            break;
+        case '/':
+            if (BlockSkip)
+                return true;
+            ++Column;
+            break;
+        case ';':
+            return true;
+        case ':':
+            if (call.UpperAllowed) {
+                addBlock(':', 0, line, 0);
+                clearDuplicateFlags(); // the upper shape has its own words
+            }
+            ++Column;
+            break;
+        case 'X':
+        case 'Y':
+        case 'U':
+        case 'V':
+        case 'I':
+        case 'J': {
+            ++Column;
+            double value = 0;
+            bool digits = false;
+            const bool read = ReadIsoReal(text, value, false, true, Column, digits);
+            if (!std::isfinite(value))
+                break; // too many digits for any drawing
+            if (!read) {
+                if (c == 'X' || c == 'Y')
+                    addBlock(c, 0, line, value); // what could be read, 0 when nothing
+                break;
+            }
+            bool *flag = c == 'X'   ? &DupX
+                         : c == 'Y' ? &DupY
+                         : c == 'U' ? &DupU
+                         : c == 'V' ? &DupV
+                         : c == 'I' ? &DupI
+                                    : &DupJ;
+            bool accept = false;
+            CheckDuplicate(*flag, accept);
+            if (accept)
+                addBlock(c, 0, line, value);
+            break;
+        }
+        case 'A':
+        case 'B':
+        case 'D':
+        case 'R':
+        case 'S': {
+            ++Column;
+            double value = 0;
+            ReadReal(text, value, c != 'R' && c != 'S', Column); // not used for the shape
+            break;
+        }
+        case 'C':
+        case 'F':
+        case 'H':
+        case 'T':
+        case 'G':
+        case 'M':
+        case 'P':
+        case 'L':
+        case 'N': {
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number))
+                return true;
+            if (c == 'G') {
+                switch (number) {
+                case 11:
+                    BlockSkip = true;
+                    break;
+                case 12:
+                    BlockSkip = false;
+                    break;
+                case 140:
+                    call.UpperAllowed = false;
+                    break;
+                case 141:
+                    call.UpperAllowed = true;
+                    break;
+                case 0:
+                case 1:
+                case 2:
+                case 3: {
+                    bool accept = false;
+                    CheckDuplicate(DupMotion, accept);
+                    if (accept)
+                        addBlock('G', uint16_t(number), line, 0);
+                    break;
+                }
+                case 90:
+                case 91:
+                case 92:
+                    addBlock('G', uint16_t(number), line, 0);
+                    break;
+                }
+            } else if (c == 'M') {
+                if (number == 98) {
+                    if (!call.CallActive)
+                        call.CallRequested = true;
+                } else if (number == 99) {
+                    call.CallActive = false;
+                } else if (number == 2) {
+                    addBlock('M', 202, line, 0);
+                    return false;
+                }
+            } else if (c == 'P') {
+                if (call.CallRequested) {
+                    call.CallActive = true;
+                    call.CallThisLine = true;
+                    call.SubNumber = number;
+                }
+            } else if (c == 'L') {
+                // Only on the calling line (an L inside the body would restart it for ever), and
+                // bounded as the program check bounds it.
+                if (call.CallActive && call.CallThisLine && number <= limits_.MaxRepeatCount)
+                    call.Repeat = number;
+            } else if (c == 'N') {
+                return true; // a label line
+            }
+            break;
+        }
+        default:
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TIsoReader::FindSubProgram(std::string_view text, int32_t wanted) {
+    const int32_t length = int32_t(text.size());
+    while (Column <= length) {
+        const char c = text[size_t(Column - 1)];
+        if (InComment) {
+            ++Column;
+            if (c == ')')
+                InComment = false;
+            continue;
+        }
+        if (c == ' ') {
+            ++Column;
+        } else if (c == 'M') {
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number))
+                return false;
+            if (number == 2)
+                EndSeen = true;
+        } else if (c == 'N') {
+            if (!EndSeen)
+                return false; // a label inside the main program
+            ++Column;
+            int32_t number = 0;
+            if (!ReadInteger(text, false, Column, number))
+                return false;
+            if (number == wanted) {
+                EndSeen = false;
+                return true;
+            }
+        } else {
+            return false; // ';' and any other word end the search in this line
+        }
+    }
+    return false;
+}
+
+void TIsoReader::buildPlotLines() {
+    PlotLines.Clear();
+    TPoltLine lower;
+    TPoltLine upper;
+    TPoltLine heldLower;
+    TPoltLine heldUpper;
+    bool upperShape = false;
+    bool incremental = false;
+    bool g92Pending = false;
+    bool xGiven = false;
+    bool yGiven = false;
+    bool holdsData = false;
+    bool upperCopied = false; // the lower record was copied for a U or V word of this line
+    int32_t current = -1;
+
+    auto finishLine = [&]() {
+        if (g92Pending) {
+            lower.X1 = lower.X2;
+            lower.Y1 = lower.Y2;
+            upper = lower;
+            g92Pending = false;
+            return;
+        }
+        if (!xGiven) {
+            lower.X2 = incremental ? 0 : lower.X1;
+            if (incremental)
+                upper.X2 = 0;
+        }
+        if (!yGiven) {
+            lower.Y2 = incremental ? 0 : lower.Y1;
+            if (incremental)
+                upper.Y2 = 0;
+        }
+        for (TPoltLine *r : {&lower, &upper}) {
+            r->CX += r->X1; // I and J are relative to the start
+            r->CY += r->Y1;
+            if (incremental) {
+                r->X2 += r->X1;
+                r->Y2 += r->Y1;
+            }
+        }
+        // Each record goes to the list one line late, when the next one of its shape is known.
+        if (lower.Kind != 'N') {
+            PlotLines.AddPlotLine(heldLower);
+            heldLower = lower;
+        }
+        if (upperShape && upper.Kind != 'N') {
+            PlotLines.AddPlotLine(heldUpper);
+            heldUpper = upper;
+        }
+        for (TPoltLine *r : {&lower, &upper}) {
+            r->X1 = r->X2;
+            r->Y1 = r->Y2;
+            r->CX = 0;
+            r->CY = 0;
+            r->Kind = 'N'; // motion words are not modal
+        }
+    };
+
+    for (int index = 0; index < Blocks.Count(); ++index) {
+        const TCodeBlock word = Blocks.GetBlock(index);
+        // Repetitions of a subprogram body are lines of their own.
+        const int32_t wordLine = wordLines_[size_t(index)];
+        if (holdsData && wordLine != current) {
+            finishLine();
+            upperShape = xGiven = yGiven = holdsData = upperCopied = false;
+        }
+        if (wordLine != current)
+            upperCopied = false;
+        current = wordLine;
+        TPoltLine &shape = upperShape ? upper : lower;
+        switch (word.Letter) {
+        case ':':
+            upperShape = true;
+            break;
+        case 'G':
+            switch (word.Code) {
+            case 92:
+                g92Pending = true;
+                break;
+            case 90:
+                incremental = false;
+                break;
+            case 91:
+                incremental = true;
+                break;
+            case 0:
+                lower.Kind = 'L';
+                holdsData = true;
+                break;
+            case 1:
+            case 2:
+            case 3:
+                shape.Kind = word.Code == 1 ? 'L' : word.Code == 2 ? 'a' : 'A';
+                holdsData = true;
+                break;
+            }
+            break;
+        case 'X':
+            shape.X2 = word.Value;
+            xGiven = holdsData = true;
+            break;
+        case 'Y':
+            shape.Y2 = word.Value;
+            yGiven = holdsData = true;
+            break;
+        case 'I':
+            shape.CX = word.Value;
+            holdsData = true;
+            break;
+        case 'J':
+            shape.CY = word.Value;
+            holdsData = true;
+            break;
+        case 'U':
+        case 'V':
+            upperShape = true;
+            if (!upperCopied) { // once per line, so that a V keeps the U before it
+                upper = lower;
+                upperCopied = true;
+            }
+            (word.Letter == 'U' ? upper.X2 : upper.Y2) = word.Value;
+            holdsData = true;
+            break;
+        }
+    }
+    if (holdsData)
+        finishLine();
+    if (heldLower.Kind != 'N')
+        PlotLines.AddPlotLine(heldLower);
+    if (heldUpper.Kind != 'N')
+        PlotLines.AddPlotLine(heldUpper);
+}
