@@ -159,6 +159,7 @@ void TMainFrm::buildFrame() {
     buildBottomPanel();
     outer->addWidget(Panel38);
     buildReadoutPages();
+    buildRunParaPages();
 }
 
 void TMainFrm::buildTitlePanel() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "machine/WdmDef.h"
+#include "mainwindow/RunParaUnit.h"
+#include "mainwindow/SetEparUnit.h"
 #include "mainwindow/TimerUnit.h"
 #include "platform/MachineEvent.h"
 
@@ -150,6 +152,8 @@ struct TPageHooks {
     std::function<void()> UpdateRunPathMarker;
     std::function<void()> ShowCutTimes;
     std::function<void()> RaiseMoveToBreakButton;
+    // The corner-speed sign after the arc-corner option changed.
+    std::function<void()> ShowArcCornerState;
     // ---- Move page ----
     std::function<void(int kind)> SetMoveBusyState;
     std::function<void(int kind)> ResetMoveButtons;
@@ -265,6 +269,41 @@ public:
     void ToggleModuleOutput1();
     void StepWireSpeed(bool up);
 
+    // ---- Run parameters and run options (MainFrmRunPara.cpp) ----
+    // Entry buttons: the button's state went down or up.
+    void actRunTaperParaButtonClickExecute(int tag);
+    // Enter in an entry edit (other keys do nothing): the entry is taken.
+    void CommitRunParaEntry(int key, int tag);
+    // An entry edit was left: an open entry is taken as with Enter.
+    void RunHAEditExit(int tag);
+    void actSetRunCutParaExecute(int tag);
+    void actRunParaSaveExecute();
+    void actTaperParaCancelExecute();
+    void RunParaSetTabSheetShow();
+    // The cut sheet is shown: a changed path option compiles the run file again.
+    void RunCutTabSheetShow();
+    void EnablePathOptionButtons(bool running);
+    // The parameter sheet's widgets follow RunParaSet.
+    void ShowRunParaSheet();
+
+    // ---- Run-page E-parameters (MainFrmEpar.cpp) ----
+    void actRunEparChangeExecute(int tag);
+    // Apply: the values are checked, then the changed ones sent.
+    void actRunCutSendEparExecute();
+    void actRunCutUndoEparExecute();
+    void RunENoEditExit();
+    // The port's set, unmarked (start-up and the E-number event).
+    void ShowPortEparSet();
+    // After a compilation: the job's sets and the list of E numbers.
+    void LoadJobEparNames();
+    void ShowRunWireSpeed(int speed);
+    void SetRunWireSpeed(int speed);
+    // The on-screen machine panel, modal, only while the pendant is enabled.
+    void OpenVirtualPanel(bool threading);
+    void OpenVirtualPanelThreading();
+    // The E-parameter edits follow RunEpar.
+    void ShowEparEdits();
+
     // ---- Machine events and the message bar (MainFrmEvents.cpp) ----
     // Any thread: the event is queued for the main thread.
     void PostEvent(int code, intptr_t value) override;
@@ -312,7 +351,6 @@ public:
     uint8_t ShortSignLabelTag = 0;
     int MainWinWorkCoorPanelTag = 1; // current work frame
     int ZeroVerStartButtonTag = 0;
-    int RunENoEditTag = 0;
     int IsoDispListBoxTag = 0;
     uint8_t VexaDrawTabSheetTag = 0;
     int CoorTypeSwitchButtonTag = 4;
@@ -417,6 +455,27 @@ public:
     QTimer *TmpTimer = nullptr;
     TSystemDlgFrm *SystemDlgFrm = nullptr;
 
+    // Run page: the parameter sheet, by entry tag and by option tag.
+    QGroupBox *RunOptionGroupBox = nullptr, *TraceOptionBox = nullptr, *TaperParaGroupBox = nullptr;
+    std::array<QToolButton *, RunParaTagCount> RunParaButtons{};
+    std::array<QLabel *, RunParaTagCount> RunParaPanels{};
+    std::array<QLineEdit *, RunParaTagCount> RunParaEdits{};
+    std::array<QToolButton *, RunOptionTagCount> RunOptionButtons{};
+    std::array<QLabel *, RunOptionTagCount> RunOptionPanels{};
+    QLabel *G04Label = nullptr;
+    QToolButton *TaperParaSaveButton = nullptr, *TaperParaCancelButton = nullptr;
+    // The sheet's state, with the path mark of TraceOptionBox's tag.
+    TRunParaSet RunParaSet;
+
+    // Run page: the E-parameter sheet. Edits by port index (RunEWspEdit .. RunESpdEdit), then
+    // RunENoEdit; step buttons by tag.
+    std::array<QLineEdit *, reEditCount> RunEparEdits{};
+    std::array<QToolButton *, 16> RunEparStepButtons{};
+    QToolButton *RunCutSendEparButton = nullptr, *RunCutUndoEparButton = nullptr;
+    std::unique_ptr<TRunEparPort> RunEparPort;
+    // The editor's state; its E-number tag indexes EparNames.
+    TRunEparEditor RunEpar{EparNames};
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -430,6 +489,8 @@ private:
     void buildHomePage();
     void buildReadoutPages();
     void buildFrameMenus();
+    void buildRunParaPages();
+    void buildEparSheet();
     void buildMessagePanel();
     void buildBottomPanel();
     void fillMainWindowHooks();

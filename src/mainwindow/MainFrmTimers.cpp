@@ -241,13 +241,7 @@ void TMainFrm::DispatchPanelKey(int code) {
         SetWorkZeroAxis(code - pcZeroFirst);
         break;
     case pcPreWireOn:
-        if (panel.Enabled && Hooks.OpenVirtualPanel) {
-            TmpTimerBusy = 1;
-            Hooks.OpenVirtualPanel(true);
-            TmpTimerBusy = 0;
-            panel.SetWireSpeedLamps(epar.GetParam(0));
-            SelectUserCoor(MainWinWorkCoorPanelTag);
-        }
+        OpenVirtualPanelThreading();
         break;
     case pcRunPageKey:
     case pcPauseCut: {
@@ -273,14 +267,6 @@ void TMainFrm::DispatchPanelKey(int code) {
     default:
         break;
     }
-}
-
-void TMainFrm::StepWireSpeed(bool up) {
-    TEparPort &epar = *MachineEparPort();
-    const int speed = std::clamp(epar.GetParam(0) + (up ? 1 : -1), 1, 4);
-    epar.SetParam(0, speed);
-    epar.OutputWireSpeed();
-    MachineHandPanel()->SetWireSpeedLamps(speed);
 }
 
 void TMainFrm::ApplyTestEparSettings() {

@@ -4,8 +4,11 @@
 #include "platform/SysUtils.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
+
+#include <functional>
 
 // A colour value with blue in the high byte ($B0FFFF) as a Qt colour.
 inline QColor VclColor(uint32_t value) {
@@ -29,6 +32,7 @@ inline void SetTextColor(QWidget *widget, uint32_t vclColor) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, VclColor(vclColor));
     palette.setColor(QPalette::ButtonText, VclColor(vclColor));
+    palette.setColor(QPalette::Text, VclColor(vclColor));
     widget->setPalette(palette);
 }
 
@@ -38,3 +42,27 @@ template <class W, class... A> W *MakeNamed(const char *name, QWidget *parent, A
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// Runs an action when an object receives an event of one type (a sheet shown, an edit left); the
+// event then goes on to the object. A show that the window system causes (a restored window) is no
+// showing of a sheet and runs nothing. The hook belongs to the object.
+class TEventHook : public QObject {
+public:
+    static void On(QObject *watched, QEvent::Type type, std::function<void()> action) {
+        watched->installEventFilter(new TEventHook(watched, type, std::move(action)));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == type_ && !(type_ == QEvent::Show && event->spontaneous()))
+            action_();
+        return false;
+    }
+
+private:
+    TEventHook(QObject *owner, QEvent::Type type, std::function<void()> action)
+        : QObject(owner), type_(type), action_(std::move(action)) {}
+
+    QEvent::Type type_;
+    std::function<void()> action_;
+};

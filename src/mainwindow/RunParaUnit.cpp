@@ -25,14 +25,14 @@ constexpr TRunParaRow Rows[] = {
      ClearAngleMax, "%d", true},
     {7, "Clear Len", "ClearLenButton", "ClearLenPanel", "ClearLenEdit", R::Integer, 100, 100, ClearLenMax,
      "%d", true},
-    {8, "Pump \n(s)", "spdbtnFlushWT", "pnlFlushWT", "edtFlushWT", R::Integer, 100, 1, 250, "%d", false},
-    {9, "G00 Speed\n(0-10)", "spdbtnG00Spd", "pnlG00Spd", "edtG00Spd", R::Integer, 100, 0, 10, "%d", false},
-    {10, "Short Back \n(ms)", "spdbtnShortBackSpd", "pnlShortBackSpd", "edtShortBackSpd", R::Integer, 100, 50,
-     1500, "%d", false},
+    {8, "Pump ", "spdbtnFlushWT", "pnlFlushWT", "edtFlushWT", R::Integer, 100, 1, 250, "%d", false},
+    {9, "G00 Speed", "spdbtnG00Spd", "pnlG00Spd", "edtG00Spd", R::Integer, 100, 0, 10, "%d", false},
+    {10, "Short Back ", "spdbtnShortBackSpd", "pnlShortBackSpd", "edtShortBackSpd", R::Integer, 100, 50, 1500,
+     "%d", false},
     {11, "Scale", "spdbtnPathScale", "pnlPathScale", "edtPathScale", R::Coord, 0, 0.1, 10, "%5.3f", true},
     {12, "Rotate", "spdBtnPathAngle", "pnlPathAngle", "edtPathAngle", R::Coord, 0, -360, 360, "%5.2f", true},
     {13, "Guid-R", "GurdeSpeedButton", "GurdePanel", "GurdeEdit", R::Taper, 0, 0, 0, "%10.5f", false},
-    {14, "G04 Time\n(s)", "G04Button", "G04Panel", "G04Edit", R::Integer, 255, 1, 255, "%d", false},
+    {14, "G04 Time", "G04Button", "G04Panel", "G04Edit", R::Integer, 255, 1, 255, "%d", false},
 };
 
 constexpr TRunOptionRow Options[] = {
@@ -45,7 +45,7 @@ constexpr TRunOptionRow Options[] = {
     {6, "Cut Dire", "spdbtnCutDire", "pnlCutDire", true},
     {7, "Corner-in", "CutInCornerBtn", "pnlCutInCorner", true},
     {8, "Mirror", "spdbtnMirro", "pnlMirror", true},
-    {9, "Wire Drum 1\n(M02/G00)", "spdbtnWireRoll", "pnlWireRoll", false},
+    {9, "Wire Drum 1", "spdbtnWireRoll", "pnlWireRoll", false},
     {10, "Arc Interfere", "spdbtnArcIgnore", "pnlArcIgnore", true},
     {11, "L-Step Cut", "spdbtnCutEndPause", "pnlCutEndPause", false},
     {12, "SparkWay", "CutWireWayButton", "CutWireWayPanel", true},
@@ -53,7 +53,7 @@ constexpr TRunOptionRow Options[] = {
     {14, "TaperMode", "TaperModeButton", "TaperModePanel", false},
     {15, "Onekey Clear", "ClearAngleOnOffButton", "ClearAngleOnOffPanel", true},
     {16, "Arc Optimize", "ArcSpeedDecButton", "ArcSpeedDecPanel", true},
-    {17, "Wire Drum 2\n(M00)", "spdbtnM00WireRoll", "pnlM00WireRoll", false},
+    {17, "Wire Drum 2", "spdbtnM00WireRoll", "pnlM00WireRoll", false},
     {18, "G00 Pump", "spdbtnG00Pump", "pnlG00Pump", false},
 };
 
