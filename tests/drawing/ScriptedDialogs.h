@@ -1,0 +1,41 @@
+// A dialog service for tests: answers from a script and records every text it is shown.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drawing/DrawDialogs.h"
+
+class TScriptedDialogs : public TDrawDialogs {
+public:
+    std::vector<std::string> Texts;         // every text, in order: warnings, questions, captions, prompts
+    std::deque<bool> Answers;               // Yes/No answers; No once used up
+    std::deque<std::string> Inputs;         // typed answers; the default once used up
+    std::vector<std::pair<int, int>> Warps; // every pointer warp asked for
+
+    void ShowWarning(const std::string &Text) override { Texts.push_back(Text); }
+    bool AskYesNo(const std::string &Text, TIcon) override {
+        Texts.push_back(Text);
+        if (Answers.empty())
+            return false;
+        bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    std::string InputBox(const std::string &Caption, const std::string &Prompt,
+                         const std::string &Default) override {
+        Texts.push_back(Caption);
+        Texts.push_back(Prompt);
+        if (Inputs.empty())
+            return Default;
+        std::string s = Inputs.front();
+        Inputs.pop_front();
+        return s;
+    }
+    bool SetCursorPos(int X, int Y) override {
+        Warps.emplace_back(X, Y);
+        return true;
+    }
+};
