@@ -1,0 +1,181 @@
+// The drawing document of the CAD/CAM module: the entities by slot, the view they are shown
+// through, the pen and layer of new entities, the layer bits, the trace list, and the undo, redo
+// and zoom history. It paints on a canvas its caller hands in and asks the operator only through
+// its dialog service. Lengths are the operator's drawing unit; tolerances given in pixels are
+// turned into drawing units with the view's scale, which is always positive.
+// GUI thread only. Nothing here raises: an empty or out-of-range slot gives False, -1 or nothing.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "drawing/DrawDialogs.h"
+#include "geometry/Canvas.h"
+#include "geometry/DoubleList.h"
+#include "geometry/GraphList.h"
+#include "geometry/GraphNode.h"
+#include "geometry/TraceNode.h"
+
+// Every trace entity lies on it and is painted after all others.
+constexpr uint8_t TraceLayer = 9;
+constexpr int LayerCount = 11;
+
+// Undo record kinds.
+enum : uint8_t { daAdded = 0, daChanged = 1, daDeleted = 2 };
+
+// Pick filters.
+enum : uint8_t {
+    pfAny = 0xFF,
+    pfNoTrace = 0x02,
+    pfTrace = 0x04,
+    pfArc = 0x08,
+    pfCircle = 0x20,
+    pfLine = 0x40,
+    pfPoint = 0x80,
+};
+
+// Grows the extents by a box that holds the ellipse (angles in radians, rotation Ra in degrees):
+// a full one and a turned one by their enclosing circle, an unturned arc by its ends and the box
+// of its sweep.
+void ExtendBoxEllipse(TViewInfo &View, double CX, double CY, double R, double R1, double Ra, double Sa,
+                      double Ea);
+
+class TDraw {
+public:
+    TDraw();
+    TDraw(const TDraw &) = delete;
+    TDraw &operator=(const TDraw &) = delete;
+    virtual ~TDraw();
+
+    TColor CurColor = clWhite;
+    int LastIndex = -1;                   // the entity last added or picked
+    std::bitset<LayerCount> LayerVisible; // layers beyond it count as shown
+    uint8_t CurLayer = 0;
+    int CurWidth = 1;
+    uint8_t CurStyle = psSolid;
+    TGraphList Graph;
+    bool Modified = false; // undo and redo act only while it is set
+    TZoomStack ZoomStack;
+    TViewInfo View;
+    TIntList TraceIndexes; // traces in the order added; a deleted trace's index stays
+
+    // The dialog service (nullptr: the neutral one). Not owned.
+    void SetDialogs(TDrawDialogs *Dialogs) { dialogs_ = Dialogs; }
+    TDrawDialogs &Dialogs() const { return dialogs_ ? *dialogs_ : NeutralDrawDialogs(); }
+
+    // ---- Life cycle and pen ----
+
+    // Every field but the pen and the two lists back to its start value.
+    void InitFields();
+    // A new empty drawing; the pen stays.
+    void Reset();
+    void ClearStacks();
+    void SetColor(TColor Color) { CurColor = Color; }
+    void SetPenStyle(uint8_t Style) { CurStyle = Style; }
+    // A width outside 0..7 gives 2.
+    void SetPenWidth(int Width);
+    void SetPen(TColor Color, int Width, uint8_t Style);
+    void SetModified(bool Value) { Modified = Value; }
+    int CountNodes() const;
+    // Items on each stack: records and entity copies.
+    int UndoCount() const { return int(undo_.size()); }
+    int RedoCount() const { return int(redo_.size()); }
+
+    // ---- Adding: the current pen and layer, one added record with the group count, the extents
+    // grown, Modified set; the answer is the new graph index. ----
+
+    int AddPoint(int Count, double X, double Y);
+    int AddLine(int Count, double X1, double Y1, double X2, double Y2);
+    int AddCircle(double CX, double CY, double R);
+    // Counter-clockwise from (X1, Y1) to (X2, Y2) about (CX, CY).
+    int AddArc(double X1, double Y1, double X2, double Y2, double CX, double CY, double R);
+    // Angles Sa, Ea and Step in radians, as the entity keeps them; Ra in degrees.
+    int AddEllipse(double CX, double CY, double R, double R1, double Ra, double Sa, double Ea, double Step);
+    // An empty spline, filled by SetSplineData.
+    int AddSpline();
+    // Trace colours (yellow inside, lime outside), layer 9, recorded in TraceIndexes. -1 for nullptr.
+    int AddTrace(std::unique_ptr<TTraceNode> Trace, bool ToRedo, int Count);
+    // Into the last freed slot, else a new one; the added record goes onto the redo stack when ToRedo
+    // is set. -1 (nothing recorded) for nullptr.
+    int AddNode(std::unique_ptr<TGraphNode> Node, bool ToRedo, int Count);
+    // Appends a fit point and sets both end tangents; only for a slot holding a spline.
+    void SetSplineData(int Index, double X, double Y, double SX, double SY, double EX, double EY);
+
+    // ---- View ----
+
+    // Centre of the paint box; with Fit the extents are fitted into it.
+    void SetViewSize(int Width, int Height, bool Fit);
+    void Pan(int DX, int DY);
+    // Scale + N * 0.005, held within (0, 4000].
+    void ZoomStep(int N);
+    // Held within 0.0005..4000; a value that is no number changes nothing.
+    void SetScale(double Scale);
+    void PushZoom() { ZoomStack.Push(View); }
+    // Origin marker, the geometry of the visible layers, then the traces. The canvas is not cleared.
+    void Paint(TCanvas &Canvas);
+    void DrawOrigin(TCanvas &Canvas, int PenMode);
+
+    // ---- Pick and selection (X, Y world; Tol in pixels) ----
+
+    // The first visible, unselected entity of the filter near the point, or -1.
+    int PickNode(TCanvas &Canvas, uint8_t Filter, double X, double Y, double Tol, bool Select);
+    // The first listed slot whose entity is near the point, whatever its layer or selection; -1 for none.
+    int PickInList(const TIntList &List, double X, double Y, double Tol);
+    // The window replaces the selection of the visible layers.
+    void SelectByWindow(TCanvas &Canvas, bool TracesOnly, double X1, double Y1, double X2, double Y2);
+    void UnselectAll();
+    void GetSelected(TIntList &List) const;
+
+    // ---- Snap ----
+
+    void CollectIntersections(TDoubleList &List) const;
+    // MX, MY the mouse in paint-box pixels, OffX, OffY the paint box's screen origin; a catch moves
+    // the pointer through the dialog service and answers the world point.
+    bool SnapPoint(int MX, int MY, double &X, double &Y, const TDoubleList &List, int OffX, int OffY,
+                   uint8_t Mode, double Tol);
+
+    // ---- Delete and undo ----
+
+    // The entity goes onto the stack with a deleted record; False for an empty or out-of-range slot.
+    bool DeleteNode(int Index, bool ToRedo, int Count);
+    // Every selected entity, erased on the canvas, as one undo step.
+    bool DeleteSelected(TCanvas &Canvas);
+    // A copy of the entity with a changed record; False for an empty or out-of-range slot.
+    bool SaveForUndo(int Index, int Count);
+    // The slot's entity goes onto the stack with a changed record and Node takes its place; False
+    // (Node dropped) for an empty or out-of-range slot.
+    bool ReplaceNode(int Index, std::unique_ptr<TGraphNode> Node, int Count, bool ToRedo);
+    // Pushes a record as the operations above do. False, nothing pushed, for a changed or deleted
+    // record without an entity or an unknown kind; an entity given with an added record is dropped.
+    bool PushAction(int Index, std::unique_ptr<TGraphNode> Node, int Count, bool ToRedo, uint8_t Kind);
+    bool Undo();
+    bool Redo();
+    // Replays one step from the undo (or redo) stack onto the other; answers whether the source
+    // stack still holds items.
+    bool UndoRedo(bool IsUndo);
+
+private:
+    struct TStackItem {
+        std::optional<TDrawAction> Action; // a record, or else
+        std::unique_ptr<TGraphNode> Node;  // the entity the record above it names
+    };
+    using TStack = std::vector<TStackItem>;
+
+    bool layerShown(uint8_t layer) const;
+    double worldTolerance(double tol) const;
+    // Draws the entity once in black (and PenStyle, when given), its attributes restored.
+    void paintOver(TCanvas &canvas, TGraphNode &node, std::optional<uint8_t> penStyle = std::nullopt);
+    void push(bool toRedo, TStackItem item);
+    void pushRecord(bool toRedo, uint8_t kind, int index, int count, std::unique_ptr<TGraphNode> node);
+    int addWithPen(std::unique_ptr<TGraphNode> node, int count);
+    // Puts a deleted entity back into its own slot; False (the entity then added the ordinary way)
+    // when that slot is no longer empty.
+    bool restoreNode(int index, std::unique_ptr<TGraphNode> node, bool toRedo, int count);
+
+    TStack undo_, redo_;
+    bool replaying_ = false; // inside UndoRedo
+    TDrawDialogs *dialogs_ = nullptr;
+};
