@@ -259,11 +259,14 @@ bool TIsoReader::ParseBlock(std::string_view text, int32_t line, TCallState &cal
                     break;
                 }
             } else if (c == 'M') {
+                // One level of calls. An M99 ends only a body being read: on the calling line it would
+                // send the reading back to the top of the file again and again.
                 if (number == 98) {
-                    if (!call.CallActive)
+                    if (!call.CallActive && !call.SubFound)
                         call.CallRequested = true;
                 } else if (number == 99) {
-                    call.CallActive = false;
+                    if (call.SubFound)
+                        call.CallActive = false;
                 } else if (number == 2) {
                     addBlock('M', 202, line, 0);
                     return false;

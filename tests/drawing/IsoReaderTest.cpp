@@ -124,6 +124,12 @@ TEST_F(IsoReaderTest, PlotLines) {
         {"L inside the body is ignored",
          "G92 X0 Y0\nG91\nM98 P5 L2\nM02\nN5\nG01 X1. L5\nM99\n",
          {None, line(0, 0, 1, 0), line(1, 0, 2, 0)}},
+        {"M99 on the calling line is ignored",
+         "G92 X0 Y0\nG91\nM98 P5 L3 M99\nM02\nN5\nG01 X1.\nM99\n",
+         {None, line(0, 0, 1, 0), line(1, 0, 2, 0), line(2, 0, 3, 0)}},
+        {"no call from inside a body",
+         "G92 X0 Y0\nG91\nM98 P5\nM02\nN5\nG01 X1. M99 M98 P5\nG01 Y1.\nM99\n",
+         {None, line(0, 0, 1, 0)}},
         {"empty program", "", {}},
     };
     for (const Case &c : cases) {
