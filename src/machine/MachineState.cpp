@@ -59,6 +59,7 @@ constexpr int64_t TravelMargin = 10000; // micrometres beyond the travel limits 
 
 const char *const CoorBackupName = "CoorBak.dat";
 const char *const StartCoorName = "ExitCut\\StartCoor.dat";
+const std::string Utf8Bom = "\xEF\xBB\xBF";
 const char *const CutHistoryName = "CutFile.txt";
 const char *const DefaultPowerOffCommand = "systemctl poweroff";
 // Real-time bound of the wait for the power-off command; a command that runs on is left running.
@@ -283,6 +284,10 @@ void SaveStartCoor(const TAxisCoor &start) {
         for (int32_t value : {e.Coor.X, e.Coor.Y, e.Coor.U, e.Coor.V, e.Coor.Z})
             lines.push_back(IntToStr(value));
     }
+    // A reader takes a byte order mark off the file's start: a first name that begins with those
+    // bytes keeps them behind one more.
+    if (!lines.empty() && lines.front().rfind(Utf8Bom, 0) == 0)
+        lines.front().insert(0, Utf8Bom);
     const std::string path = ResolvePath(StartCoorName);
     ForceDirectories(ExtractFilePath(path));
     SaveTextLines(path, lines, true);

@@ -527,8 +527,12 @@ int32_t TSimulatedCard::stopStatusAt(const TAxes &pos, const TAxes &previous) co
 
 TSimulatedCard::TAxes TSimulatedCard::positionAt(int step) const {
     TAxes at;
-    for (int axis = 0; axis < AxisCount; ++axis)
-        at[axis] = motion_.start[axis] + int32_t(int64_t(motion_.delta[axis]) * step / motion_.steps);
+    for (int axis = 0; axis < AxisCount; ++axis) {
+        // The registers hold 32 bits: a motion runs up against their ends, never past them.
+        const int64_t p = int64_t(motion_.start[axis]) + int64_t(motion_.delta[axis]) * step / motion_.steps;
+        at[axis] = int32_t(
+            std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
     return at;
 }
 

@@ -362,6 +362,17 @@ TEST_F(MachineStateCardTest, StartCoorNamesMatchByteForByteOrAsOlderGbkText) {
     EXPECT_EQ(coor, MakeAxisCoor(6, 7, 8, 9, 10));
     std::string bytes = folder.Read("ExitCut/StartCoor.dat");
     EXPECT_EQ(bytes.substr(0, gbkName.size()), gbkName);
+
+    // A first name that begins with the bytes of a byte order mark keeps them.
+    folder.Write("ExitCut/StartCoor.dat", "");
+    const std::string marked = "\xEF\xBB\xBF"
+                               "B.ISO";
+    SetCutFile(marked);
+    SaveStartCoor(MakeAxisCoor(1, 1, 1, 1, 1));
+    SetCutFile("C.ISO");
+    SaveStartCoor(MakeAxisCoor(2, 2, 2, 2, 2));
+    ReadStartCoorBackup(marked, coor);
+    EXPECT_EQ(coor, MakeAxisCoor(1, 1, 1, 1, 1));
 }
 
 TEST_F(MachineStateCardTest, StartCoorKeepsTheLastTwentyPrograms) {

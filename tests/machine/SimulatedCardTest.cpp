@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -218,6 +220,16 @@ TEST_F(SimulatedCardTest, ImmediateMoveEndsAndSignals) {
     runMove(TAxisCoor{});
     EXPECT_TRUE(motionEnd.IsSet());
     EXPECT_EQ(getInt(IOCTL_READ_STATUS), 40);
+}
+
+TEST_F(SimulatedCardTest, MotionsStopAtTheEndsOfThe32BitPositions) {
+    // Long jogs one way: the position registers end, they do not overflow.
+    card.SetPositionDirect(AxisX, std::numeric_limits<int32_t>::max() - 30000);
+    card.SetPositionDirect(AxisY, std::numeric_limits<int32_t>::min() + 10);
+    runMove(MakeAxisCoor(2000000, -2000000, 0, 0, 0));
+    EXPECT_TRUE(motionEnd.IsSet());
+    EXPECT_EQ(card.Position(AxisX), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(card.Position(AxisY), std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(SimulatedCardTest, ClosedGateHoldsTheArmedMove) {
