@@ -42,12 +42,6 @@ std::string InFolder(const std::string &folder, const std::string &relative) {
     return ResolvePath(base + relative);
 }
 
-// A single-precision value: a number a single cannot hold gives the default.
-float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def) {
-    const double value = ini.ReadFloat(section, key, def);
-    return float(std::fabs(value) <= FLT_MAX ? value : def);
-}
-
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {
     par.HA = ini.ReadFloat(section, "HA", 50000.0);
     par.HB = ini.ReadFloat(section, "HB", 40000.0);
@@ -88,6 +82,11 @@ bool SameResumeFiles(const std::string &a, const std::string &b) {
 }
 
 } // namespace
+
+float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def) {
+    const double value = ini.ReadFloat(section, key, def);
+    return float(std::fabs(value) <= FLT_MAX ? value : def);
+}
 
 // ---- Readers of the main settings file -----------------------------------------------------
 

@@ -29,6 +29,9 @@ void SaveGlobalSettings(bool cutting);
 // The last settings step of an orderly shut-down: the session is marked as closed in order.
 void SaveCloseState();
 
+// A float key held in single precision: a number a single cannot hold gives the default.
+float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def);
+
 // Readers of the main settings file, each with its keys' defaults.
 void ReadSystemSettings(TIniFile &ini);
 void ReadTaperParH(TIniFile &ini);

@@ -2,6 +2,7 @@
 
 #include "machine/Global.h"
 #include "machine/GlobalData.h"
+#include "machine/GlobalSettings.h"
 #include "machine/Hardware.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
@@ -192,8 +193,9 @@ void ReadExitCutOptions(const std::string &program) {
         return;
     const TIniFile ini(path);
     SetCutForward(ini.ReadBool("IsoPath", "CutForward", true));
-    SetPathScale(ini.ReadFloat("IsoPath", "Scale", 1.0));
-    SetPathAngle(ini.ReadFloat("IsoPath", "Rotate", 0.0));
+    // Held in single precision: a value beyond it is damage, not a scale.
+    SetPathScale(ReadSingle(ini, "IsoPath", "Scale", 1.0));
+    SetPathAngle(ReadSingle(ini, "IsoPath", "Rotate", 0.0));
     SetMirrorMode(ini.ReadInteger("IsoPath", "Mirror", 9));
     SetCutInCorner(ini.ReadBool("IsoPath", "CutInCorner", false));
     SetArcIgnore(ini.ReadBool("IsoPath", "ArcIgnore", true));

@@ -256,6 +256,12 @@ TEST_F(MachineStateCardTest, ExitCutOptionsBecomeTheRunOptions) {
     EXPECT_EQ(runMinutes, 75);
     EXPECT_EQ(sparkMinutes, 61);
 
+    // Numbers a single cannot hold give the defaults, not an infinite scale.
+    folder.Write("ExitCut/PART3.CUT", "[IsoPath]\nScale=2e99\nRotate=-1e300\n");
+    ReadExitCutOptions("PART3.ISO");
+    EXPECT_DOUBLE_EQ(GetPathScale(), 1.0);
+    EXPECT_DOUBLE_EQ(GetPathAngle(), 0.0);
+
     // Missing keys give their defaults.
     folder.Write("ExitCut/PART2.CUT", "[IsoPath]\n");
     ReadExitCutOptions("PART2.ISO");
