@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/MachineEvent.h"
 
+#include <cerrno>
 #include <memory>
 #include <poll.h>
 #include <pty.h>
@@ -87,9 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (panel.Jogging)
                 panel.Poll();
         } else {
-            FUZZ_CHECK(write(r.master, &data[i], 1) == 1);
+            // libFuzzer's timer interrupts system calls: they are tried again.
+            ssize_t written;
+            do
+                written = write(r.master, &data[i], 1);
+            while (written < 0 && errno == EINTR);
+            FUZZ_CHECK(written == 1);
             pollfd p{r.driver->PendantPort().Handle, POLLIN, 0};
-            FUZZ_CHECK(poll(&p, 1, 5000) == 1);
+            int ready;
+            do
+                ready = poll(&p, 1, 5000);
+            while (ready < 0 && errno == EINTR);
+            FUZZ_CHECK(ready == 1);
             // A poll without a byte waiting would wait out the read time-out: only while jogging.
             while (r.waiting() > 0 || panel.Jogging) {
                 const bool wasJogging = panel.Jogging;
