@@ -43,6 +43,8 @@ public:
         return index >= 0 && size_t(index) < items_.size() ? items_[size_t(index)] : EndCodeBlock;
     }
     int Count() const { return int(items_.size()); }
+    // Room for this many tokens without growing.
+    void Reserve(size_t count) { items_.reserve(count); }
     bool IsEmpty() const { return items_.empty(); }
     void Clear() { items_.clear(); }
     // The last token; EndCodeBlock when the list is empty.
@@ -196,13 +198,14 @@ bool ReadIsoLines(const std::vector<std::string> &lines, int64_t maxScannedChars
     int64_t scanned = 0;
     const int32_t count = int32_t(lines.size());
     int32_t i = 0;
+    std::string text; // the line upper-cased; its memory is kept from line to line
     while (i < count && !reader.Stopped()) {
         scanned += int64_t(lines[size_t(i)].size()) + 1;
         if (scanned > maxScannedChars) {
             reader.TooLarge(i);
             break;
         }
-        std::string text = lines[size_t(i)];
+        text.assign(lines[size_t(i)]);
         for (char &c : text)
             if (c >= 'a' && c <= 'z')
                 c = char(c - 'a' + 'A');

@@ -5,6 +5,7 @@
 
 #include "machine/WdmDef.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -69,18 +70,29 @@ struct TCodeListExtents {
     int32_t MaxX = -9000000, MaxY = -9000000;
 };
 
-class TCodeList {
+// Where a pass writes its blocks: a code list, or the next pass block by block.
+class TCodeSink {
+public:
+    virtual ~TCodeSink() = default;
+    virtual void AddItem(const TCodeItem &item) = 0;
+    // The blocks taken so far.
+    virtual int Count() const = 0;
+};
+
+class TCodeList final : public TCodeSink {
 public:
     static constexpr uint32_t DefaultPenColor = 0x00FFFFFF; // white, 0x00BBGGRR
 
     // Frees the blocks and resets the cursors, extents, view and the known start point.
     void Clear();
-    void AddItem(const TCodeItem &item) { items_.push_back(item); }
+    void AddItem(const TCodeItem &item) override { items_.push_back(item); }
+    // Room for this many blocks without growing.
+    void Reserve(int count) { items_.reserve(size_t(std::max(count, 0))); }
     // Puts the block before the block at the index (at the end for an index past it).
     void InsertItem(int index, const TCodeItem &item);
     // Exchanges the blocks of two lists; cursors, view and start point are reset in both.
     void SwapItems(TCodeList &other);
-    int Count() const { return int(items_.size()); }
+    int Count() const override { return int(items_.size()); }
     // The block at the index; the empty block outside the list.
     void GetItem(int index, TCodeItem &item) const;
     TCodeItem GetItem(int index) const;

@@ -7,8 +7,8 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using Offset::TPoint;
@@ -76,9 +76,11 @@ bool fitsElement(int64_t v) {
     return v >= -MaxElementValue && v <= MaxElementValue;
 }
 
-class TBuilder {
+} // namespace
+
+class TCutListBuilder::TImpl {
 public:
-    TBuilder(TCutList &cuts, const TTaperGeometry &g, int maxElements)
+    TImpl(TCutList &cuts, const TTaperGeometry &g, int maxElements)
         : cuts_(cuts), g_(g), maxElements_(maxElements) {}
 
     void Block(const TCodeItem &b);
@@ -139,7 +141,7 @@ private:
     TPoint lowerExact_, upperExact_;
 };
 
-void TBuilder::Block(const TCodeItem &b) {
+void TCutListBuilder::TImpl::Block(const TCodeItem &b) {
     if (!fault_.Message.empty())
         return;
     uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
@@ -194,7 +196,7 @@ void TBuilder::Block(const TCodeItem &b) {
     }
 }
 
-void TBuilder::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
+void TCutListBuilder::TImpl::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
     // An upper G00 is taken as a straight upper move, as the offset pass takes it.
     const bool hasUpper = upperKind <= 3;
     TShape lowerShape{kind, lowerExact_, {b.X, b.Y}, {b.I, b.J}};
@@ -221,7 +223,7 @@ void TBuilder::motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind) {
     upperExact_ = upperShape.End;
 }
 
-void TBuilder::lineTo(const TPoint &target, int32_t line) {
+void TCutListBuilder::TImpl::lineTo(const TPoint &target, int32_t line) {
     const int32_t dx = increment(target.X - lower_.X);
     const int32_t dy = increment(target.Y - lower_.Y);
     lower_ = {lower_.X + dx, lower_.Y + dy};
@@ -230,7 +232,7 @@ void TBuilder::lineTo(const TPoint &target, int32_t line) {
     add(ckLine, line, dx, dy);
 }
 
-void TBuilder::pairTo(const TPoint &lower, const TPoint &upper, int32_t line) {
+void TCutListBuilder::TImpl::pairTo(const TPoint &lower, const TPoint &upper, int32_t line) {
     // The program plane's lower and upper points, seen at the two guides: the X/Y axes carry the
     // lower guide, U/V the upper guide relative to it.
     const double k0 = g_.G1 / g_.G2, k2 = g_.G3 / g_.G2;
@@ -257,16 +259,13 @@ void TBuilder::pairTo(const TPoint &lower, const TPoint &upper, int32_t line) {
     add(ckLineUV, line, d0, d1, d2, d3);
 }
 
-// The blocks that move the upper guide on their own.
-bool needsGuides(const TCodeList &codes) {
-    for (int i = 0; i < codes.Count(); ++i) {
-        const TCodeItem b = codes.GetItem(i);
-        const uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
-        const uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
-        if (kind >= 1 && kind <= 3 && upperKind <= 3)
-            return true;
-    }
-    return false;
+namespace {
+
+// A block that moves the upper guide on its own: it needs the taper geometry.
+bool needsGuides(const TCodeItem &b) {
+    const uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
+    const uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
+    return kind >= 1 && kind <= 3 && upperKind <= 3;
 }
 
 } // namespace
@@ -346,23 +345,98 @@ bool TCutList::IsCavitySkipped(int cavity) const {
     return cavityMode_ == cmIgnore ? listed : !listed;
 }
 
-std::string TCutList::ElementFileText() const {
-    std::string text;
-    text.reserve(items_.size() * 72);
-    // "%10d" seven times: written directly, as a long program has millions of elements.
-    auto field = [&text](int64_t value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        const size_t length = size_t(end - digits);
-        if (length < 10)
-            text.append(10 - length, ' ');
-        text.append(digits, length);
-    };
-    auto write = [&](int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
-        for (int64_t value : {d0, d1, d2, d3, int64_t(item.Kind), int64_t(item.Ratio), int64_t(item.Line)})
-            field(value);
-        text += "\r\n";
-    };
+namespace {
+
+// "%10d" of the value at p, right-aligned; a value of more than ten characters takes what it needs.
+char *putField(char *p, int64_t value) {
+    char digits[24];
+    uint64_t rest = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    int n = 0;
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        digits[n++] = '-';
+    for (int i = n; i < 10; ++i)
+        *p++ = ' ';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// The digits of a value that fits ten characters, written backwards from `end` into a field
+// already filled with blanks.
+void putDigits(char *end, int64_t value) {
+    static constexpr char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    uint64_t rest = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    while (rest >= 100) {
+        const char *pair = Pairs + 2 * (rest % 100);
+        rest /= 100;
+        *--end = pair[1];
+        *--end = pair[0];
+    }
+    if (rest >= 10) {
+        *--end = Pairs[2 * rest + 1];
+        *--end = Pairs[2 * rest];
+    } else {
+        *--end = char('0' + rest);
+    }
+    if (value < 0)
+        *--end = '-';
+}
+
+// Collects element lines in a buffer and hands it on in large pieces.
+class TElementWriter {
+public:
+    explicit TElementWriter(std::function<bool(std::string_view)> flush) : flush_(std::move(flush)) {
+        buffer_.resize(BufferSize);
+    }
+    void Line(int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
+        if (BufferSize - used_ < MaxLine)
+            Flush();
+        char *p = buffer_.data() + used_;
+        const int64_t values[7] = {
+            d0, d1, d2, d3, int64_t(item.Kind), int64_t(item.Ratio), int64_t(item.Line)};
+        bool narrow = true;
+        for (int64_t value : values)
+            narrow = narrow && value >= -999'999'999 && value <= 9'999'999'999;
+        if (narrow) {
+            std::memset(p, ' ', 70);
+            for (int k = 0; k < 7; ++k)
+                putDigits(p + 10 * (k + 1), values[k]);
+            p += 70;
+        } else {
+            for (int64_t value : values)
+                p = putField(p, value);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        used_ = size_t(p - buffer_.data());
+    }
+    bool Flush() {
+        if (used_ > 0 && ok_)
+            ok_ = flush_(std::string_view(buffer_.data(), used_));
+        used_ = 0;
+        return ok_;
+    }
+
+private:
+    static constexpr size_t BufferSize = 1 << 20;
+    static constexpr size_t MaxLine = 7 * 20 + 2;
+    std::function<bool(std::string_view)> flush_;
+    std::string buffer_;
+    size_t used_ = 0;
+    bool ok_ = true;
+};
+
+} // namespace
+
+bool TCutList::writeElements(const std::function<bool(std::string_view)> &out) const {
+    TElementWriter file(out);
     int64_t x = 0, y = 0, u = 0, v = 0;
     int32_t cavity = 1;
     bool skip = false, pair = false, wroteM02 = false;
@@ -373,7 +447,7 @@ std::string TCutList::ElementFileText() const {
             skip = IsCavitySkipped(cavity);
             x = item.D0, y = item.D1, u = item.D2, v = item.D3;
             // Written also when its cavity is left out: the cut measures every move from it.
-            write(item.D0, item.D1, item.D2, item.D3, item);
+            file.Line(item.D0, item.D1, item.D2, item.D3, item);
             break;
         case ckM:
             if (item.D0 == CodeM03) {
@@ -385,37 +459,48 @@ std::string TCutList::ElementFileText() const {
                 wroteM02 = true;
             }
             if (!skip)
-                write(item.D0, item.D1, item.D2, item.D3, item);
+                file.Line(item.D0, item.D1, item.D2, item.D3, item);
             break;
         case ckLine:
         case ckLineUV:
             // Left-out motions still move the position: the next written one goes straight on.
             x += item.D0, y += item.D1, u += item.D2, v += item.D3;
             if (!skip)
-                write(x, y, u, v, item);
+                file.Line(x, y, u, v, item);
             break;
         case ckReturn:
             if (!skip)
-                write(x, y, u, v, item);
+                file.Line(x, y, u, v, item);
             break;
         default:
             if (!skip)
-                write(item.D0, item.D1, item.D2, item.D3, item);
+                file.Line(item.D0, item.D1, item.D2, item.D3, item);
             break;
         }
     }
     if (!wroteM02) {
         TCutItem last = items_.empty() ? TCutItem{} : items_.back();
         last.Kind = ckM;
-        write(CodeM02, last.D1, last.D2, last.D3, last);
+        file.Line(CodeM02, last.D1, last.D2, last.D3, last);
     }
+    return file.Flush();
+}
+
+std::string TCutList::ElementFileText() const {
+    std::string text;
+    writeElements([&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
     return text;
 }
 
 bool TCutList::SaveToFile(std::string_view fileName) const {
     const std::string path = ResolvePath(fileName);
     ForceDirectories(ExtractFilePath(path));
-    return WriteFileAtomic(path, ElementFileText());
+    // Written in pieces: a long program's file is never held whole in memory.
+    TAtomicFileWriter file(path);
+    return writeElements([&file](std::string_view piece) { return file.Write(piece); }) && file.Commit();
 }
 
 TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
@@ -427,21 +512,10 @@ TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
     return settings;
 }
 
-bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
-                  std::string *error, TCompileFault *fault) {
-    if (fault)
-        *fault = TCompileFault{};
+TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements)
+    : cuts_(cuts), geometry_(settings.Geometry) {
     cuts.Clear();
-    const TTaperGeometry &g = settings.Geometry;
-    if (needsGuides(codes) && !(std::fabs(g.G2) >= MinGuideDistance && std::fabs(g.G4) >= MinGuideDistance)) {
-        const std::string text = Format("Taper guide distances too small (HC-HB %.1f, HD+HP %.1f um): "
-                                        "the program cannot be compiled",
-                                        g.G2, g.G4);
-        WriteLog(text);
-        if (error)
-            *error = text;
-        return false;
-    }
+    cuts.Reserve(std::min(expectedElements, settings.MaxElements));
     int32_t v = 0;
     if (settings.MachineType == 3 && settings.KWCutHeight != 0 && settings.Position) {
         TAxisCoor position{};
@@ -449,18 +523,54 @@ bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSetting
             v = position.V;
     }
     cuts.SetHeadTilt(settings.MachineType, v, settings.KWCutHeight);
-    TBuilder builder(cuts, g, settings.MaxElements);
-    for (int i = 0; i < codes.Count() && builder.Fault().Message.empty(); ++i)
-        builder.Block(codes.GetItem(i));
-    if (!builder.Fault().Message.empty()) {
-        cuts.Clear();
+    guidesUsable_ =
+        std::fabs(geometry_.G2) >= MinGuideDistance && std::fabs(geometry_.G4) >= MinGuideDistance;
+    impl_ = std::make_unique<TImpl>(cuts, geometry_, settings.MaxElements);
+}
+
+TCutListBuilder::~TCutListBuilder() = default;
+
+void TCutListBuilder::AddItem(const TCodeItem &item) {
+    ++blocks_;
+    if (guidesMissing_ || !impl_->Fault().Message.empty())
+        return;
+    if (!guidesUsable_ && needsGuides(item)) {
+        guidesMissing_ = true;
+        return;
+    }
+    impl_->Block(item);
+}
+
+bool TCutListBuilder::Finish(std::string *error, TCompileFault *fault) {
+    if (fault)
+        *fault = TCompileFault{};
+    if (guidesMissing_) {
+        cuts_.Clear();
+        const std::string text = Format("Taper guide distances too small (HC-HB %.1f, HD+HP %.1f um): "
+                                        "the program cannot be compiled",
+                                        geometry_.G2, geometry_.G4);
+        WriteLog(text);
         if (error)
-            *error = builder.Fault().Message;
+            *error = text;
+        return false;
+    }
+    if (!impl_->Fault().Message.empty()) {
+        cuts_.Clear();
+        if (error)
+            *error = impl_->Fault().Message;
         if (fault)
-            *fault = builder.Fault();
+            *fault = impl_->Fault();
         return false;
     }
     if (error)
         error->clear();
     return true;
+}
+
+bool BuildCutList(const TCodeList &codes, TCutList &cuts, const TCutBuildSettings &settings,
+                  std::string *error, TCompileFault *fault) {
+    TCutListBuilder builder(cuts, settings);
+    for (int i = 0; i < codes.Count(); ++i)
+        builder.AddItem(codes.GetItem(i));
+    return builder.Finish(error, fault);
 }

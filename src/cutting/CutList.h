@@ -8,9 +8,11 @@
 #include "machine/Global.h"
 #include "machine/WdmDef.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,8 @@ public:
     // stretched for the inclined head, see SetHeadTilt).
     void AddItem(const TCutItem &item);
     int Count() const { return int(items_.size()); }
+    // Room for this many elements without growing.
+    void Reserve(int count) { items_.reserve(size_t(std::max(count, 0))); }
     // An all-zero element outside the list.
     void GetItem(int index, TCutItem &item) const;
     TCutItem GetItem(int index) const;
@@ -92,6 +96,9 @@ public:
     TAxisCoor UpperExtents{};
 
 private:
+    // The element file's lines, handed to `out` in large pieces; false when `out` refused one.
+    bool writeElements(const std::function<bool(std::string_view)> &out) const;
+
     std::vector<TCutItem> items_;
     uint8_t cavityMode_ = cmNone;
     std::array<uint8_t, 200> cavities_{};
@@ -122,6 +129,30 @@ struct TCutBuildSettings {
     int MaxElements = MaxCompileElements;
     // The geometry, machine type and KWCut height of the settings.
     static TCutBuildSettings FromGlobal(TPositionSource position);
+};
+
+// Builds a cut list block by block, as the last pass writes them (the pass streams into it, so
+// its code list is never held whole). Finish answers as BuildCutList does.
+class TCutListBuilder final : public TCodeSink {
+public:
+    // Clears `cuts`; `expectedElements` is room made in advance (a guess is enough).
+    TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements = 0);
+    ~TCutListBuilder() override;
+    TCutListBuilder(const TCutListBuilder &) = delete;
+    TCutListBuilder &operator=(const TCutListBuilder &) = delete;
+
+    void AddItem(const TCodeItem &item) override;
+    int Count() const override { return blocks_; }
+    bool Finish(std::string *error = nullptr, TCompileFault *fault = nullptr);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> impl_;
+    TCutList &cuts_;
+    TTaperGeometry geometry_;
+    bool guidesUsable_ = true;
+    bool guidesMissing_ = false;
+    int blocks_ = 0;
 };
 
 // Builds the cut list from a final code list (after the offset and taper passes). False, with

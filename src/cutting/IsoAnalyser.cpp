@@ -246,6 +246,12 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
         return false;
     }
 
+    // A token takes two characters or more: room for that many (room never used costs no memory).
+    size_t characters = 0;
+    for (const std::string &line : Lines)
+        characters += line.size();
+    Blocks.Reserve(std::min(characters / 2 + 16, size_t(limits_.MaxBlockCount)));
+
     run_ = TRunState{};
     struct TLines {
         TIsoAnalyser &a;

@@ -713,6 +713,7 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
 
     // Loaded aside: a program whose geometry fails leaves the code list as it was.
     TCodeList loaded;
+    loaded.Reserve(analyser.BlockCount() + 2); // a token adds one block at most
     TLoadPass pass(analyser.GetBlocks(), loaded, applyOffRotate_);
     pass.Run();
     if (!pass.Faults.empty()) {
@@ -733,6 +734,11 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
 }
 
 bool TIsoPath::OffsetPass(TCodeList &output) {
+    output.Clear();
+    return offsetPassInto(output);
+}
+
+bool TIsoPath::offsetPassInto(TCodeSink &output) {
     TOffsetTrace trace(codeList_, output, hasUpperShape_, hasTaper_);
     trace.SetItemLimit(elementLimit_);
     trace.Run();
@@ -743,19 +749,28 @@ bool TIsoPath::OffsetPass(TCodeList &output) {
 // ---- Taper pass, cut list and element file ----
 
 bool TIsoPath::TaperPass(TCodeList &input, TCodeList &output) {
+    output.Clear();
+    return taperPassInto(input, output);
+}
+
+bool TIsoPath::taperPassInto(TCodeList &input, TCodeSink &output) {
     TTaperGeometry geometry;
     GetTaperGeometry(geometry);
     return ::TaperPass(input, output, geometry.G2, GetArcIgnore(), elementLimit_, &fault_);
 }
 
-bool TIsoPath::BuildCutList(const TCodeList &codes) {
+TCutBuildSettings TIsoPath::cutBuildSettings() {
     cutList_.ClearCavities();
     cutList_.SetCavityMode(cavities_.Mode);
     for (int i = 1; i <= int(cavities_.Items.size()); ++i)
         cutList_.SetCavity(i, cavities_.Get(i));
     TCutBuildSettings settings = TCutBuildSettings::FromGlobal(positionSource_);
     settings.MaxElements = elementLimit_;
-    return ::BuildCutList(codes, cutList_, settings, nullptr, &fault_);
+    return settings;
+}
+
+bool TIsoPath::BuildCutList(const TCodeList &codes) {
+    return ::BuildCutList(codes, cutList_, cutBuildSettings(), nullptr, &fault_);
 }
 
 bool TIsoPath::WriteElementFile(std::string_view folder) {
@@ -917,6 +932,27 @@ int32_t clampToInt32(double v) {
     return int32_t(v);
 }
 
+// About how many elements a code list compiles into, a little more rather than less: room made in
+// advance spares the cut list its copies while it grows (room never used costs no memory).
+int expectedElements(const TCodeList &codes) {
+    int64_t count = 1024;
+    Offset::TPoint at;
+    for (int i = 0; i < codes.Count(); ++i) {
+        const TCodeItem b = codes.GetItem(i);
+        if (b.Kind == 2 || b.Kind == 3) {
+            const double radius = Offset::PointDistance(at.X - b.I, at.Y - b.J);
+            count += Offset::ChordCount(radius, b.Kind, {b.I, b.J}, at, {b.X, b.Y}) * 5 / 4 + 2;
+        } else {
+            count += b.Kind == 0 ? 9 : 2; // a rapid move is wrapped in eight machine functions
+        }
+        if (IsMotionKind(b.Kind) || b.Kind == CodeStart)
+            at = {b.X, b.Y};
+        if (count > MaxCompileElements)
+            return MaxCompileElements;
+    }
+    return int(count);
+}
+
 } // namespace
 
 bool TIsoPath::CheckFile(std::string_view fileName) {
@@ -936,18 +972,21 @@ bool TIsoPath::Compile(std::string_view fileName) {
     simPosition_ = start;
     workCoord_ = TAxisCoor{start.X, start.Y, 0, 0, 54};
 
+    // The last pass writes straight into the cut list: only the offset list that the taper pass
+    // looks ahead in is held whole.
     bool built = false;
     {
-        TCodeList offsetList;
-        const bool taper = OffsetPass(offsetList);
-        if (fault_.Message.empty()) {
-            if (taper) {
-                TCodeList taperList;
-                built = TaperPass(offsetList, taperList) && BuildCutList(taperList);
-            } else {
-                built = BuildCutList(offsetList);
-            }
+        TCutListBuilder builder(cutList_, cutBuildSettings(), expectedElements(codeList_));
+        if (hasTaper_) {
+            TCodeList offsetList;
+            offsetPassInto(offsetList);
+            if (fault_.Message.empty())
+                taperPassInto(offsetList, builder);
+        } else {
+            offsetPassInto(builder);
         }
+        if (fault_.Message.empty())
+            built = builder.Finish(nullptr, &fault_);
     }
     if (built && !IsCutRunning() && !GetCutForward())
         built = ReversePath();
@@ -1083,13 +1122,13 @@ void TIsoPath::measureCutList() {
     TCodeListExtents lower;
     TCodeListExtents upper;
     double length = 0;
-    auto include = [](TCodeListExtents &e, double x, double y) {
-        const int32_t ix = clampToInt32(std::floor(x + 0.5)), iy = clampToInt32(std::floor(y + 0.5));
+    auto extend = [](TCodeListExtents &e, int32_t ix, int32_t iy) {
         e.MinX = std::min(e.MinX, ix);
         e.MaxX = std::max(e.MaxX, ix);
         e.MinY = std::min(e.MinY, iy);
         e.MaxY = std::max(e.MaxY, iy);
     };
+    auto pixel = [](double v) { return clampToInt32(std::floor(v + 0.5)); };
     bool any = false;
     for (int i = 0; i < cutList_.Count(); ++i) {
         const TCutItem item = cutList_.GetItem(i);
@@ -1098,11 +1137,16 @@ void TIsoPath::measureCutList() {
         if (!moved && item.Kind != ckStart)
             continue;
         const TPlanePoints p = walker.Points();
-        include(lower, p.LowerX, p.LowerY);
-        include(upper, p.UpperX, p.UpperY);
+        const int32_t lx = pixel(p.LowerX), ly = pixel(p.LowerY);
+        extend(lower, lx, ly);
+        // Upright wire (the usual case): the upper point is the lower one.
+        if (p.UpperX == p.LowerX && p.UpperY == p.LowerY)
+            extend(upper, lx, ly);
+        else
+            extend(upper, pixel(p.UpperX), pixel(p.UpperY));
         any = true;
         if (moved && !walker.Jump)
-            length += std::hypot(p.LowerX - before.LowerX, p.LowerY - before.LowerY);
+            length += Offset::PointDistance(p.LowerX - before.LowerX, p.LowerY - before.LowerY);
     }
     if (!any) {
         // No motion: the extents shrink to the start point.

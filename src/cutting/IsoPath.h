@@ -186,6 +186,10 @@ public:
     const TPositionMarker &GetMarkerPosition() const { return marker_; }
 
 private:
+    bool offsetPassInto(TCodeSink &output);
+    bool taperPassInto(TCodeList &input, TCodeSink &output);
+    // The machine's values for the cut list, and its cavity list set from the last load.
+    TCutBuildSettings cutBuildSettings();
     void measureCutList();
     void paintCodeList(TPathPainter &painter) const;
     void paintCutList(TPathPainter &painter) const;

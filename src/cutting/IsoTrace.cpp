@@ -248,7 +248,7 @@ bool ResolveArcInterference(TCodeItem &block, const TPoint &start, const TCodeIt
     return true;
 }
 
-void WrapRapidMove(const TCodeItem &block, TCodeList &output) {
+void WrapRapidMove(const TCodeItem &block, TCodeSink &output) {
     auto code = [&](uint16_t kind, uint16_t value) {
         TCodeItem item;
         item.Kind = kind;
@@ -274,7 +274,7 @@ void WrapRapidMove(const TCodeItem &block, TCodeList &output) {
 }
 
 bool ClearCorner(const TCodeItem &block, const TPoint &start, const TCodeItem &nextBlock,
-                 const TPoint &corner, int code, int maxAngle, TCodeList &output) {
+                 const TPoint &corner, int code, int maxAngle, TCodeSink &output) {
     // Rapid moves are not cut: their corners need no clearing.
     if (block.Kind < 1 || block.Kind > 3 || nextBlock.Kind < 1 || nextBlock.Kind > 3)
         return false;
@@ -342,6 +342,11 @@ bool FindContourEnd(const TCodeList &list, int from, const TPoint &fromEnd, TCod
 // ---- The pass ------------------------------------------------------------------------------------
 
 TOffsetTrace::TOffsetTrace(TCodeList &input, TCodeList &output, bool hasUpperShape, bool hasTaper)
+    : TOffsetTrace(input, static_cast<TCodeSink &>(output), hasUpperShape, hasTaper) {
+    output.Clear();
+}
+
+TOffsetTrace::TOffsetTrace(TCodeList &input, TCodeSink &output, bool hasUpperShape, bool hasTaper)
     : input_(input), output_(output), hasUpperShape_(hasUpperShape), hasTaper_(hasTaper) {
     int clearLength = 0;
     GetClearPar(clearAngle_, clearLength);
@@ -357,7 +362,6 @@ TOffsetTrace::TOffsetTrace(TCodeList &input, TCodeList &output, bool hasUpperSha
 }
 
 void TOffsetTrace::Run() {
-    output_.Clear();
     TCodeItem block;
     for (bool more = input_.First(block); more && fault_.Message.empty(); more = input_.Next(block))
         dispatch(block);

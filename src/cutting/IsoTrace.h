@@ -72,14 +72,14 @@ bool ResolveArcInterference(TCodeItem &block, const Offset::TPoint &start, const
 
 // A rapid move as the sequence that stops cutting around it: M85 T81 T87 M03, a line to the block's
 // end, T80 T86 M84 M03; all with the block's line.
-void WrapRapidMove(const TCodeItem &block, TCodeList &output);
+void WrapRapidMove(const TCodeItem &block, TCodeSink &output);
 
 // The clearance excursion at the offset corner `corner` between `block` (programmed from `start`)
 // and `nextBlock`: when the corner's opening is at least 5 degrees and at most `maxAngle`, two
 // generated lines go out along the outer bisector by the clearance length of `code` and back.
 // True when they were written.
 bool ClearCorner(const TCodeItem &block, const Offset::TPoint &start, const TCodeItem &nextBlock,
-                 const Offset::TPoint &corner, int code, int maxAngle, TCodeList &output);
+                 const Offset::TPoint &corner, int code, int maxAngle, TCodeSink &output);
 
 // The corner of a closed contour's last block (programmed from `lastStart`) and its first block
 // (from `junction`), both offset by `offset` on `side`. False when they do not meet in one point.
@@ -99,6 +99,8 @@ class TOffsetTrace {
 public:
     // `input` is read with its cursors; `output` is cleared first.
     TOffsetTrace(TCodeList &input, TCodeList &output, bool hasUpperShape, bool hasTaper);
+    // The same writing straight into the next pass.
+    TOffsetTrace(TCodeList &input, TCodeSink &output, bool hasUpperShape, bool hasTaper);
 
     void Run();
     // The pass gives up at the block that would take the output past `maxItems` blocks (its
@@ -140,7 +142,7 @@ private:
                       const OffsetState &arcState, const OffsetState &afterState) const;
 
     TCodeList &input_;
-    TCodeList &output_;
+    TCodeSink &output_;
     bool hasUpperShape_;
     bool hasTaper_;
 

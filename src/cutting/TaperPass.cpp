@@ -157,7 +157,7 @@ struct TChordShape {
 // Writes a block whose lower or upper shape is an arc as chords (kind 1, upper kind 1), the last
 // ending exactly at its ends; other blocks as they are. False, writing nothing, when the chords
 // would take the list past maxItems blocks.
-bool emitBlock(TCodeList &out, const TCodeItem &b, const TPoint &lowerStart, const TPoint &upperStart,
+bool emitBlock(TCodeSink &out, const TCodeItem &b, const TPoint &lowerStart, const TPoint &upperStart,
                int maxItems) {
     const bool upperShape = b.UpperKind <= 3;
     if (!upperShape || (!isArc(b.Kind) && !isArc(b.UpperKind))) {
@@ -196,7 +196,7 @@ bool interferes(const TCodeItem &arc, const OffsetState &s) {
 
 class TTaperRun {
 public:
-    TTaperRun(TCodeList &input, TCodeList &output, double height, bool arcIgnore, int maxItems)
+    TTaperRun(TCodeList &input, TCodeSink &output, double height, bool arcIgnore, int maxItems)
         : in_(input), out_(output), height_(height), interference_(arcIgnore ? 1 : 0), maxItems_(maxItems) {}
 
     void Run();
@@ -207,7 +207,7 @@ private:
     void emitLast(TCodeItem block, const OffsetState &s);
 
     TCodeList &in_;
-    TCodeList &out_;
+    TCodeSink &out_;
     double height_;
     int interference_; // 0 off, 1 on, 2 skipping an interfering arc
     OffsetState current_;
@@ -226,7 +226,6 @@ private:
 };
 
 void TTaperRun::Run() {
-    out_.Clear();
     TCodeItem block;
     for (bool more = in_.First(block); more && fault_.Message.empty(); more = in_.Next(block)) {
         if (IsPassThroughKind(block.Kind)) {
@@ -447,6 +446,12 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
 }
 
 bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore, int maxItems,
+               TCompileFault *fault) {
+    output.Clear();
+    return TaperPass(input, static_cast<TCodeSink &>(output), taperHeight, arcIgnore, maxItems, fault);
+}
+
+bool TaperPass(TCodeList &input, TCodeSink &output, double taperHeight, bool arcIgnore, int maxItems,
                TCompileFault *fault) {
     TTaperRun run(input, output, taperHeight, arcIgnore, maxItems);
     run.Run();

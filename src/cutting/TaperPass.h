@@ -45,3 +45,6 @@ bool TaperCornerJoinG37(const OffsetState &currentState, const OffsetState &next
 // the block in `fault`, when its chords would take the output past `maxItems` blocks.
 bool TaperPass(TCodeList &input, TCodeList &output, double taperHeight, bool arcIgnore,
                int maxItems = MaxCompileElements, TCompileFault *fault = nullptr);
+// The same writing straight into the next pass.
+bool TaperPass(TCodeList &input, TCodeSink &output, double taperHeight, bool arcIgnore,
+               int maxItems = MaxCompileElements, TCompileFault *fault = nullptr);

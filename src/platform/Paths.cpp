@@ -281,9 +281,15 @@ bool ForceDirectories(std::string_view path) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+    TAtomicFileWriter writer(path);
+    return writer.Write(bytes) && writer.Commit();
+}
+
+TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
     if (path.empty() || path.back() == '/' || hasNul(path)) {
-        ReportSaveFailure(path, EINVAL);
-        return false;
+        target_ = std::string(path);
+        fail(EINVAL);
+        return;
     }
     std::error_code ec;
     fs::path target(path);
@@ -291,51 +297,86 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     if (fs::is_symlink(fs::symlink_status(target, ec))) {
         fs::path real = fs::weakly_canonical(target, ec);
         if (ec) {
-            ReportSaveFailure(path, ec.value());
-            return false;
+            target_ = std::string(path);
+            fail(ec.value());
+            return;
         }
         target = real;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    target_ = target.string();
+    folder_ = folder.string();
     // A long file name is shortened so that its temporary name is still a valid name.
     std::string base = target.filename().string();
     base.insert(0, 1, '.');
     const size_t suffixBytes = tempMark.size() + tempDigits;
     if (base.size() + suffixBytes > maxNameBytes)
         base.resize(maxNameBytes - suffixBytes);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = (folder / (base + randomSuffix())).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        temp_ = (folder / (base + randomSuffix())).string();
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
-        ReportSaveFailure(target.string(), errno);
-        return false;
+    if (fd_ < 0) {
+        fail(errno);
+        return;
     }
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777); // keep the permissions of the file being replaced
-    int error = 0;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok)
-        error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+        ::fchmod(fd_, old.st_mode & 07777); // keep the permissions of the file being replaced
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
+}
+
+void TAtomicFileWriter::fail(int error) {
+    if (error_ != 0)
+        return;
+    error_ = error != 0 ? error : EIO;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+        fd_ = -1;
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        ReportSaveFailure(target.string(), error);
+    ReportSaveFailure(target_, error_);
+}
+
+bool TAtomicFileWriter::Write(std::string_view bytes) {
+    if (!Ok())
+        return false;
+    if (!writeAll(fd_, bytes)) {
+        fail(errno);
         return false;
     }
-    syncFolder(folder); // the rename itself must reach the disk too
+    // The disk starts on this piece while the next one is made, so Commit's flush waits less.
+    if (bytes.size() >= (64u << 10))
+        ::sync_file_range(fd_, written_, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    written_ += off_t(bytes.size());
+    return true;
+}
+
+bool TAtomicFileWriter::Commit() {
+    if (!Ok())
+        return false;
+    if (::fsync(fd_) != 0) {
+        fail(errno);
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp_.c_str());
+        fail(error);
+        return false;
+    }
+    syncFolder(fs::path(folder_)); // the rename itself must reach the disk too
+    error_ = EALREADY;             // committed once; a second Commit is refused
     return true;
 }
 

@@ -36,6 +36,31 @@ bool ForceDirectories(std::string_view path);
 // Writes the bytes to a temporary file beside `path` (".<name>.tmp.<16 random hex digits>"),
 // flushes it and renames it over `path`. A failure is false and goes to the save-failure handler.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+
+// The same for a file written in pieces: the pieces go to a temporary file beside the path, and
+// Commit flushes it and renames it over the path. Without a successful Commit the temporary file
+// is removed and the file at the path stays as it was; failures go to the save-failure handler.
+// One writer belongs to one thread.
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(std::string_view path);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter &) = delete;
+    TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
+
+    // False once the temporary file could not be made or a write failed.
+    bool Ok() const { return fd_ >= 0 && error_ == 0; }
+    bool Write(std::string_view bytes);
+    bool Commit();
+
+private:
+    void fail(int error);
+
+    std::string target_, temp_, folder_;
+    int fd_ = -1;
+    int error_ = 0;
+    long long written_ = 0;
+};
 // Called with the path and errno of every save that failed; set once at start-up (none by default).
 using TSaveFailureHandler = void (*)(const char *path, int error);
 void SetSaveFailureHandler(TSaveFailureHandler handler);

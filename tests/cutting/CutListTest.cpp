@@ -3,6 +3,7 @@
 #include "cutting/IsoPath.h"
 #include "cutting/Offset.h"
 #include "machine/Global.h"
+#include "platform/SysUtils.h"
 
 #include "CompileFixture.h"
 #include "common/TempFolder.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -424,6 +426,47 @@ TEST(CutList, ElementFileSkipsCavitiesAndAlwaysEndsWithM02) {
     TCutList empty;
     EXPECT_EQ(empty.ElementFileText(),
               "       202         0         0         0         5         0         0\r\n");
+}
+
+// A long file is written in pieces; every line must read as "%10d" seven times would write it,
+// also for values that need more than ten characters.
+TEST(CutList, LongElementFileIsWrittenAsFormattedLines) {
+    TCutList cuts;
+    std::string expected;
+    auto line = [&](long d0, long d1, long d2, long d3, long kind, long ratio, long lineNumber) {
+        expected += Format("%10d%10d%10d%10d%10d%10d%10d\r\n", d0, d1, d2, d3, kind, ratio, lineNumber);
+    };
+    TCutItem start;
+    start.Kind = ckStart;
+    start.D0 = -123456789;
+    start.D1 = 987654321;
+    cuts.AddItem(start);
+    line(-123456789, 987654321, 0, 0, ckStart, 0, 0);
+    long x = -123456789, y = 987654321;
+    for (int i = 1; i <= 20000; ++i) {
+        TCutItem e;
+        e.Kind = ckLine;
+        e.D0 = (i % 7 == 0 ? -1 : 1) * i * 37;
+        e.D1 = -(i % 13) * 1009;
+        e.Line = 70000 + i;
+        cuts.AddItem(e);
+        x += e.D0, y += e.D1;
+        line(x, y, 0, 0, ckLine, cuts.GetItem(i).Ratio, 70000 + i);
+    }
+    TCutItem wide; // a command element whose values need eleven characters
+    wide.Kind = ckT;
+    wide.D0 = std::numeric_limits<int32_t>::min();
+    wide.D1 = -1000000000;
+    wide.Line = 2147483647;
+    cuts.AddItem(wide);
+    line(std::numeric_limits<int32_t>::min(), -1000000000, 0, 0, ckT, 0, 2147483647);
+    line(202, -1000000000, 0, 0, ckM, 0, 2147483647); // the M02 closing a file without one
+
+    TTempFolder folder;
+    ASSERT_GT(expected.size(), size_t(1) << 20); // more than one piece
+    ASSERT_TRUE(cuts.SaveToFile(folder.File("Temp/inter.txt")));
+    EXPECT_EQ(folder.Read("Temp/inter.txt"), expected);
+    EXPECT_EQ(cuts.ElementFileText(), expected);
 }
 
 class ElementFileGolden : public ::testing::TestWithParam<const char *> {

@@ -588,6 +588,34 @@ TEST_F(IsoPathCompile, FaultsNameTheirLine) {
     }
 }
 
+// The compile streams its last pass into the cut list; the passes one after the other, each into a
+// whole list, give the same elements.
+TEST_F(IsoPathCompile, StreamedPassesGiveTheSameCutList) {
+    const char *const programs[] = {
+        "H1=0.005\nG92X0Y0\nG41H1\nG01X.1\nG03X.2Y.1I0J.1\nG01Y.3\nG40\nG00X.5Y.5\nG42H1\n"
+        "G01X.6\nG02X.6Y.5I0J-.05\nG40\nG01X.5\nM02\n",
+        "H1=0.005\nG92X0Y0\nG51A1.\nG41H1\nG01X.4\nG03X.5Y.1I0J.1\nG01Y.4\nG40\nG50\nG01X0Y0\nM02\n",
+    };
+    for (const char *program : programs) {
+        SCOPED_TRACE(program);
+        ASSERT_TRUE(compile(program)) << folder.Read("Temp/iso.err");
+        const std::string streamed = describe(path.GetCutList());
+
+        TIsoPath apart;
+        apart.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(apart.LoadIso(folder.File("Jobs/prog.iso")));
+        TCodeList offset, taper;
+        if (apart.OffsetPass(offset)) {
+            ASSERT_TRUE(apart.TaperPass(offset, taper));
+            ASSERT_TRUE(apart.BuildCutList(taper));
+        } else {
+            ASSERT_TRUE(apart.BuildCutList(offset));
+        }
+        EXPECT_EQ(describe(apart.GetCutList()), streamed);
+        EXPECT_GT(apart.GetCutList().Count(), 20);
+    }
+}
+
 TEST_F(IsoPathCompile, LineNumbersPast65535Survive) {
     ASSERT_TRUE(compile("G92X0Y0\n" + std::string(70000, '\n') + "G01X.1\nM02\n"));
     EXPECT_EQ(path.GetCodeList().GetItem(1).Line, 70001);

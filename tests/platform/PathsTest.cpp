@@ -288,6 +288,35 @@ TEST_F(PathsTest, AtomicWriteCutShortKeepsTheOldFile) {
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"keep.bin"}));
 }
 
+// A file written in pieces appears whole at Commit, and not at all without it.
+TEST_F(PathsTest, PiecewiseAtomicWriteAppearsOnlyAtCommit) {
+    app.Write("out.txt", "old");
+    const std::string piece(100000, 'p'); // large enough to start the disk on it
+    {
+        TAtomicFileWriter writer(app.File("out.txt"));
+        ASSERT_TRUE(writer.Ok());
+        EXPECT_TRUE(writer.Write(piece));
+        EXPECT_TRUE(writer.Write("end"));
+        EXPECT_EQ(app.Read("out.txt"), "old");
+        EXPECT_EQ(EntryNames(app.Path()).size(), 2u); // the temporary file beside it
+    }                                                 // no Commit
+    EXPECT_EQ(app.Read("out.txt"), "old");
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"out.txt"}));
+
+    TAtomicFileWriter writer(app.File("out.txt"));
+    EXPECT_TRUE(writer.Write(piece));
+    EXPECT_TRUE(writer.Write("end"));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(app.Read("out.txt"), piece + "end");
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"out.txt"}));
+    EXPECT_FALSE(writer.Commit()); // once
+
+    TAtomicFileWriter nowhere(app.File("missing/x.bin"));
+    EXPECT_FALSE(nowhere.Ok());
+    EXPECT_FALSE(nowhere.Write("data"));
+    EXPECT_FALSE(nowhere.Commit());
+}
+
 TEST_F(PathsTest, NamesWithANulAreRefused) {
     // The C library would stop at the NUL and reach "real.txt".
     app.Write("real.txt", "old");
