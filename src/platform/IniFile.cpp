@@ -375,6 +375,10 @@ std::string TIniFile::text() const {
     }
     if (!IsValidUtf8(out) && !startsWithMarker(out))
         out.insert(0, std::string(utf8Marker) + "\r\n");
+    // A reader takes a byte order mark off the file's start: a first line that begins with those
+    // bytes keeps them behind one more.
+    if (StripUtf8Bom(out).size() != out.size())
+        out.insert(0, out.substr(0, 3));
     return out;
 }
 

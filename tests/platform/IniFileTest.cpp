@@ -300,6 +300,17 @@ TEST_F(IniFileTest, Utf8BomAndLfEndings) {
     EXPECT_TRUE(ini.SectionExists("Sec"));
     EXPECT_EQ(ini.ReadString("Sec", "Key", ""), "值");
     EXPECT_EQ(ini.ReadString("Sec", "Last", ""), "x");
+
+    // A second mark is text of the first line, and stays so through a save.
+    dir.Write("b.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk=v\n[T]\nx=1\n");
+    {
+        TIniFile twice(dir.File("b.ini"));
+        EXPECT_EQ(twice.ReadSections(), std::vector<std::string>{"T"});
+        twice.WriteInteger("T", "y", 2);
+    }
+    TIniFile again(dir.File("b.ini"));
+    EXPECT_EQ(again.ReadSections(), std::vector<std::string>{"T"});
+    EXPECT_FALSE(again.ValueExists("S", "k"));
 }
 
 TEST_F(IniFileTest, DuplicatesFirstWins) {
