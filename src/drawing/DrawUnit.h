@@ -137,6 +137,34 @@ public:
     bool SnapPoint(int MX, int MY, double &X, double &Y, const TDoubleList &List, int OffX, int OffY,
                    uint8_t Mode, double Tol);
 
+    // ---- Chaining a contour for a trace ----
+
+    // Marks the picked entity at the point nearest the click with a lime bar along its direction.
+    // NearPoint is that point, DirPoint a second point of the direction line. Kinds other than
+    // line, arc, circle and ellipse paint nothing and leave both points.
+    void DrawTraceMarker(int Index, const TDoublePoint &PickPoint, TCanvas &Canvas, TDoublePoint &DirPoint,
+                         TDoublePoint &NearPoint);
+    // Fills Chain in cutting order from the picked entity, which goes first; Direction 0 cuts along
+    // the entity's own direction, 1 against it. Answers 1 for an open chain, 2 for a closed contour
+    // and 0 (empty chain) when the picked slot is not a line, arc, circle or ellipse. ContourStart
+    // comes in as the direction click, ContourEnd as the mark; a walked chain gives back its first
+    // and last point. Chained entities stay selected.
+    int ChainContour(int Index, TDoublePoint &ContourStart, double ClickX, double ClickY, double MarkX,
+                     double MarkY, TDoublePoint &ContourEnd, TIntList &Chain, int &Direction);
+    // A line's or arc's start (AtStart) or end, a circle's 0 degree point, an ellipse's start
+    // point; (0, 0) for other kinds and empty slots.
+    void NodeEndPoint(int Index, bool AtStart, double &X, double &Y) const;
+    // The point of the entity nearest P (Param: an ellipse's parameter angle, else 0). With Clamp a
+    // point off a line's or arc's extent moves to the nearer end. An empty slot gives P back.
+    void NearestPointOnNode(int Index, double &X, double PX, double PY, double &Y, double &Param, bool Clamp);
+    // The cut-in point (on Chain[0] only) or, with Partition, the partition point on any chain
+    // entity under the cursor, whose chain position goes to TracePartitionIndex. False, outputs
+    // untouched, when no fitting entity lies within Aperture pixels. The selection is cleared.
+    bool PickTraceStart(const TIntList &Chain, TCanvas &Canvas, double &Param, double &PY, double &PX,
+                        bool Partition, double Aperture, double X, double Y);
+    // The cut arrow: a lime bar through P1 across the direction from P1 to P2.
+    void DrawArrow(const TDoublePoint &P1, const TDoublePoint &P2, TCanvas &Canvas);
+
     // ---- Delete and undo ----
 
     // The entity goes onto the stack with a deleted record; False for an empty or out-of-range slot.
@@ -165,6 +193,8 @@ private:
     using TStack = std::vector<TStackItem>;
 
     bool layerShown(uint8_t layer) const;
+    // The 60-pixel bar along A-B centred on F with an arrow head at each end.
+    void paintMarker(TCanvas &canvas, const TDoublePoint &f, const TDoublePoint &a, const TDoublePoint &b);
     double worldTolerance(double tol) const;
     // Draws the entity once in black (and PenStyle, when given), its attributes restored.
     void paintOver(TCanvas &canvas, TGraphNode &node, std::optional<uint8_t> penStyle = std::nullopt);

@@ -1,0 +1,305 @@
+// Contour chaining for the trace command: the direction marker, the chain walk, end points and
+// nearest points of entities, the pick of the cut-in and partition points, and the cut arrow.
+#include <cmath>
+#include <numbers>
+
+#include "drawing/DrawUnit.h"
+#include "drawing/VexaGlobals.h"
+#include "geometry/FigureUnit.h"
+
+namespace {
+
+// Chain ends meet when they agree within this on X and on Y (strict compare).
+constexpr double JoinTolerance = 0.0011;
+
+bool joins(const TDoublePoint &a, const TDoublePoint &b) {
+    return IsEqual(a.X, b.X, JoinTolerance) && IsEqual(a.Y, b.Y, JoinTolerance);
+}
+
+TDoublePoint ellipsePoint(const TEllipseNode &e, double t) {
+    TDoublePoint p;
+    e.PointAt(p.X, p.Y, t * 180.0 / std::numbers::pi);
+    return p;
+}
+
+// The two ends an entity offers to the chain; False for kinds that cannot join (points, circles,
+// traces) and for a spline without control points.
+bool chainEnds(TGraphNode &node, TDoublePoint &s, TDoublePoint &e) {
+    if (auto *ellipse = dynamic_cast<TEllipseNode *>(&node)) {
+        s = ellipsePoint(*ellipse, ellipse->Sa);
+        e = ellipsePoint(*ellipse, ellipse->Ea);
+        return true;
+    }
+    if (auto *line = dynamic_cast<TLineNode *>(&node)) {
+        s = {line->Sx, line->Sy};
+        e = {line->Ex, line->Ey};
+        return true;
+    }
+    if (auto *spline = dynamic_cast<TSplineNode *>(&node)) {
+        int n = spline->CtrlCount();
+        if (n < 1)
+            return false;
+        s = {spline->GetCtrlX(0), spline->GetCtrlY(0)};
+        e = {spline->GetCtrlX(n - 1), spline->GetCtrlY(n - 1)};
+        return true;
+    }
+    return false;
+}
+
+// Direction of a circle or ellipse from the mark M and the click K about the centre C: 0 for
+// counter-clockwise.
+int roundDirection(double cx, double cy, double mx, double my, double kx, double ky) {
+    bool above = PointAboveLine(cx, cy, mx, my, kx, ky);
+    double a = LineAngle(mx, my, cx, cy);
+    bool rightHalf = a < 90.0 || a >= 270.0;
+    return above == rightHalf ? 0 : 1;
+}
+
+// The start when strictly nearer to P, else the end.
+TDoublePoint nearerEnd(const TDoublePoint &p, const TDoublePoint &s, const TDoublePoint &e) {
+    return Distance(p.X, p.Y, s.X, s.Y) < Distance(p.X, p.Y, e.X, e.Y) ? s : e;
+}
+
+} // namespace
+
+int TDraw::ChainContour(int Index, TDoublePoint &ContourStart, double ClickX, double ClickY, double MarkX,
+                        double MarkY, TDoublePoint &ContourEnd, TIntList &Chain, int &Direction) {
+    Chain.Clear();
+    TGraphNode *picked = Graph.GetNode(Index);
+    auto *ellipse = dynamic_cast<TEllipseNode *>(picked);
+    auto *circle = dynamic_cast<TCircleNode *>(picked);
+    auto *line = dynamic_cast<TLineNode *>(picked);
+    auto *arc = dynamic_cast<TArcNode *>(picked);
+    if (!circle && !line)
+        return 0; // points, splines and traces give no direction to cut in
+    Chain.Add(Index);
+
+    TDoublePoint head, tail;
+    if (ellipse) {
+        Direction = roundDirection(ellipse->Cx, ellipse->Cy, MarkX, MarkY, ClickX, ClickY);
+        TDoublePoint s = ellipsePoint(*ellipse, ellipse->Sa), e = ellipsePoint(*ellipse, ellipse->Ea);
+        head = Direction == 0 ? e : s;
+        tail = Direction == 0 ? s : e;
+        if (IsEqual(ellipse->Ea - ellipse->Sa, 2.0 * std::numbers::pi, 0.0001))
+            return 2;
+    } else if (circle) {
+        Direction = roundDirection(circle->Cx, circle->Cy, MarkX, MarkY, ClickX, ClickY);
+        return 2;
+    } else if (arc) {
+        double a1 = LineAngle(MarkX, MarkY, arc->Cx, arc->Cy);
+        double a2 = LineAngle(ClickX, ClickY, arc->Cx, arc->Cy);
+        bool ccw = a1 + 180.0 > 360.0 ? (a2 > a1 || a2 < a1 - 180.0) : (a2 > a1 && a2 < a1 + 180.0);
+        Direction = ccw ? 0 : 1;
+    } else {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        NormalOffsetPoints(line->Sx, line->Sy, line->Ex, line->Ey, MarkX, MarkY, 10.0, ax, ay, bx, by);
+        bool towardStart = PointAboveLine(ax, ay, bx, by, ClickX, ClickY) ==
+                           PointAboveLine(ax, ay, bx, by, line->Sx, line->Sy);
+        Direction = towardStart ? 1 : 0;
+    }
+    if (line) {
+        TDoublePoint s{line->Sx, line->Sy}, e{line->Ex, line->Ey};
+        head = Direction == 0 ? e : s;
+        tail = Direction == 0 ? s : e;
+    }
+
+    // Probe above and below the last appended entity, nearest first. After an append the probing
+    // starts afresh above it, so a joining neighbour on either side is never skipped.
+    int result = 1;
+    int slots = Graph.Count();
+    int base = Index, k = 1;
+    bool above = true;
+    while (k < slots) {
+        int probe = ((above ? base + k : base - k) % slots + slots) % slots;
+        TGraphNode *node = Graph.GetNode(probe);
+        TDoublePoint s, e;
+        bool appended = false;
+        // The picked entity is already in the chain; it never joins a second time.
+        if (node && probe != Index && !node->IsSelected() && chainEnds(*node, s, e)) {
+            if (joins(s, head) || joins(e, head)) {
+                head = joins(s, head) ? e : s;
+                Chain.Add(probe);
+                node->SetSelected(true);
+                appended = true;
+            }
+        }
+        if (appended) {
+            base = probe;
+            k = 1;
+            above = true;
+        } else if (above) {
+            above = false;
+        } else {
+            above = true;
+            ++k;
+        }
+        if (joins(head, tail)) {
+            result = 2;
+            break;
+        }
+    }
+    ContourStart = tail;
+    ContourEnd = head;
+    return result;
+}
+
+void TDraw::NodeEndPoint(int Index, bool AtStart, double &X, double &Y) const {
+    X = 0.0;
+    Y = 0.0;
+    TGraphNode *node = Graph.GetNode(Index);
+    if (auto *ellipse = dynamic_cast<TEllipseNode *>(node)) {
+        TDoublePoint p = ellipsePoint(*ellipse, ellipse->Sa);
+        X = p.X;
+        Y = p.Y;
+    } else if (auto *circle = dynamic_cast<TCircleNode *>(node)) {
+        X = circle->Cx + circle->R;
+        Y = circle->Cy;
+    } else if (auto *line = dynamic_cast<TLineNode *>(node)) {
+        X = AtStart ? line->Sx : line->Ex;
+        Y = AtStart ? line->Sy : line->Ey;
+    }
+}
+
+void TDraw::NearestPointOnNode(int Index, double &X, double PX, double PY, double &Y, double &Param,
+                               bool Clamp) {
+    X = PX;
+    Y = PY;
+    Param = 0.0;
+    TGraphNode *node = Graph.GetNode(Index);
+    if (!node)
+        return;
+    TDoublePoint p{PX, PY}, q = p;
+    if (auto *ellipse = dynamic_cast<TEllipseNode *>(node)) {
+        double angle = 0.0;
+        if (NearestPointOnEllipse(PX, PY, ellipse->Cx, ellipse->Cy, ellipse->R, ellipse->R1, ellipse->Sa,
+                                  ellipse->Ea, ellipse->Ra, q.X, q.Y, angle))
+            Param = angle;
+        else
+            q = p;
+    } else if (auto *circle = dynamic_cast<TCircleNode *>(node)) {
+        NearestPointOnCircle(circle->Cx, circle->Cy, circle->R, PX, PY, q.X, q.Y);
+    } else if (auto *arc = dynamic_cast<TArcNode *>(node)) {
+        NearestPointOnCircle(arc->Cx, arc->Cy, arc->R, PX, PY, q.X, q.Y);
+        if (Clamp && !PointInArcVia(q.X, q.Y, arc->Cx, arc->Cy, arc->Sx, arc->Sy, arc->Sx, arc->Sy, arc->Ex,
+                                    arc->Ey, true))
+            q = nearerEnd(q, {arc->Sx, arc->Sy}, {arc->Ex, arc->Ey});
+    } else if (auto *line = dynamic_cast<TLineNode *>(node)) {
+        PerpendicularFoot(line->Sx, line->Sy, line->Ex, line->Ey, PX, PY, q.X, q.Y);
+        if (Clamp && !InSegmentRange(q.X, q.Y, line->Sx, line->Sy, line->Ex, line->Ey, true))
+            q = nearerEnd(q, {line->Sx, line->Sy}, {line->Ex, line->Ey});
+    } else if (auto *spline = dynamic_cast<TSplineNode *>(node)) {
+        TDoubleList points;
+        spline->ToPolyline(&points);
+        if (points.Count() > 0) {
+            TDoubleItem first, last;
+            points.First(first);
+            points.Last(last);
+            q = nearerEnd(p, {first.X, first.Y}, {last.X, last.Y});
+        }
+    }
+    X = q.X;
+    Y = q.Y;
+}
+
+bool TDraw::PickTraceStart(const TIntList &Chain, TCanvas & /*Canvas*/, double &Param, double &PY, double &PX,
+                           bool Partition, double Aperture, double X, double Y) {
+    UnselectAll();
+    int index = PickInList(Chain, X, Y, Aperture);
+    if (index < 0 || (!Partition && index != Chain.Get(0)))
+        return false;
+    if (Partition)
+        TracePartitionIndex = Chain.IndexOf(index);
+    NearestPointOnNode(index, PX, X, Y, PY, Param, true);
+    return true;
+}
+
+void TDraw::DrawTraceMarker(int Index, const TDoublePoint &PickPoint, TCanvas &Canvas, TDoublePoint &DirPoint,
+                            TDoublePoint &NearPoint) {
+    TGraphNode *node = Graph.GetNode(Index);
+    TDoublePoint f, a, b;
+    if (auto *ellipse = dynamic_cast<TEllipseNode *>(node)) {
+        if (!(ellipse->R > 0.0 && ellipse->R1 > 0.0))
+            return;
+        // The ray from the centre toward the pick, in the ellipse's own frame, meets it at F.
+        double ox = 0, oy = 0;
+        RotatePoint(PickPoint.X, PickPoint.Y, ellipse->Cx, ellipse->Cy, -ellipse->Ra, ox, oy);
+        EllipsePointToward(ellipse->Cx, ellipse->Cy, ellipse->R, ellipse->R1, ellipse->Ra,
+                           LineAngle(ox, oy, ellipse->Cx, ellipse->Cy), f.X, f.Y);
+        // The normal there is the gradient (dx / R^2, dy / R1^2) in the own frame, turned back.
+        double fx = 0, fy = 0;
+        RotatePoint(f.X, f.Y, ellipse->Cx, ellipse->Cy, -ellipse->Ra, fx, fy);
+        double nx = (fx - ellipse->Cx) / (ellipse->R * ellipse->R);
+        double ny = (fy - ellipse->Cy) / (ellipse->R1 * ellipse->R1);
+        double len = std::hypot(nx, ny); // unit length keeps large ellipses off the axis tolerance
+        if (!(len > 0.0))
+            return;
+        nx /= len;
+        ny /= len;
+        TDoublePoint n;
+        RotatePoint(ellipse->Cx + nx, ellipse->Cy + ny, ellipse->Cx, ellipse->Cy, ellipse->Ra, n.X, n.Y);
+        NormalOffsetPoints(ellipse->Cx, ellipse->Cy, n.X, n.Y, f.X, f.Y, 20.0, a.X, a.Y, b.X, b.Y);
+    } else if (dynamic_cast<TCircleNode *>(node) || dynamic_cast<TArcNode *>(node)) {
+        double cx = 0, cy = 0, r = 0;
+        if (auto *arc = dynamic_cast<TArcNode *>(node)) {
+            cx = arc->Cx, cy = arc->Cy, r = arc->R;
+        } else {
+            auto *circle = static_cast<TCircleNode *>(node);
+            cx = circle->Cx, cy = circle->Cy, r = circle->R;
+        }
+        if (!(r > 0.0))
+            return;
+        f = PolarPoint(LineAngle(PickPoint.X, PickPoint.Y, cx, cy), r, cx, cy);
+        // F lies on the radius through the pick; its normal there is the tangent.
+        NormalOffsetPoints(cx, cy, f.X, f.Y, f.X, f.Y, 20.0, a.X, a.Y, b.X, b.Y);
+    } else if (auto *line = dynamic_cast<TLineNode *>(node)) {
+        PerpendicularFoot(line->Sx, line->Sy, line->Ex, line->Ey, PickPoint.X, PickPoint.Y, f.X, f.Y);
+        a = {line->Sx, line->Sy};
+        b = {line->Ex, line->Ey};
+    } else {
+        return;
+    }
+    DirPoint = a;
+    NearPoint = f;
+    Canvas.Pen.Width = 2;
+    Canvas.Pen.Style = psSolid;
+    Canvas.Pen.Color = clLime;
+    paintMarker(Canvas, f, a, b);
+}
+
+void TDraw::DrawArrow(const TDoublePoint &P1, const TDoublePoint &P2, TCanvas &Canvas) {
+    TDoublePoint a, b;
+    RotatePoint(P2.X, P2.Y, P1.X, P1.Y, 90.0, a.X, a.Y);
+    RotatePoint(P2.X, P2.Y, P1.X, P1.Y, -90.0, b.X, b.Y);
+    Canvas.Pen = TPen{clLime, 2, psSolid, pmCopy};
+    paintMarker(Canvas, P1, a, b);
+}
+
+void TDraw::paintMarker(TCanvas &canvas, const TDoublePoint &f, const TDoublePoint &a,
+                        const TDoublePoint &b) {
+    double px = 1.0 / View.Scale;
+    TDoublePoint in1, in2, out1, out2;
+    // A direction line of no length has no crossings: nothing to paint.
+    if (!LineCircleIntersect(a.X, a.Y, b.X, b.Y, f.X, f.Y, 16.0 * px, in1.X, in1.Y, in2.X, in2.Y) ||
+        !LineCircleIntersect(a.X, a.Y, b.X, b.Y, f.X, f.Y, 30.0 * px, out1.X, out1.Y, out2.X, out2.Y))
+        return;
+    auto moveTo = [&](const TDoublePoint &p) {
+        int x = 0, y = 0;
+        WorldToScreen(x, y, View, p.X, p.Y);
+        canvas.MoveTo(x, y);
+    };
+    auto lineTo = [&](const TDoublePoint &p) {
+        int x = 0, y = 0;
+        WorldToScreen(x, y, View, p.X, p.Y);
+        canvas.LineTo(x, y);
+    };
+    moveTo(out1);
+    lineTo(out2);
+    // Both crossings with the larger x (or the upper ones) come first, so in1 and out1 share a side.
+    for (auto [in, out] : {std::pair{in1, out1}, std::pair{in2, out2}}) {
+        TDoublePoint s1, s2;
+        NormalOffsetPoints(a.X, a.Y, b.X, b.Y, in.X, in.Y, 4.0 * px, s1.X, s1.Y, s2.X, s2.Y);
+        moveTo(s1);
+        lineTo(out);
+        lineTo(s2);
+    }
+}
