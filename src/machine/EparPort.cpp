@@ -37,6 +37,13 @@ std::string folderFile(const std::string &folder, const char *name) {
     return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
+// The stop count when the job that runs on this thread was posted (PostOutput's worker only).
+struct TPostedJob {
+    const TEparPort *Port = nullptr;
+    uint32_t Stops = 0;
+};
+thread_local TPostedJob postedJob;
+
 } // namespace
 
 // Raises the driver's busy counter for a scope; nested scopes keep it raised until the outermost
@@ -100,6 +107,12 @@ TEparPort::TEparPort() {
 }
 
 TEparPort::~TEparPort() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        markStop();
+    }
+    // The running job ends before the driver link goes.
+    queue_.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     Driver = nullptr;
 }
@@ -219,9 +232,10 @@ void TEparPort::SaveParams() {
 }
 
 void TEparPort::RestoreParams() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Current = Saved;
-    apply();
+    sequence([this] {
+        Current = Saved;
+        apply();
+    });
 }
 
 // ---- Look-ups ------------------------------------------------------------------------------
@@ -260,102 +274,118 @@ void TEparPort::ListNumbers(std::vector<std::string> &strings) const {
 // ---- Output: public entries ----------------------------------------------------------------
 
 void TEparPort::Apply() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    apply();
+    sequence([this] { apply(); });
 }
 
 void TEparPort::OutputWireSpeed() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputWireSpeed();
+    sequence([this] { outputWireSpeed(); });
 }
 
 void TEparPort::OutputCurrent() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputCurrent();
+    sequence([this] { outputCurrent(); });
 }
 
 void TEparPort::ClearCurrent() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clearCurrent();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        markStop();
+        if (!Driver)
+            return;
+        TBusyGuard busy(Driver);
+        Driver->ModifyPortBits(PortCurrent, 0, CurrentBits);
+    }
+    // The switches settle before the caller goes on; no lock is held meanwhile.
+    Sleep(100);
 }
 
 void TEparPort::OutputPulseWidth() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputPulseWidth();
+    sequence([this] { outputPulseWidth(); });
 }
 
 void TEparPort::OutputPulseRatio() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputPulseRatio();
+    sequence([this] { outputPulseRatio(); });
 }
 
 void TEparPort::OutputVoltage() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputVoltage();
+    sequence([this] { outputVoltage(); });
 }
 
 void TEparPort::OutputAuxiliary() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputAuxiliary();
+    sequence([this] { outputAuxiliary(); });
 }
 
 void TEparPort::OutputSpeed(int speed) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputSpeed(speed);
+    sequence([this, speed] { outputSpeed(speed); });
 }
 
 void TEparPort::OutputCurrentSpeed() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outputSpeed(Current.Speed);
+    sequence([this] { outputSpeed(Current.Speed); });
 }
 
 void TEparPort::SetGeneratorOutput(bool on) {
+    if (on) {
+        sequence([this] { setGeneratorOutput(true); });
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    setGeneratorOutput(on);
+    setGeneratorOutput(false);
 }
 
 void TEparPort::SetFan(bool on) {
+    if (on) {
+        sequence([this] { setFan(true); });
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    setFan(on);
+    setFan(false);
 }
 
 void TEparPort::SetHighVoltage(bool on) {
+    if (on) {
+        sequence([this] { setHighVoltage(true); });
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    setHighVoltage(on);
+    markStop();
+    setHighVoltage(false);
 }
 
 void TEparPort::SetCurrentSwitch2(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Driver)
-        return;
-    TBusyGuard busy(Driver);
-    Driver->ModifyPortBits(PortCurrent, on ? BitCurrent2 : 0, on ? 0 : BitCurrent2);
+    sequence([&] {
+        if (!Driver)
+            return;
+        TBusyGuard busy(Driver);
+        Driver->ModifyPortBits(PortCurrent, on ? BitCurrent2 : 0, on ? 0 : BitCurrent2);
+    });
 }
 
 void TEparPort::SetWireWayUp() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Driver)
-        return;
-    TBusyGuard busy(Driver);
-    Driver->ModifyPortBits(PortWire, BitWayUp, 0);
+    sequence([&] {
+        if (!Driver)
+            return;
+        TBusyGuard busy(Driver);
+        Driver->ModifyPortBits(PortWire, BitWayUp, 0);
+    });
 }
 
 void TEparPort::OutputHeightFactor() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Driver)
-        return;
-    TTaperGeometry geometry;
-    GetTaperGeometry(geometry);
-    TBusyGuard busy(Driver);
-    Driver->WritePort(PortHeight, HeightFactorCode(geometry.G2), 1);
+    sequence([&] {
+        if (!Driver)
+            return;
+        TTaperGeometry geometry;
+        GetTaperGeometry(geometry);
+        TBusyGuard busy(Driver);
+        Driver->WritePort(PortHeight, HeightFactorCode(geometry.G2), 1);
+    });
 }
 
 void TEparPort::OutputShortBackSpeed() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!Driver)
-        return;
-    TBusyGuard busy(Driver);
-    Driver->WritePort(PortShortBack, ShortBackCode(GetShortBackSpeed()), 1);
+    sequence([&] {
+        if (!Driver)
+            return;
+        TBusyGuard busy(Driver);
+        Driver->WritePort(PortShortBack, ShortBackCode(GetShortBackSpeed()), 1);
+    });
 }
 
 bool TEparPort::IsWireRunning() const {
@@ -364,8 +394,26 @@ bool TEparPort::IsWireRunning() const {
 }
 
 void TEparPort::HoldMotion(bool release) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    holdMotion(release);
+    sequence([this, release] { holdMotion(release); });
+}
+
+void TEparPort::PostOutput(std::function<void(TEparPort &)> job) {
+    if (!job)
+        return;
+    const uint32_t stops = stops_.load();
+    queue_->Post([this, stops, job = std::move(job)] {
+        if (stops_.load() != stops)
+            return;
+        // Its operations are measured against the post, not against their own start: one that
+        // waited for another operation while a stop came must not run after the stop.
+        postedJob = TPostedJob{this, stops};
+        job(*this);
+        postedJob = TPostedJob{};
+    });
+}
+
+bool TEparPort::WaitOutputs(uint32_t timeoutMs) {
+    return queue_->WaitIdle(timeoutMs);
 }
 
 int TEparPort::GetHoldCount() const {
@@ -388,10 +436,35 @@ int TEparPort::GetLastWireSpeed() const {
     return LastWireSpeed;
 }
 
-// ---- Output: the work, under mutex_ --------------------------------------------------------
+// ---- Output: the work, under sequence_ and mutex_ ------------------------------------------
+
+void TEparPort::sequence(const std::function<void()> &body) {
+    std::lock_guard<std::mutex> order(sequence_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    sequenceStops_ = postedJob.Port == this ? postedJob.Stops : stops_.load();
+    if (stops_.load() != sequenceStops_)
+        return;
+    held_ = &lock;
+    abandoned_ = false;
+    body();
+    held_ = nullptr;
+}
+
+bool TEparPort::pause(uint32_t ms) {
+    held_->unlock();
+    Sleep(ms);
+    held_->lock();
+    if (stops_.load() != sequenceStops_ || !Driver)
+        abandoned_ = true;
+    return !abandoned_;
+}
+
+void TEparPort::markStop() {
+    ++stops_;
+}
 
 void TEparPort::apply() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     // One busy span for the whole set: the refresh must not rewrite a register between steps.
     TBusyGuard busy(Driver);
@@ -404,6 +477,11 @@ void TEparPort::apply() {
     setGeneratorOutput(false);
     outputPulseWidth();
     outputCurrent();
+    if (abandoned_) {
+        // A cut stop came during the pause: the output stays as the stop left it.
+        holdMotion(true);
+        return;
+    }
     Driver->WritePort(PortVoltage, voltage, 1);
     // Only the output bits: the speed level shares the register, and the driver and the jog change
     // it meanwhile (outputCurrent pauses).
@@ -444,7 +522,7 @@ bool TEparPort::isWireRunning() const {
 }
 
 void TEparPort::outputWireSpeed() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     const uint16_t level = std::clamp<uint16_t>(Current.W_Sp, 1, 4);
@@ -477,52 +555,47 @@ void TEparPort::outputWireSpeed() {
 }
 
 void TEparPort::outputCurrent() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     const uint8_t mask = CurrentMask(Current.I_Max);
     Driver->ModifyPortBits(PortCurrent, static_cast<uint8_t>(~mask), CurrentBits & mask);
-    Sleep(100);
-}
-
-void TEparPort::clearCurrent() {
-    if (!Driver)
-        return;
-    TBusyGuard busy(Driver);
-    Driver->ModifyPortBits(PortCurrent, 0, CurrentBits);
-    Sleep(100);
+    pause(100);
 }
 
 void TEparPort::outputPulseWidth() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     Driver->WritePort(PortPulseOn, PulseWidthCode(Current.Pul_On), 1);
 }
 
 void TEparPort::outputPulseRatio() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     Driver->WritePort(PortRatio, static_cast<uint8_t>(Current.P_Ratio & 0xFF), 1);
 }
 
 void TEparPort::outputAuxiliary() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     Driver->WritePort(PortAuxiliary, static_cast<uint8_t>(Current.Auxiliary & 0xFF), 1);
 }
 
-void TEparPort::switchOver(uint8_t voltageShadow) {
+bool TEparPort::switchOver(uint8_t voltageShadow) {
     Driver->WritePort(PortVoltage, voltageShadow | BitVoltageOff, 1);
     setGeneratorOutput(false);
-    Sleep(SwitchOverMs);
+    // After a stop the voltage output stays disabled.
+    if (!pause(SwitchOverMs))
+        return false;
     Driver->WritePort(PortVoltage, voltageShadow & VoltageBits, 1);
+    return true;
 }
 
 void TEparPort::outputVoltage() {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     const uint16_t v = Current.Voltage;
@@ -532,22 +605,25 @@ void TEparPort::outputVoltage() {
         if (GetCutPowerOn()) {
             setHighVoltage(true);
             if (!HighVoltageApplied) {
-                switchOver(b);
+                if (!switchOver(b))
+                    return;
                 HighVoltageApplied = true;
             }
         }
     } else {
         if (GetCutPowerOn()) {
             setHighVoltage(false);
-            if (LastVoltage == HighVoltage)
-                switchOver(b);
+            if (LastVoltage == HighVoltage && !switchOver(b))
+                return;
         }
         const uint8_t code = VoltageCode(v);
         Driver->WritePort(PortVoltage, b | BitVoltageOff, 1);
         if (outputOn) {
-            Sleep(100);
+            if (!pause(100))
+                return;
             Driver->WritePort(PortVoltage, code, 1);
-            Sleep(500);
+            if (!pause(500))
+                return;
             Driver->ModifyPortBits(PortVoltage, BitVoltageOff, 0);
         } else {
             Driver->WritePort(PortVoltage, code | BitVoltageOff, 1);
@@ -557,7 +633,7 @@ void TEparPort::outputVoltage() {
 }
 
 void TEparPort::outputSpeed(int speed) {
-    if (!Driver)
+    if (!Driver || abandoned_)
         return;
     TBusyGuard busy(Driver);
     Driver->SetFeedDivisor(FeedDivisor(speed, Percent));

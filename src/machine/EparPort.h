@@ -3,17 +3,28 @@
 // E-parameter libraries and those defined by the program being cut.
 // Unwired (no card) it keeps and answers its sets but writes nothing.
 //
-// Threads: the main and cutting threads call it at once. One lock serialises every operation, so
-// two register updates never interleave; an operation that pauses (100 ms, 500 ms, the 3000 ms
-// high-voltage switch-over) keeps the others waiting meanwhile. While it writes, the driver's
-// RegisterWriteBusy counter is raised so that THardware's register refresh keeps away. SetDriver
-// runs at start-up before other threads use the object.
+// Threads: the main and cutting threads call it at once. An output operation (Apply, the Output*
+// routines, the switch-ons) runs whole under a sequence lock, so two register updates never
+// interleave; its pauses (100 ms, 500 ms, the 3000 ms high-voltage switch-over) block only the
+// thread that runs it. The pauses let go of the data lock, so reading or changing the sets never
+// waits for them. The switch-offs (generator output, fan and high voltage off, ClearCurrent) never
+// wait for a running operation: they go to the card at once. The high-voltage off and ClearCurrent
+// are the stops of a cut: an operation running meanwhile writes nothing more (it only lets go of
+// the motion gate) and queued outputs are dropped.
+// The main thread must not wait for a pause: it hands its outputs to PostOutput, whose worker runs
+// them in order. While it writes, the driver's RegisterWriteBusy counter is raised so that
+// THardware's register refresh keeps away. SetDriver runs at start-up before other threads use the
+// object.
 #pragma once
 
 #include "machine/EparList.h"
 #include "machine/WdmDef.h"
+#include "platform/WorkQueue.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +118,12 @@ public:
     // From the short-circuit back-off setting (cut start).
     void OutputShortBackSpeed();
 
+    // Runs `job` on the port's worker, after the jobs posted before it; dropped when a cut stop
+    // (SetHighVoltage off or ClearCurrent) comes between the post and its turn.
+    void PostOutput(std::function<void(TEparPort &)> job);
+    // Waits (real time, bounded) until every posted job has run; true when none is left.
+    bool WaitOutputs(uint32_t timeoutMs);
+
     // True when the wire drive runs (shadow of 0x229 bit 2 clear); false without a card.
     bool IsWireRunning() const;
     // Nested hold of the motion gate, only while a cut runs: the first hold closes the gate, the
@@ -131,10 +148,17 @@ public:
 private:
     class TBusyGuard;
 
+    // Runs `body` as one output operation: under the sequence lock and the data lock.
+    void sequence(const std::function<void()> &body);
+    // A pause inside an operation: the data lock is let go meanwhile. False when a cut stop came
+    // during it (the operation then writes nothing more).
+    bool pause(uint32_t ms);
+    // A cut stop: operations running or queued write nothing more. Under mutex_.
+    void markStop();
+
     void holdMotion(bool release);
     void outputWireSpeed();
     void outputCurrent();
-    void clearCurrent();
     void outputPulseWidth();
     void outputPulseRatio();
     void outputVoltage();
@@ -143,11 +167,16 @@ private:
     void setGeneratorOutput(bool on);
     void setFan(bool on);
     void setHighVoltage(bool on);
-    void switchOver(uint8_t voltageShadow);
+    bool switchOver(uint8_t voltageShadow);
     void apply();
     bool isWireRunning() const;
 
+    std::mutex sequence_;
     mutable std::mutex mutex_;
+    std::unique_lock<std::mutex> *held_ = nullptr; // data lock of the running operation
+    std::atomic<uint32_t> stops_{0};               // cut stops so far
+    uint32_t sequenceStops_ = 0;                   // stops_ when the running operation began
+    bool abandoned_ = false;                       // a stop came during the running operation
     TWdmDriver *Driver = nullptr;
     TEparRecord Current;
     TEparRecord Saved;
@@ -158,4 +187,5 @@ private:
     uint16_t LastWireSpeed = 0;
     bool HighVoltageApplied = false;
     int32_t LastVoltage = 0;
+    std::unique_ptr<TWorkQueue> queue_ = std::make_unique<TWorkQueue>();
 };

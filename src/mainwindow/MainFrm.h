@@ -265,7 +265,11 @@ public:
     uint8_t PollHandPanel();
     void DispatchPanelKey(int code);
     void ApplyTestEparSettings();
+    // Sets the zero and starts the power lamp's two blinks, which the system timer runs on.
     void SetWorkZeroAxis(int axis);
+    // One step of the zero blink (lamp off and on twice, 500 ms each); nothing when none runs.
+    void StepZeroBlink();
+    bool ZeroBlinkRunning() const { return zeroBlinkPhase_ >= 0; }
     void ToggleModuleOutput1();
     void StepWireSpeed(bool up);
 
@@ -482,6 +486,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    int zeroBlinkPhase_ = -1; // 0-3 while the zero blink runs
+    uint32_t zeroBlinkStart_ = 0;
+
     void buildFrame();
     void buildTitlePanel();
     void buildMainButtons();

@@ -37,6 +37,7 @@ template <class F> bool ask(const F &hook) {
 
 void TMainFrm::SystemTimerTimer() {
     IncCutTicks();
+    StepZeroBlink();
     if (MainFrmTag == 1)
         return;
     MainFrmTag = 1;
@@ -226,13 +227,17 @@ void TMainFrm::DispatchPanelKey(int code) {
     case pcPowerOn:
         epar.SaveParams();
         ApplyTestEparSettings();
-        epar.SetFan(true);
-        epar.SetGeneratorOutput(true);
+        epar.PostOutput([](TEparPort &port) {
+            port.SetFan(true);
+            port.SetGeneratorOutput(true);
+        });
         break;
     case pcPowerOff:
-        epar.SetFan(false);
-        epar.SetGeneratorOutput(false);
-        epar.RestoreParams();
+        epar.PostOutput([](TEparPort &port) {
+            port.SetFan(false);
+            port.SetGeneratorOutput(false);
+            port.RestoreParams();
+        });
         break;
     case pcZeroFirst:
     case pcZeroSecond:
@@ -280,7 +285,7 @@ void TMainFrm::ApplyTestEparSettings() {
                   {4, "GOn", 0}, {5, "Gra", 1},  {6, "SF", 7}};
     for (const auto &v : values)
         epar.SetParam(v.index, ini.ReadInteger("TestEpar", v.key, v.def));
-    epar.Apply();
+    epar.PostOutput([](TEparPort &port) { port.Apply(); });
 }
 
 void TMainFrm::SetWorkZeroAxis(int axis) {
@@ -294,15 +299,28 @@ void TMainFrm::SetWorkZeroAxis(int axis) {
     const int32_t posAxes[4] = {pos.X, pos.Y, pos.U, pos.V};
     *originAxes[axis] = posAxes[axis];
     SetUserCoorOrigin(origin, frame);
-    THandPanel &panel = *MachineHandPanel();
-    for (int blink = 0; blink < 2; ++blink) {
-        panel.SetPowerLamp(false);
-        Sleep(500);
-        panel.SetPowerLamp(true);
-        Sleep(500);
-    }
-    panel.SetPowerLamp(panel.PowerOn.load() != 0);
+    // The blink runs on in the system timer: the keys and the Stop must not wait 2 s for it.
+    MachineHandPanel()->SetPowerLamp(false);
+    zeroBlinkPhase_ = 0;
+    zeroBlinkStart_ = GetTickCount();
     UpdateCoordinateDisplays(pos);
+}
+
+void TMainFrm::StepZeroBlink() {
+    if (zeroBlinkPhase_ < 0)
+        return;
+    constexpr uint32_t BlinkMs = 500;
+    THandPanel &panel = *MachineHandPanel();
+    const uint32_t due = (GetTickCount() - zeroBlinkStart_) / BlinkMs;
+    while (zeroBlinkPhase_ >= 0 && uint32_t(zeroBlinkPhase_) < due) {
+        ++zeroBlinkPhase_;
+        if (zeroBlinkPhase_ >= 4) {
+            panel.SetPowerLamp(panel.PowerOn.load() != 0);
+            zeroBlinkPhase_ = -1;
+        } else {
+            panel.SetPowerLamp(zeroBlinkPhase_ % 2 == 1);
+        }
+    }
 }
 
 void TMainFrm::ToggleModuleOutput1() {

@@ -104,10 +104,12 @@ void TMachineRunEparPort::ListNumbers(std::vector<std::string> &names) const {
         names.clear();
 }
 
+// The outputs pause (up to the 3 s high-voltage switch-over): they run in order on the port's
+// worker, never on the main thread.
 #define QMT_FORWARD(name)                                                                                    \
     void TMachineRunEparPort::name() {                                                                       \
         if (TEparPort *p = port())                                                                           \
-            p->name();                                                                                       \
+            p->PostOutput([](TEparPort &port) { port.name(); });                                             \
     }
 QMT_FORWARD(Apply)
 QMT_FORWARD(OutputWireSpeed)
@@ -119,14 +121,15 @@ QMT_FORWARD(OutputAuxiliary)
 QMT_FORWARD(OutputCurrentSpeed)
 #undef QMT_FORWARD
 
+// Queued as well, so that they keep their place between the outputs.
 void TMachineRunEparPort::SetFan(bool on) {
     if (TEparPort *p = port())
-        p->SetFan(on);
+        p->PostOutput([on](TEparPort &port) { port.SetFan(on); });
 }
 
 void TMachineRunEparPort::SetGeneratorOutput(bool on) {
     if (TEparPort *p = port())
-        p->SetGeneratorOutput(on);
+        p->PostOutput([on](TEparPort &port) { port.SetGeneratorOutput(on); });
 }
 
 void TMachineRunEparPort::SetWireSpeedLamps(int level) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 
 class TClock {
 public:
@@ -49,4 +51,33 @@ public:
 
 private:
     TClock *previous_;
+};
+
+// Held clock: a sleep blocks its thread until the test moves the time past the sleep's end, so a
+// test can look at the machine while another thread is inside a long pause.
+class THeldClock : public TClock {
+public:
+    explicit THeldClock(uint32_t start = 1000) : now_(start) {}
+    // Lets every sleeper go: no thread may be left blocked when the clock goes away.
+    ~THeldClock() override { ReleaseAll(); }
+    uint32_t Ticks() override;
+    void Sleep(uint32_t ms) override;
+    void Advance(uint32_t ms);
+    // From now on sleeps return at once, moving the time as the test clock does.
+    void ReleaseAll();
+    // Waits (real time, bounded) until `count` threads sleep; true when they do.
+    bool WaitForSleepers(int count, uint32_t timeoutMs);
+    int Sleepers() const;
+    // Length of the longest sleep in progress, 0 when nobody sleeps.
+    uint32_t LongestSleep() const;
+    // Sleeps that have ended so far.
+    uint64_t Woken() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    uint32_t now_;
+    bool released_ = false;
+    std::multiset<uint32_t> sleeping_; // lengths of the sleeps in progress
+    uint64_t woken_ = 0;
 };

@@ -2,9 +2,12 @@
 #include "machine/Global.h"
 
 #include "RecordingCard.h"
+#include "common/Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -436,3 +439,121 @@ TEST_F(EparPortTest, SaveRestoreAndLoadLibrariesOnly) {
 }
 
 } // namespace
+
+// ---- Pauses off the caller's thread ---------------------------------------------------------
+
+class EparPortHeldTest : public EparPortTest {
+protected:
+    EparPortHeldTest() : scopedHeld_(held_) {
+        SetCutRunning(true);
+        SetCutPowerOn(true);
+        Preset(0x236, 0x30); // generator output on
+        Preset(0x234, 0x50);
+        SetCurrent(TEparRecord{1, 4, 2, 12, 6, 200, 0, 7});
+    }
+    ~EparPortHeldTest() override {
+        held_.ReleaseAll();
+        port_.WaitOutputs(10000);
+        if (worker_.joinable())
+            worker_.join();
+    }
+    // Moves the time on, pause by pause, until some thread sleeps `ms`.
+    bool RunUntilSleep(uint32_t ms) {
+        for (int i = 0; i < 20; ++i) {
+            if (!held_.WaitForSleepers(1, 10000))
+                return false;
+            if (held_.LongestSleep() == ms)
+                return true;
+            const uint64_t woken = held_.Woken();
+            held_.Advance(held_.LongestSleep());
+            if (!eventually([&] { return held_.Woken() > woken; }))
+                return false;
+        }
+        return false;
+    }
+    // Runs `call` on another thread and answers whether it returned while the clock stood still;
+    // if not, the clock is let go so that the test ends.
+    bool ReturnsAtOnce(const std::function<void()> &call) {
+        std::atomic<bool> done{false};
+        std::thread t([&] {
+            call();
+            done = true;
+        });
+        const bool quick = eventually([&] { return done.load(); }, std::chrono::seconds(5));
+        if (!quick)
+            held_.ReleaseAll();
+        t.join();
+        return quick;
+    }
+
+    THeldClock held_{5000};
+    TScopedClock scopedHeld_;
+    std::thread worker_;
+};
+
+TEST_F(EparPortHeldTest, ACutStopDuringTheSwitchOverGoesToTheCardAtOnce) {
+    worker_ = std::thread([this] { port_.Apply(); }); // the cutting thread's E element
+    ASSERT_TRUE(RunUntilSleep(TEparPort::SwitchOverMs));
+    EXPECT_EQ(card_->OutputPort(0x234) & 0x80, 0x80); // switching over: voltage output off
+
+    // Reading and changing the set, and the stop's switch-offs, do not wait for the pause.
+    EXPECT_TRUE(ReturnsAtOnce([this] {
+        EXPECT_EQ(port_.GetParam(4), 200);
+        port_.SetParam(2, 30);
+        port_.PostOutput([](TEparPort &p) { p.SetGeneratorOutput(true); }); // asked before the stop
+    }));
+    const uint32_t stopTick = GetTickCount();
+    EXPECT_TRUE(ReturnsAtOnce([this] {
+        port_.SetFan(false);
+        port_.SetHighVoltage(false);
+        port_.SetGeneratorOutput(false);
+    }));
+    EXPECT_EQ(card_->OutputPort(0x226) & 0x80, 0);
+    EXPECT_EQ(card_->OutputPort(0x236) & 0x30, 0);
+    for (const TCardCall &c : card_->Calls(IOCTL_WRITE_PORT, 0x226)) {
+        if (c.Value == 0)
+            EXPECT_EQ(c.Tick, stopTick); // no time passed between the stop and the card
+    }
+
+    // The switch-over ends: the stopped Apply writes nothing more and the posted output is dropped.
+    card_->ClearLog();
+    held_.Advance(TEparPort::SwitchOverMs);
+    worker_.join();
+    ASSERT_TRUE(port_.WaitOutputs(10000));
+    held_.ReleaseAll();
+    for (const TCardCall &c : card_->Calls())
+        EXPECT_EQ(c.Code, IOCTL_SET_MOTION_GATE) << std::hex << c.Port << " " << c.Value;
+    EXPECT_EQ(GateCalls(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(port_.GetHoldCount(), 0);
+    EXPECT_EQ(card_->OutputPort(0x234) & 0x80, 0x80);
+    EXPECT_EQ(card_->OutputPort(0x236) & 0x30, 0);
+    EXPECT_FALSE(port_.IsHighVoltageApplied());
+    EXPECT_EQ(port_.GetParam(2), 30);
+}
+
+TEST_F(EparPortHeldTest, PostedOutputsRunInOrderWithTheirWholePauses) {
+    SetCutRunning(false);
+    EXPECT_TRUE(ReturnsAtOnce([this] {
+        port_.PostOutput([](TEparPort &p) {
+            p.SetGeneratorOutput(false);
+            p.Apply();
+        });
+        port_.PostOutput([](TEparPort &p) { p.SetGeneratorOutput(true); });
+    }));
+    ASSERT_TRUE(RunUntilSleep(TEparPort::SwitchOverMs));
+    EXPECT_TRUE(ReturnsAtOnce([this] { EXPECT_EQ(port_.GetCurrent().Voltage, 200); }));
+    held_.Advance(TEparPort::SwitchOverMs);
+    ASSERT_TRUE(port_.WaitOutputs(10000));
+
+    // The voltage output was off for the whole switch-over, and the generator came on after it.
+    const auto voltage = card_->Calls(IOCTL_WRITE_PORT, 0x234);
+    const auto off = std::find_if(voltage.begin(), voltage.end(),
+                                  [](const TCardCall &c) { return c.Value == (0x50 | 0x80); });
+    ASSERT_NE(off, voltage.end());
+    const auto on = std::find_if(off, voltage.end(), [](const TCardCall &c) { return c.Value == 0x50; });
+    ASSERT_NE(on, voltage.end());
+    EXPECT_GE(on->Tick - off->Tick, TEparPort::SwitchOverMs);
+    EXPECT_TRUE(port_.IsHighVoltageApplied());
+    EXPECT_EQ(card_->OutputPort(0x236) & 0x30, 0x30);
+    EXPECT_EQ(card_->PortValues(0x236).back() & 0x30, 0x30);
+}

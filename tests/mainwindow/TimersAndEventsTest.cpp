@@ -453,16 +453,25 @@ TEST_F(TimersAndEventsTest, PendantKeysForZeroGeneratorWireSpeedAndThreading) {
     TAxisCoor origin{};
     GetUserCoorOrigin(1, origin);
     EXPECT_EQ(origin.X, 100000);
-    EXPECT_EQ(clock.SleepCount(500), 4u);
+    // The lamp blinks on in the system timer; the key returns at once.
+    EXPECT_EQ(clock.SleepCount(500), 0u);
+    EXPECT_TRUE(frm->ZeroBlinkRunning());
+    frm->StepZeroBlink();
+    EXPECT_TRUE(frm->ZeroBlinkRunning());
+    clock.Advance(2000);
+    frm->StepZeroBlink();
+    EXPECT_FALSE(frm->ZeroBlinkRunning());
     EXPECT_EQ(frm->MainWinUserCoors[0]->Caption(), "   0.00000");
 
     TEparPort &epar = *MachineEparPort();
     const int current = epar.GetParam(1);
     frm->DispatchPanelKey(pcPowerOn);
+    ASSERT_TRUE(epar.WaitOutputs(10000));
     EXPECT_EQ(epar.GetParam(1), 5);
     EXPECT_EQ(epar.GetParam(2), 20);
     EXPECT_TRUE(MachineHardware()->IsGeneratorOn());
     frm->DispatchPanelKey(pcPowerOff);
+    ASSERT_TRUE(epar.WaitOutputs(10000));
     EXPECT_FALSE(MachineHardware()->IsGeneratorOn());
     EXPECT_EQ(epar.GetParam(1), current);
 

@@ -54,3 +54,27 @@ TEST(MachineEvent, NullTargetDropsAndRecorderKeepsOrderAcrossThreads) {
     target.Clear();
     EXPECT_EQ(target.Count(), 0u);
 }
+
+TEST(Clock, HeldClockKeepsASleeperUntilTheTimeHasPassed) {
+    THeldClock clock(100);
+    TScopedClock use(clock);
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        Sleep(3000);
+        woke = true;
+    });
+    ASSERT_TRUE(clock.WaitForSleepers(1, 10000));
+    EXPECT_EQ(clock.LongestSleep(), 3000u);
+    clock.Advance(2999);
+    EXPECT_FALSE(woke.load());
+    EXPECT_EQ(clock.Sleepers(), 1);
+    clock.Advance(1);
+    sleeper.join();
+    EXPECT_TRUE(woke.load());
+    EXPECT_EQ(clock.Sleepers(), 0);
+    EXPECT_EQ(GetTickCount(), 3100u);
+    // Released, sleeps return at once and still move the time.
+    clock.ReleaseAll();
+    Sleep(50);
+    EXPECT_EQ(GetTickCount(), 3150u);
+}
