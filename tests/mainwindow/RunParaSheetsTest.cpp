@@ -175,6 +175,8 @@ TEST_F(RunParaSheetsTest, EparSheetMarksStepsAndSendsTheChangedValue) {
     Click("RunCutSendEparButton");
     EXPECT_EQ(port.GetParam(0), speed);
     EXPECT_EQ(port.GetParam(4), start.Voltage);
+    // The register writes run on the port's worker.
+    ASSERT_TRUE(port.WaitOutputs(10000));
     EXPECT_EQ(port.GetLastWireSpeed(), speed);
     EXPECT_EQ(TextColor("RunEWspEdit"), VclColor(0));
 }
