@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "drawing/DrawDialogs.h"
@@ -103,6 +104,17 @@ public:
     int AddNode(std::unique_ptr<TGraphNode> Node, bool ToRedo, int Count);
     // Appends a fit point and sets both end tangents; only for a slot holding a spline.
     void SetSplineData(int Index, double X, double Y, double SX, double SY, double EX, double EY);
+
+    // ---- DXF (unit DxfFiles) ----
+
+    // Replaces the drawing by the file's entities, each on the reader's layer number; CurLayer keeps
+    // the last one. False when the file is missing, has no ENTITIES, or an entity could not be read
+    // (the entities before it stay).
+    bool ImportDxf(const std::string &FileName);
+    // Every entity but traces; false when the file cannot be written.
+    bool ExportDxf(const std::string &FileName);
+    // The view back to its start values, the extents grown by every entity, TraceIndexes rebuilt.
+    void RecalcExtents();
 
     // ---- View ----
 

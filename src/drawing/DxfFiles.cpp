@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "drawing/DrawUnit.h"
 #include "geometry/FigureUnit.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -907,4 +908,103 @@ bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> 
     WriteDxfEntities(writer, Nodes);
     writer.EndFile();
     return writer.SaveToFile(FileName);
+}
+
+// ---- Drawing document ----
+
+namespace {
+
+class TDrawDxfTarget : public TDxfTarget {
+public:
+    explicit TDrawDxfTarget(TDraw &Draw) : draw_(Draw) {}
+    void SetLayer(uint8_t Layer) override { draw_.CurLayer = Layer; }
+    void AddLine(double X1, double Y1, double X2, double Y2) override { draw_.AddLine(0, X1, Y1, X2, Y2); }
+    void AddArc(double X1, double Y1, double X2, double Y2, double CX, double CY, double R) override {
+        draw_.AddArc(X1, Y1, X2, Y2, CX, CY, R);
+    }
+    void AddCircle(double CX, double CY, double R) override { draw_.AddCircle(CX, CY, R); }
+    void AddEllipse(double CX, double CY, double R, double R1, double Ra, double Sa, double Ea,
+                    double Step) override {
+        draw_.AddEllipse(CX, CY, R, R1, Ra, Sa, Ea, Step);
+    }
+    void AddPoint(double X, double Y) override { draw_.AddPoint(0, X, Y); }
+    TSplineNode *AddSpline() override {
+        spline_ = draw_.AddSpline();
+        return draw_.Graph.GetSpline(spline_);
+    }
+    void AddSplinePoint(double X, double Y) override { draw_.SetSplineData(spline_, X, Y, 0, 0, 0, 0); }
+
+private:
+    TDraw &draw_;
+    int spline_ = -1;
+};
+
+} // namespace
+
+bool TDraw::ImportDxf(const std::string &FileName) {
+    Graph.Clear();
+    TDrawDxfTarget target(*this);
+    return ImportDxfFile(FileName, target) == TDxfImportResult::Complete;
+}
+
+bool TDraw::ExportDxf(const std::string &FileName) {
+    std::vector<TGraphNode *> nodes;
+    for (int i = 0; i < Graph.Count(); ++i)
+        nodes.push_back(Graph.GetNode(i));
+    return ExportDxfFile(FileName, nodes);
+}
+
+void TDraw::RecalcExtents() {
+    TraceIndexes.Clear();
+    InitViewInfo(View);
+    for (int i = 0; i < Graph.Count(); ++i) {
+        TGraphNode *node = Graph.GetNode(i);
+        if (!node)
+            continue;
+        switch (node->Tag) {
+        case 'A':
+            if (TArcNode *a = Graph.GetArc(i))
+                ExtendBoxArc(View, a->Sx, a->Sy, a->Ex, a->Ey, a->Cx, a->Cy, a->R, a->R);
+            break;
+        case 'C':
+            if (TCircleNode *c = Graph.GetCircle(i))
+                ExtendBoxCircle(View, c->Cx, c->Cy, c->R, c->R);
+            break;
+        case 'E':
+            if (TEllipseNode *e = Graph.GetEllipse(i))
+                ExtendBoxEllipse(View, e->Cx, e->Cy, e->R, e->R1, e->Ra, e->Sa, e->Ea);
+            break;
+        case 'L':
+            if (TLineNode *l = Graph.GetLine(i)) {
+                ExtendBox(View, l->Sx, l->Sy);
+                ExtendBox(View, l->Ex, l->Ey);
+            }
+            break;
+        case 'P':
+            if (TPointNode *p = Graph.GetPoint(i))
+                ExtendBox(View, p->Cx, p->Cy);
+            break;
+        case 'S':
+            if (TSplineNode *s = Graph.GetSpline(i)) {
+                if (s->Count() > 0) {
+                    for (int k = 0; k < s->Count(); ++k) {
+                        TDoublePoint p;
+                        s->GetPoint(k, p);
+                        ExtendBox(View, p.X, p.Y);
+                    }
+                } else {
+                    for (int k = 0, n = s->CtrlCount(); k < n; ++k)
+                        ExtendBox(View, s->GetCtrlX(k), s->GetCtrlY(k));
+                }
+            }
+            break;
+        case 'T':
+            if (TTraceNode *t = Graph.GetTrace(i)) {
+                ExtendBox(View, t->MinX, t->MinY);
+                ExtendBox(View, t->MaxX, t->MaxY);
+                TraceIndexes.Add(i);
+            }
+            break;
+        }
+    }
 }

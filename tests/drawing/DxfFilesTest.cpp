@@ -485,3 +485,88 @@ TEST(DxfRoundTrip, EntitiesComeBackWithinWritePrecision) {
 }
 
 } // namespace
+
+// ---- Drawing document ----
+
+#include "drawing/DrawUnit.h"
+
+namespace {
+
+TEST(DrawDxf, ImportReplacesTheDrawingAndKeepsWhatWasReadBeforeAFault) {
+    TTempFolder folder;
+    folder.Write("a.dxf",
+                 entities("0|LINE|8|A|10|0|20|0|11|10|21|5|0|SPLINE|8|B|70|0|72|0|73|0|74|3|11|0|21|0|11|1|"
+                          "21|1|11|2|21|0|0|CIRCLE|8|A|10|1|20|2|40|3"));
+    folder.Write("bad.dxf", entities("0|POINT|8|A|10|1|20|2|0|LINE|8|A|10|0"));
+    TDraw draw;
+    draw.AddCircle(50, 50, 1);
+    ASSERT_TRUE(draw.ImportDxf(folder.File("a.dxf")));
+    ASSERT_EQ(draw.CountNodes(), 3);
+    EXPECT_EQ(draw.Graph.GetKind(0), 'L');
+    EXPECT_EQ(draw.Graph.GetNode(0)->Layer, 1);
+    TSplineNode *spline = draw.Graph.GetSpline(1);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->Layer, 2);
+    EXPECT_EQ(spline->Count(), 3);
+    EXPECT_EQ(draw.Graph.GetNode(2)->Layer, 3);
+    EXPECT_EQ(draw.CurLayer, 3);
+
+    EXPECT_FALSE(draw.ImportDxf(folder.File("bad.dxf")));
+    EXPECT_EQ(draw.CountNodes(), 1);
+    EXPECT_EQ(draw.Graph.GetKind(0), 'P');
+    EXPECT_FALSE(draw.ImportDxf(folder.File("none.dxf")));
+    EXPECT_EQ(draw.CountNodes(), 0);
+}
+
+TEST(DrawDxf, ExportLeavesTracesOutAndReadsBack) {
+    TTempFolder folder;
+    TDraw draw;
+    draw.CurLayer = 4;
+    draw.AddLine(0, 1, 2, 3, 4);
+    draw.AddTrace(std::make_unique<TTraceNode>(), false, 1);
+    draw.AddArc(5, 0, 0, 5, 0, 0, 5);
+    ASSERT_TRUE(draw.ExportDxf(folder.File("out.dxf")));
+    TDraw back;
+    ASSERT_TRUE(back.ImportDxf(folder.File("out.dxf")));
+    ASSERT_EQ(back.CountNodes(), 2);
+    EXPECT_EQ(back.Graph.GetKind(0), 'L');
+    EXPECT_EQ(back.Graph.GetKind(1), 'A');
+    EXPECT_NEAR(back.Graph.GetArc(1)->Ey, 5, 1e-8);
+}
+
+TEST(DrawDxf, RecalcExtentsHoldsEveryEntityAndListsEveryTrace) {
+    TDraw draw;
+    int ellipse = draw.AddEllipse(10, -20, 30, 8, 37, 0.3, 2.9, 0.001);
+    draw.AddEllipse(-40, 5, 12, 4, 0, 0, 2 * Pi, 0.001);
+    draw.AddLine(0, -3, 2, 4, 6);
+    for (int i = 0; i < 2; ++i) {
+        auto trace = std::make_unique<TTraceNode>();
+        trace->MinX = 100 + i, trace->MinY = 100, trace->MaxX = 120, trace->MaxY = 130 + i;
+        draw.AddTrace(std::move(trace), false, 1);
+    }
+    int removed = draw.AddCircle(500, 500, 1);
+    draw.DeleteNode(removed, false, 1);
+    draw.TraceIndexes.Clear();
+    draw.View.Scale = 3;
+
+    draw.RecalcExtents();
+    EXPECT_EQ(draw.TraceIndexes.Count(), 2);
+    EXPECT_EQ(draw.TraceIndexes.Get(0), 3);
+    EXPECT_EQ(draw.TraceIndexes.Get(1), 4);
+    EXPECT_EQ(draw.View.Scale, 8.0);
+    EXPECT_EQ(draw.View.MaxX, 120); // the deleted circle no longer counts
+    EXPECT_EQ(draw.View.MaxY, 131);
+    EXPECT_EQ(draw.View.MinX, -52);
+    TEllipseNode *e = draw.Graph.GetEllipse(ellipse);
+    ASSERT_NE(e, nullptr);
+    for (int k = 0; k <= 360; ++k) {
+        double x, y;
+        e->PointAt(x, y, k);
+        EXPECT_LE(draw.View.MinX, x);
+        EXPECT_GE(draw.View.MaxX, x);
+        EXPECT_LE(draw.View.MinY, y);
+        EXPECT_GE(draw.View.MaxY, y);
+    }
+}
+
+} // namespace
