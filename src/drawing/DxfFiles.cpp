@@ -427,8 +427,9 @@ bool TDxfReader::readEllipse() {
         ea = TwoPi;
     else if (ea >= TwoPi)
         ea -= TwoPi;
+    // The end always lies above the start, less than a turn further unless the sweep is full.
     if (ea <= sa)
-        ea += TwoPi;
+        ea = sa + std::fmod(ea - sa, TwoPi) + TwoPi;
     v_[7] = sa;
     v_[8] = ea;
     v_[6] = std::hypot(v_[2], v_[3]);

@@ -151,6 +151,8 @@ const ReadCase readCases[] = {
      "E1(0,0,2,2,0,0.5," + num(7 - 2 * Pi) + ")"},
     {"EllipseEndBelowStart", "0|ELLIPSE|8|0|10|0|20|0|11|2|21|0|40|1|41|4|42|1", Complete,
      "E1(0,0,2,2,0,4," + num(1 + 2 * Pi) + ")"},
+    {"EllipseStartBeyondTwoTurns", "0|ELLIPSE|8|0|10|0|20|0|11|2|21|0|40|1|41|20|42|1", Complete,
+     "E1(0,0,2,2,0," + num(20 - 2 * Pi) + "," + num(1 + 6 * Pi) + ")"},
     {"PolylineBulge",
      "0|POLYLINE|8|P|66|1|10|0|20|0|70|0|0|VERTEX|8|P|10|0|20|0|42|1|0|VERTEX|8|P|10|4|20|0|0|VERTEX|8|P|10|"
      "4|20|"
