@@ -78,6 +78,10 @@ public:
     void GetStopPosition(TAxisCoor &position) const;
     void SetStopZ(int32_t z);
     void GetReturnPoint(TAxisCoor &position) const;
+    // Where the cut started: set by ResumeExitState and the rewinds, never while the thread runs.
+    TAxisCoor GetStartRecord() const { return StartRecord; }
+    // The cavity-change phase: 1 after the first M03 of a pair, 2 after the second, else 0.
+    int GetJumpState() const { return JumpState.load(); }
 
     // ---- Readings (any thread) -----------------------------------------------------------------
     // Inches per minute since the last call (called every 3000 ms); a percentage of 0 counts as 100.
@@ -175,7 +179,7 @@ private:
     uint16_t CarriedSparkMinutes = 0, CarriedRunMinutes = 0;
     uint8_t PendingStepCode = 0;
     uint8_t CurrentKind = 15;
-    uint8_t JumpState = 0;
+    std::atomic<uint8_t> JumpState{0};
     std::atomic<bool> Running{false};
     std::atomic<bool> WireBreakStop{false};
     std::atomic<bool> RewindRequest{false};

@@ -160,6 +160,7 @@ void TMainFrm::buildFrame() {
     outer->addWidget(Panel38);
     buildReadoutPages();
     buildRunParaPages();
+    buildRunPage();
 }
 
 void TMainFrm::buildTitlePanel() {

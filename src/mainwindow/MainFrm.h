@@ -36,6 +36,10 @@ class QToolButton;
 class TIsoPath;
 class TLabelEx;
 class TSystemDlgFrm;
+class QComboBox;
+class QListWidget;
+class TCutThread;
+class TRunPaintBox;
 
 // A page control whose tabs are hidden: its sheets in index order, switched by code, or none shown.
 class TPageControl : public QStackedWidget {
@@ -185,6 +189,20 @@ struct TPageHooks {
     std::function<void()> VexaCommEditClear;
 };
 
+// Services of the Run page that other pages and dialogs provide. Each has a neutral default.
+struct TRunPageHooks {
+    // The open dialog of run files; false when cancelled.
+    std::function<bool(std::string &fileName)> RunFileOpenDialog;
+    // The program editor: a file loaded into it, or opened in it with a forced reload.
+    std::function<void(const std::string &fileName)> EditorLoadFile;
+    std::function<void(const std::string &fileName)> OpenInEditor;
+    // The consumables: an alarm is due, and their dialog.
+    std::function<bool()> ExpendableAlarmDue;
+    std::function<void()> ShowExpendWin;
+    // The cut statistics dialog.
+    std::function<void()> ShowCutInfoWin;
+};
+
 class TMainFrm : public QWidget, public TMachineEventTarget {
 public:
     explicit TMainFrm(QWidget *parent = nullptr);
@@ -248,6 +266,46 @@ public:
     void actRunCutCoorSwitchMenuItemClickExecute(int tag);
     void ShowControllerModel(const char *model);
     void ShowRecentFiles();
+
+    // ---- Run page (MainFrmRun.cpp) ----
+    bool LoadRunFile(const std::string &fileName);
+    int DetectCutHeight(const std::string &fileName);
+    void RecompileRunFile();
+    void ResumeLastRun();
+    void ToggleRunSubButton(int page);
+    void ShowRunSubPage(int page);
+    void FitIsoListWidth();
+    void actOpenRunFileExecute();
+    void actRecentFileOpenExecute(int index);
+    void actRunFileNameClickExecute();
+    void ComboBoxCutHeightChange();
+    // Start (or continue) the cut of the run file.
+    void actRunCutStartExecute();
+    void StartFastLineCut();
+    void SetRunButtons(int state);
+    void SetResumeChoice(int choice);
+    // The displays.
+    void ShowCutSpeed(double speed);
+    void ShowCutRunTime(bool useValue, int minutes);
+    void ShowCutSparkTime(bool useValue, int minutes);
+    void ShowCutTimes(bool useValue, int minutes);
+    void ShowOffsetState(int code, int h);
+    void ShowTaperState(int code, int a);
+    void ShowPumpLevel(int code);
+    void ShowProgramLength();
+    void ShowTransformState();
+    void ResetRunDisplays();
+    void ShowArcCornerState();
+    void ShowProgramLine(int line);
+    void UpdateRunPathMarker();
+    void ShowRunCoorType(int kind);
+    void SelectRunInfoPage(int index);
+    // Draws the run program afresh into the paint box's picture (the marker comes back with the
+    // next UpdateRunPathMarker).
+    void RunCutPaintBoxPaint();
+    void actRunCutGraphZoomExecute(int tag);
+    // The thread of the current cut, or nullptr.
+    TCutThread *CutThread() const;
     void ShowClock();
     // The current machine position (the driver's neutral answer without a card).
     TAxisCoor CurrentPosition() const;
@@ -438,6 +496,34 @@ public:
     QToolButton *CutSmallWorkCoorButton = nullptr;
     TReadoutRow SimRunCoorLabels{};
 
+    // Run page.
+    TRunPageHooks RunHooks;
+    QToolButton *RunCutFileNameButton = nullptr, *FastCutLineBtn = nullptr;
+    QComboBox *ComboBoxCutHeight = nullptr;
+    QFrame *CutInCornerShape = nullptr;
+    QLabel *CutinCornerLabel = nullptr, *LabelCorner = nullptr, *CorSFLabel = nullptr;
+    TRunPaintBox *RunCutPaintBox = nullptr;
+    QToolButton *RunCutGaphZoominButton = nullptr, *RunCutGaphZoomoutButton = nullptr,
+                *RunCutGaphViewAllButton = nullptr;
+    QLabel *RunCutSpeedLabel = nullptr, *LCutLengthLabel = nullptr, *CutLengthLabel = nullptr,
+           *CutOffsetLabel = nullptr, *CutTaperLabel = nullptr, *CutPumpLabel = nullptr,
+           *CutRunTimeLabel = nullptr, *CutNeedTimeLabel = nullptr, *CutStateLabel = nullptr,
+           *TraceStateLabel = nullptr, *OffRotateAngleLabel = nullptr;
+    QToolButton *OffAngleChangeButton = nullptr;
+    QListWidget *IsoDispListBox = nullptr;
+    std::array<QToolButton *, 5> RunCutInfoButtons{}; // EPAR, INFO, CODE, NOTE, C-INFO
+    QFrame *CheckBoxPanel = nullptr;
+    QLabel *RunCutOptLabel = nullptr;
+    QToolButton *RunCutCheckBox = nullptr, *spdbtnShortPause = nullptr;
+    int RunCutCheckBoxTag = 0; // the resume choice 0-3
+    QToolButton *RunCutStartButton = nullptr, *RunCutPauseButton = nullptr, *RunCutStopButton = nullptr;
+    QToolButton *MoveToStartCutCoorButton = nullptr, *MoveToBreakCoorButton = nullptr;
+    QToolButton *RunCutPumpButton = nullptr;
+    QLabel *RunCutCheckTravelPanel = nullptr;
+    std::array<QLabel *, 4> LCoorTypeLabel{}; // LCoorTypeLabel1..4 at 0..3
+    QToolButton *LargeCoorRetButton = nullptr;
+    std::array<QToolButton *, 4> RunCoorTypeButtons{};
+
     // Menus.
     QMenu *WorkCoorIndexPopupMenu = nullptr;
     std::array<QAction *, 5> WorkCoorMenuItems{};
@@ -498,6 +584,8 @@ private:
     void buildFrameMenus();
     void buildRunParaPages();
     void buildEparSheet();
+    void buildRunPage();
+    void fillRunHooks();
     void buildMessagePanel();
     void buildBottomPanel();
     void fillMainWindowHooks();

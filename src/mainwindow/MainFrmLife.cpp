@@ -46,6 +46,8 @@ void TMainFrm::fillMainWindowHooks() {
         if (Hooks.SetMoveBusyState)
             Hooks.SetMoveBusyState(kind);
     };
+    hooks.ShowCutRunTime = [this](bool useValue, int minutes) { ShowCutRunTime(useValue, minutes); };
+    hooks.ShowCutSparkTime = [this](bool useValue, int minutes) { ShowCutSparkTime(useValue, minutes); };
     hooks.ShowWarningMessage = [this](int, const char *text) {
         if (WarningBox)
             WarningBox(text);

@@ -9,6 +9,7 @@
 #include "mainwindow/InterfaceUnit.h"
 #include "platform/SysUtils.h"
 
+#include <QComboBox>
 #include <QSlider>
 #include <QToolButton>
 
@@ -78,8 +79,11 @@ void TMainFrm::actMoveSubButtonClickExecute(int tag, bool fromCaption) {
 }
 
 void TMainFrm::actRunSubButtonClickExecute(int tag) {
+    // The Run sub-buttons form an exclusive group: the one pressed is the one down.
+    QToolButton *const buttons[3] = {RunParaSetButton, RunCoorButton, RunCutButton};
     if (tag >= 2 && tag <= 4)
-        RunWinPageControl->SetActivePage(RunWinPageControl->Sheet(tag - 2));
+        buttons[tag - 2]->setChecked(true);
+    ShowRunSubPage(tag);
 }
 
 void TMainFrm::SelectMainPage(int tag) {
@@ -106,6 +110,10 @@ void TMainFrm::SelectMainPage(int tag) {
         ShowRotateControls(false);
         if (Hooks.VexaPointComboBoxChange)
             Hooks.VexaPointComboBoxChange();
+    }
+    if (tag == 7 && down) {
+        ComboBoxCutHeight->setCurrentIndex(0);
+        ShowArcCornerState();
     }
     if (tag == 7 && down && !IsCutRunning() && RunPath && !RunPath->IsEmpty() && !GetCutFile().empty() &&
         Hooks.RecompileRunFile)

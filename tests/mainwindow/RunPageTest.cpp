@@ -1,0 +1,454 @@
+// The Run page on the simulated card: loading programs, the resume offer, the cut start with its
+// questions and refusals, the fast line cut and the displays.
+#include "MainFrmFixture.h"
+
+#include "cutting/CutThread.h"
+#include "cutting/IsoPath.h"
+#include "machine/GlobalSettings.h"
+#include "machine/MachineState.h"
+#include "mainwindow/CutFileInfo.h"
+#include "mainwindow/LabelEx.h"
+#include "platform/SysUtils.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace {
+
+const char *const Square = "(THICKNESS: 1.37795)\nH1=0.005\nG92X0Y0\nG41H1\nG01X0Y0.5\nG01X0.5Y0.5\n"
+                           "G01X0.5Y0\nG01X0Y0\nG40\nM02\n";
+const char *const NoHeight = "G92X0Y0\nG01X0.2Y0\nG01X0.2Y0.2\nM02\n";
+const char *const Broken = "G92X0Y0\nG01X0.2Y0\nG77\nM02\n";
+
+class RunPageTest : public MainFrmTest {
+protected:
+    void StartRun() {
+        WriteIni(true);
+        Start([this](TMainFrm &f) {
+            f.RunHooks.RunFileOpenDialog = [this](std::string &) {
+                calls.push_back("OpenDialog");
+                return false;
+            };
+        });
+        SetArcCornerSwitch(true);
+        SetArcIgnore(false); // else every start asks about the optimised path
+        // A question no case expects fails the test instead of hanging it.
+        auto *watchdog = new QTimer(frm.get());
+        watchdog->setInterval(2000);
+        QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
+            if (!frm->SystemDlgFrm->isVisible())
+                return;
+            bars.push_back("unexpected: " + frm->SystemDlgFrm->MsgLabel->text().toStdString());
+            frm->SystemDlgFrm->CancelButtonClick();
+        });
+        watchdog->start();
+    }
+    std::string Program(const std::string &name, const std::string &text) {
+        folder.Write("Jobs/" + name, text);
+        return folder.File("Jobs/" + name);
+    }
+    // Answers every confirm bar that comes up with the next key, noting its text.
+    void AnswerBars(std::vector<Qt::Key> keys) {
+        auto *timer = new QTimer(frm.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, keys, next = size_t(0)]() mutable {
+            if (!frm->SystemDlgFrm->isVisible())
+                return;
+            bars.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
+            QTest::keyClick(frm->SystemDlgFrm, next < keys.size() ? keys[next] : Qt::Key_Escape);
+            if (++next >= keys.size()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+    }
+    bool CutStarted() const { return frm->RunCutThread != nullptr; }
+    void TearDown() override {
+        if (frm)
+            frm->RunCutThread.reset();
+        MainFrmTest::TearDown();
+    }
+    std::string Readout(const TMainFrm::TReadoutRow &row, int axis) const {
+        return row[size_t(axis)]->Caption();
+    }
+
+    std::vector<std::string> bars;
+};
+
+TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(frm->DetectCutHeight(square), 35);
+    EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 20);
+    EXPECT_EQ(frm->ComboBoxCutHeight->currentText(), "7.87402 inch");
+    EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
+    EXPECT_FALSE(frm->RunFileNameLabel->toolTip().isEmpty());
+    EXPECT_EQ(GetCutFile(), square);
+    EXPECT_EQ(frm->IsoDispListBox->count(), 10);
+    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
+    EXPECT_FALSE(frm->RunPath->IsEmpty());
+    EXPECT_EQ(frm->CutLengthLabel->text(),
+              QString::fromStdString(Format("%10.5f in", frm->RunPath->GetCutLength() / 25400)));
+    EXPECT_GT(frm->RunPath->GetCutLength(), 25400 * 1.9);
+    EXPECT_FALSE(!frm->CheckBoxPanel->isHidden());
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+
+    // No declared height: item 20 first, then after the warning item 0.
+    const std::string plain = Program("plain.iso", NoHeight);
+    ASSERT_TRUE(frm->LoadRunFile(plain));
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!"});
+    EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 0);
+
+    // With the arc-corner switch off nothing is detected and nothing asked.
+    frm->ComboBoxCutHeight->setCurrentIndex(7);
+    SetArcCornerSwitch(false);
+    warnings.clear();
+    EXPECT_EQ(frm->DetectCutHeight(plain), 0);
+    ASSERT_TRUE(frm->LoadRunFile(plain));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 7);
+}
+
+TEST_F(RunPageTest, AProgramThatFailsKeepsTheLoadedOneAndStartRefusesWithoutOne) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    const TIsoPath *loaded = frm->RunPath.get();
+    const double length = loaded->GetCutLength();
+    const std::string broken = Program("broken.iso", std::string("(THICKNESS: 0.7874)\n") + Broken);
+    warnings.clear();
+    EXPECT_FALSE(frm->LoadRunFile(broken));
+    EXPECT_EQ(warnings, std::vector<std::string>{"File is wrong!"});
+    EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
+    EXPECT_EQ(GetCutFile(), square);
+    EXPECT_EQ(frm->RunPath->GetCutLength(), length);
+
+    // The interrupted program of the last session no longer compiles: Start refuses.
+    SetCutFile(broken);
+    frm->RunPath = std::make_unique<TIsoPath>();
+    warnings.clear();
+    frm->actRunCutStartExecute();
+    EXPECT_EQ(warnings, std::vector<std::string>{"File is wrong!"});
+    EXPECT_FALSE(CutStarted());
+    EXPECT_FALSE(folder.Exists("Temp/inter.txt"));
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutPauseButton->isEnabled());
+
+    // Without any run file Start opens the file dialog.
+    SetCutFile("");
+    calls.clear();
+    frm->actRunCutStartExecute();
+    EXPECT_EQ(calls, std::vector<std::string>{"OpenDialog"});
+    EXPECT_FALSE(CutStarted());
+}
+
+TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    folder.Write("ExitCut/square.CUT", "[ExitData]\nLines=3\nRunTime=17\nCutTime=11\n"
+                                       "[StartCoor]\nX=127000\nY=-25400\nU=0\nV=0\nZ=2540\n"
+                                       "[WireBreak]\nRefX=50800\nRefY=0\nRefU=0\nRefV=0\nRefZ=0\n");
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_TRUE(!frm->CheckBoxPanel->isHidden());
+    EXPECT_TRUE(frm->RunCutCheckBox->isChecked());
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
+    EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), "   5.00000");
+    EXPECT_EQ(Readout(frm->CutSmallStartCoor, 1), "  -1.00000");
+    EXPECT_EQ(Readout(frm->CutSmallBPCoor, 0), "   2.00000");
+    EXPECT_EQ(frm->CutRunTimeLabel->text(), "17 min");
+    EXPECT_EQ(frm->CutNeedTimeLabel->text(), "11 min");
+
+    // Without the resume file the start-coordinate backup is both start and reference point.
+    std::filesystem::remove(folder.File("ExitCut/square.CUT"));
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), Readout(frm->CutSmallBPCoor, 0));
+    EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), "   3.93701"); // the machine stands at X 100000
+}
+
+TEST_F(RunPageTest, AConfirmedStartWritesTheElementFileLogsAndStartsTheThread) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    frm->actRunCutStartExecute();
+    ASSERT_TRUE(CutStarted());
+    EXPECT_TRUE(bars.empty());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(folder.Exists("Temp/inter.txt"));
+    EXPECT_EQ(TIniFile(folder.File("Temp/Last.Tmp")).ReadString("LastCut", "FileName", ""), square);
+    const std::vector<std::string> log = GetEventLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("cut : Start [", 0), 0u) << log.back();
+    EXPECT_NEAR(GetCutStartTime(), Now(), 1.0 / 24);
+    EXPECT_EQ(frm->MoveStartPos.X, 100000);
+    // The cutting state of the buttons.
+    EXPECT_FALSE(frm->RunCutStartButton->isEnabled());
+    EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutFileNameButton->isEnabled());
+    EXPECT_FALSE(frm->MoveButton->isEnabled());
+    EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), "   3.93701");
+    EXPECT_EQ(frm->CutThread()->GetStartRecord().X, 100000);
+}
+
+TEST_F(RunPageTest, StartQuestionsAndRefusals) {
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+        std::vector<Qt::Key> answers;
+        std::vector<std::string> bars;
+        std::vector<std::string> warnings;
+        bool starts;
+    };
+    const std::string reverse = "Cut in reverse direction. Confirm start cutting?";
+    const Case cases[] = {
+        {"reverse refused", [] { SetCutForward(false); }, {Qt::Key_Escape}, {reverse}, {}, false},
+        {"reverse confirmed", [] { SetCutForward(false); }, {Qt::Key_Return}, {reverse}, {}, true},
+        {"optimised path refused",
+         [] { SetCutInCorner(true); },
+         {Qt::Key_Escape},
+         {"Current state: Cutin optimize ,Confirm start cutting?"},
+         {},
+         false},
+        {"tilted wire refused",
+         [this] { Card()->SetPositionDirect(AxisU, 25400); },
+         {Qt::Key_Escape},
+         {"UV coordinates:(   1.00000,   0.00000),Whether to cut?"},
+         {},
+         false},
+        {"compensation angle confirmed",
+         [] {
+             SetOffAngleOn(true);
+             SetOffRotateAngle(2.5);
+         },
+         {Qt::Key_Return},
+         {"Offset Angle for compensation:   2.500,Whether to cut?"},
+         {},
+         true},
+        {"file changed, not reloaded",
+         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         {Qt::Key_Escape},
+         {"File has been changed, Load new file?"},
+         {},
+         true},
+        {"file changed and reloaded",
+         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         {Qt::Key_Return},
+         {"File has been changed, Load new file?"},
+         {},
+         false},
+        {"consumables maintained",
+         [this] {
+             frm->RunHooks.ExpendableAlarmDue = [] { return true; };
+             frm->RunHooks.ShowExpendWin = [this] { calls.push_back("ShowExpendWin"); };
+         },
+         {Qt::Key_Return},
+         {"The machine consumables have been out of service, do they need to be maintained?\xEF\xBC\x9F"},
+         {},
+         false},
+        {"consumables not maintained",
+         [this] { frm->RunHooks.ExpendableAlarmDue = [] { return true; }; },
+         {Qt::Key_Escape},
+         {"The machine consumables have been out of service, do they need to be maintained?\xEF\xBC\x9F"},
+         {},
+         true},
+        {"outside the soft limits",
+         [this] { Card()->SetPositionDirect(AxisX, 249000); },
+         {},
+         {},
+         {"Out of travel range!"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.File("ExitCut")); // a started cut leaves its resume file
+        StartRun();
+        const std::string square = Program("square.iso", Square);
+        ASSERT_TRUE(frm->LoadRunFile(square));
+        std::filesystem::remove(folder.File("Temp/inter.txt"));
+        warnings.clear();
+        calls.clear();
+        bars.clear();
+        c.prepare();
+        frm->CurrentMsg = 5;
+        frm->MsgLabel->setText("standing message");
+        AnswerBars(c.answers);
+        frm->actRunCutStartExecute();
+        EXPECT_EQ(bars, c.bars);
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(CutStarted(), c.starts);
+        EXPECT_EQ(folder.Exists("Temp/inter.txt"), c.starts);
+        EXPECT_EQ(frm->RunCutStartButton->isEnabled(), !c.starts);
+        // Every start and every refusal clears the message bar.
+        EXPECT_EQ(frm->CurrentMsg, 0);
+        EXPECT_TRUE(frm->MsgLabel->text().isEmpty());
+        EXPECT_EQ(calls, std::string(c.what) == "consumables maintained"
+                             ? std::vector<std::string>{"ShowExpendWin"}
+                             : std::vector<std::string>{});
+        frm->RunCutThread.reset();
+        frm.reset();
+        FreeMachineObjects();
+        globaldata::ClearAll();
+    }
+}
+
+TEST_F(RunPageTest, AResumedStartAsksNeitherTheWorkAreaNorTheUVQuestion) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    folder.Write("ExitCut/square.CUT", "[ExitData]\nLines=0\nStep=0\nHoleNum=-1\n[IsoPath]\nArcIgnore=0\n");
+    Card()->SetPositionDirect(AxisU, 25400);
+    Card()->SetPositionDirect(AxisX, 249000);
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_EQ(frm->RunCutCheckBoxTag, 1);
+    frm->actRunCutStartExecute();
+    EXPECT_TRUE(bars.empty());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(CutStarted());
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+}
+
+TEST_F(RunPageTest, TheFastLineCutLoadsTheLineProgramAndClearsItsResumeFile) {
+    StartRun();
+    folder.Write("ExitCut/fLine.CUT", "[ExitData]\nLines=3\n");
+    folder.Write("ExitCut/fLine.DAT", std::string(1281, '\0'));
+    // The line bar answered with its buttons: cancelled, then 0.5 and -0.25 inches confirmed.
+    const auto answerLineBar = [this](bool ok) {
+        auto *timer = new QTimer(frm.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ok] {
+            if (!frm->SystemDlgFrm->isVisible())
+                return;
+            bars.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
+            frm->SystemDlgFrm->XEdit->setText("0.5");
+            frm->SystemDlgFrm->YEdit->setText("-0.25");
+            if (ok)
+                frm->SystemDlgFrm->OkButtonClick();
+            else
+                frm->SystemDlgFrm->CancelButtonClick();
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start();
+    };
+    answerLineBar(false);
+    frm->StartFastLineCut();
+    EXPECT_EQ(bars, std::vector<std::string>{"Please input X and Y directions increment"});
+    EXPECT_TRUE(folder.Exists("ExitCut/fLine.CUT"));
+    EXPECT_TRUE(GetCutFile().empty());
+
+    answerLineBar(true);
+    frm->StartFastLineCut();
+    EXPECT_EQ(bars.size(), 2u);
+    EXPECT_FALSE(folder.Exists("ExitCut/fLine.CUT"));
+    EXPECT_FALSE(folder.Exists("ExitCut/fLine.DAT"));
+    EXPECT_TRUE(SameText(ExtractFileName(GetCutFile()), "fLine.iso"));
+    EXPECT_FALSE(frm->RunPath->IsEmpty());
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    EXPECT_FALSE(CutStarted());
+}
+
+TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
+    StartRun();
+    const std::string a = Program("a.iso", Square), b = Program("b.iso", NoHeight);
+    std::vector<std::string> edited;
+    frm->RunHooks.EditorLoadFile = [&](const std::string &name) { edited.push_back(name); };
+    AddRecentFile(a);
+    AddRecentFile(b);
+    frm->ShowRecentFiles();
+    ASSERT_EQ(frm->RecentFiles[1]->text().toStdString(), a);
+    frm->RecentFiles[1]->trigger();
+    EXPECT_EQ(GetCutFile(), a);
+    EXPECT_EQ(GetRecentFile(1), a);
+    EXPECT_TRUE(edited.empty());
+
+    frm->FileButton->setChecked(true);
+    frm->RecentFiles[1]->trigger();
+    EXPECT_EQ(edited, std::vector<std::string>{b});
+    EXPECT_EQ(GetCutFile(), a);
+    EXPECT_EQ(GetRecentFile(1), b);
+    EXPECT_EQ(frm->RecentFiles[0]->text().toStdString(), b);
+}
+
+TEST_F(RunPageTest, RecompileOnlyWhenIdleWithAProgram) {
+    StartRun();
+    frm->RecompileRunFile(); // nothing loaded: nothing happens
+    EXPECT_TRUE(frm->RunPath->IsEmpty());
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(frm->LoadRunFile(square));
+    const TIsoPath *before = frm->RunPath.get();
+    SetPathScale(2);
+    frm->RecompileRunFile();
+    EXPECT_NE(frm->RunPath.get(), before);
+    EXPECT_EQ(frm->CutStateLabel->text(), "Scale ");
+    // A program that no longer compiles leaves the drawn one.
+    folder.Write("Jobs/square.iso", Broken);
+    before = frm->RunPath.get();
+    frm->RecompileRunFile();
+    EXPECT_EQ(frm->RunPath.get(), before);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RunPageTest, RunSheetsInfoPagesAndLargeReadoutLetters) {
+    StartRun();
+    frm->RunCoorButton->setChecked(true);
+    frm->actRunSubButtonClickExecute(3);
+    EXPECT_EQ(frm->RunWinPageControl->ActivePage(), frm->RunWinPageControl->Sheet("RunCoorTabSheet"));
+    frm->ToggleRunSubButton(4);
+    frm->ShowRunSubPage(4);
+    EXPECT_EQ(frm->RunWinPageControl->ActivePage(), frm->RunWinPageControl->Sheet("RunCutTabSheet"));
+    frm->ShowRunSubPage(9);
+    EXPECT_EQ(frm->RunWinPageControl->ActivePage(), frm->RunWinPageControl->Sheet("RunCutTabSheet"));
+
+    frm->SelectRunInfoPage(2);
+    EXPECT_EQ(frm->RunCutInfoPageControl->ActivePage(), frm->RunCutInfoPageControl->Sheet("IsoDispTabSheet"));
+
+    frm->ShowRunCoorType(4);
+    EXPECT_EQ(frm->RunCoorPageControl->ActivePage(), frm->RunCoorPageControl->Sheet("RunLargeCoorTabSheet"));
+    EXPECT_EQ(frm->LCoorTypeLabel[0]->text() + frm->LCoorTypeLabel[1]->text() +
+                  frm->LargeCoorTypeLabel->text() + frm->LCoorTypeLabel[3]->text(),
+              "WORK");
+    EXPECT_FALSE(frm->LCoorTypeLabel[2]->isHidden());
+    EXPECT_EQ(frm->LCoorTypeLabel[2]->text(), "1");
+    frm->ShowRunCoorType(1);
+    EXPECT_TRUE(frm->LCoorTypeLabel[2]->isHidden());
+    EXPECT_EQ(frm->LargeCoorTypeLabelTag, 1);
+    frm->ShowRunCoorType(0);
+    EXPECT_EQ(frm->RunCoorPageControl->ActivePage(), frm->RunCoorPageControl->Sheet("RunCoorOptTabSheet"));
+}
+
+TEST_F(RunPageTest, DisplaysOfTheIdlePage) {
+    StartRun();
+    frm->ShowCutSpeed(0);
+    EXPECT_EQ(frm->RunCutSpeedLabel->text(), "   0.00000");
+    EXPECT_EQ(frm->LCutLengthLabel->text(), "   0.00000 in(  0.0%)");
+    frm->CutRunTimeLabel->setText("x");
+    frm->ShowCutRunTime(false, 25);
+    EXPECT_EQ(frm->CutRunTimeLabel->text(), "x");
+    frm->ShowCutTimes(true, 25);
+    EXPECT_EQ(frm->CutRunTimeLabel->text(), "25 min");
+    EXPECT_EQ(frm->CutNeedTimeLabel->text(), "25 min");
+    frm->ShowTaperState(85, 1500);
+    EXPECT_EQ(frm->CutTaperLabel->text(), "G51  A1.5");
+    frm->ShowOffsetState(99, 3);
+    EXPECT_EQ(frm->CutOffsetLabel->text(), "");
+    SetOffRotateAngle(12.5);
+    frm->ResetRunDisplays();
+    EXPECT_EQ(frm->CutOffsetLabel->text(), "Offset off");
+    EXPECT_EQ(frm->CutTaperLabel->text(), "Taper off");
+    EXPECT_EQ(frm->OffRotateAngleLabel->text(), "(  12.500)");
+    frm->ShowProgramLine(3);
+    EXPECT_EQ(frm->IsoDispListBoxTag, 3);
+    // Zoom buttons do nothing without a program.
+    frm->actRunCutGraphZoomExecute(0);
+    EXPECT_TRUE(frm->RunPath->IsEmpty());
+}
+
+} // namespace
