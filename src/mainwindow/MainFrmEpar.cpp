@@ -70,7 +70,9 @@ void TMainFrm::buildEparSheet() {
         if (r.Edit == reENo)
             TEventHook::On(edit, QEvent::FocusOut, [this] { RunENoEditExit(); });
 
-        grid->addWidget(label, row, 0);
+        // Two columns of four rows, so the sheet fits below the drawn program at 768 pixels.
+        const int gridRow = row % 4, base = (row / 4) * 5;
+        grid->addWidget(label, gridRow, base);
         for (int up = 0; up < 2; ++up) {
             const int tag = 2 * row + up;
             auto *button = MakeNamed<QToolButton>(
@@ -81,14 +83,17 @@ void TMainFrm::buildEparSheet() {
             button->setAutoRepeat(true);
             connect(button, &QToolButton::clicked, this, [this, tag] { actRunEparChangeExecute(tag); });
             RunEparStepButtons[size_t(tag)] = button;
-            grid->addWidget(button, row, up ? 3 : 1);
+            grid->addWidget(button, gridRow, base + (up ? 3 : 1));
         }
-        grid->addWidget(edit, row, 2);
+        grid->addWidget(edit, gridRow, base + 2);
     }
-    grid->setColumnStretch(4, 1);
-    outer->addLayout(grid);
+    grid->setColumnMinimumWidth(4, 24);
+    grid->setColumnStretch(9, 1);
+    auto *body = new QHBoxLayout;
+    body->addLayout(grid, 1);
+    outer->addLayout(body);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QVBoxLayout;
     RunCutSendEparButton = MakeNamed<QToolButton>("RunCutSendEparButton", sheet);
     RunCutSendEparButton->setText(QStringLiteral("Apply"));
     RunCutUndoEparButton = MakeNamed<QToolButton>("RunCutUndoEparButton", sheet);
@@ -99,7 +104,7 @@ void TMainFrm::buildEparSheet() {
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    outer->addLayout(buttons);
+    body->addLayout(buttons);
     outer->addStretch(1);
     connect(RunCutSendEparButton, &QToolButton::clicked, this, [this] { actRunCutSendEparExecute(); });
     connect(RunCutUndoEparButton, &QToolButton::clicked, this, [this] { actRunCutUndoEparExecute(); });
