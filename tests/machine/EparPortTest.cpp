@@ -511,8 +511,9 @@ TEST_F(EparPortHeldTest, ACutStopDuringTheSwitchOverGoesToTheCardAtOnce) {
     EXPECT_EQ(card_->OutputPort(0x226) & 0x80, 0);
     EXPECT_EQ(card_->OutputPort(0x236) & 0x30, 0);
     for (const TCardCall &c : card_->Calls(IOCTL_WRITE_PORT, 0x226)) {
-        if (c.Value == 0)
+        if (c.Value == 0) {
             EXPECT_EQ(c.Tick, stopTick); // no time passed between the stop and the card
+        }
     }
 
     // The switch-over ends: the stopped Apply writes nothing more and the posted output is dropped.
