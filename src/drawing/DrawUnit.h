@@ -197,6 +197,17 @@ public:
     // stack still holds items.
     bool UndoRedo(bool IsUndo);
 
+    // ---- Trace options and code output (units OptionFile, CodeGen) ----
+
+    // Writes the options file whole as the drawing's ".OPT" companion (the drawing's name with that
+    // extension). False when the options file cannot be read or the companion not written.
+    bool SaveOptCopy(const std::string &DrawingFile) const;
+    // Each trace's section "Trace_<stored OptionIndex>" of the companion replaces the options file's
+    // "Trace_<slot>", and OptionIndex becomes the slot; a trace whose section the companion lacks
+    // has its slot's section erased (it reads "Trace_Last"). False, nothing changed, when the
+    // companion is missing or unreadable; false also when the options file could not be written.
+    bool LoadOptSections(const std::string &OptFile);
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else
