@@ -208,6 +208,27 @@ public:
     // companion is missing or unreadable; false also when the options file could not be written.
     bool LoadOptSections(const std::string &OptFile);
 
+    // ---- Drawing files by extension (unit DrawFiles) ----
+
+    // The extension, whatever its case, picks the format: ".VXA" and ".TMP" the drawing file,
+    // ".DXF" every entity but traces. Any other writes nothing and answers CannotWrite, so a caller
+    // never takes it for a save. The undo, redo and zoom history is empty afterwards; Modified stays.
+    TDrawingFileResult SaveFile(const std::string &FileName);
+    // Empties the document and its history first, then reads by the extension: ".VXA"/".TMP" the
+    // drawing file, ".DXF" with the offer to move a far drawing to the origin, ".ISO" the program's
+    // lines and arcs; any other reads nothing (CannotOpen). Damaged: what could be read is open.
+    // The history is empty afterwards, whatever happened; Modified is not cleared.
+    TDrawingFileResult OpenFile(const std::string &FileName);
+    // By the X extents alone: reaching Limit and wholly right of the Y axis, or wholly left of it.
+    // An empty drawing is never far.
+    bool IsFarFromOrigin(int Limit) const;
+    // Every entity by (-MinX, -MinY) of the whole-unit extents, the view centred on the result; no
+    // undo record. Nothing for an empty drawing.
+    void MoveToOrigin();
+    // Adds the lines and arcs an ISO program draws (a clockwise arc stored counter-clockwise from
+    // its end). CannotOpen when the file cannot be read, Damaged when reading stopped at a bound.
+    TDrawingFileResult ImportIso(const std::string &FileName);
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else

@@ -80,7 +80,7 @@ bool TIsoReader::ReadBlocks(std::string_view fileName) {
         TIsoReader &r;
         TCallState call;
         bool Stopped() const { return r.stopped_; }
-        void TooLarge(int32_t) {}
+        void TooLarge(int32_t) { r.stopped_ = true; }
         bool StartLine(std::string_view text, int32_t) {
             ++r.readLine_;
             r.Column = 1;

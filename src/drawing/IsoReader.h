@@ -49,6 +49,8 @@ public:
     bool ReadBlocks(std::string_view fileName);
 
     int Count() const { return PlotLines.Count(); }
+    // Reading ended at a bound (words or characters); the plot lines hold what came before it.
+    bool Stopped() const { return stopped_; }
     // A copy of a plot line; kind 'N' with all coordinates 0 outside the list.
     void Item(int index, TPoltLine &line) const { line = PlotLines.GetPlotLine(index); }
     TPoltLine Item(int index) const { return PlotLines.GetPlotLine(index); }

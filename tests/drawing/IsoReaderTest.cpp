@@ -180,6 +180,7 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         TIsoReader reader;
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L2000000000\nM02\nN5\nG01 X1. M99\n"));
         expectPlotLines(reader, {None, line(0, 0, 1, 0)}); // an L above the bound is dropped
+        EXPECT_FALSE(reader.Stopped());
     }
     {
         TIsoLimits limits;
@@ -188,6 +189,7 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L10000\nM02\nN5\nG01 X1. M99\n"));
         EXPECT_EQ(reader.GetBlocks().Count(), 100);
         EXPECT_EQ(reader.Count(), 1 + (100 - 4) / 2);
+        EXPECT_TRUE(reader.Stopped());
     }
     {
         TIsoLimits limits;
@@ -196,6 +198,9 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L10000\nM02\nN5\nG01 X1.\nM99\n"));
         EXPECT_LT(reader.Count(), 20);
         EXPECT_GT(reader.Count(), 2);
+        EXPECT_TRUE(reader.Stopped());
+        ASSERT_TRUE(read(reader, "G92 X0 Y0\nG01 X1.\nM02\n"));
+        EXPECT_FALSE(reader.Stopped()); // a new file starts afresh
     }
 }
 
