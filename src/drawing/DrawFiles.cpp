@@ -15,6 +15,7 @@ namespace {
 // A drawing this far (whole units) along X is offered the move to the origin after a DXF import.
 constexpr int FarLimit = 2000;
 
+const char *const OptMissingWarning = "OPT file not found，please make trance again!";
 const char *const FarQuestion = "Graphic coordinates is bigger, need to move it to coordinate near zero?";
 
 bool isDrawingFile(const std::string &ext) {
@@ -36,9 +37,12 @@ TDrawingFileResult TDraw::SaveFile(const std::string &FileName) {
     const std::string ext = UpperCase(ExtractFileExt(FileName));
     const std::string path = ResolvePath(FileName);
     TDrawingFileResult result = TDrawingFileResult::CannotWrite;
-    if (isDrawingFile(ext))
+    if (isDrawingFile(ext)) {
         result = Graph.SaveToFile(path);
-    else if (ext == ".DXF")
+        // A drawing whose options could not travel with it is not saved as a whole.
+        if (result == TDrawingFileResult::Done && !SaveOptCopy(path))
+            result = TDrawingFileResult::CannotWrite;
+    } else if (ext == ".DXF")
         result = ExportDxf(path) ? TDrawingFileResult::Done : TDrawingFileResult::CannotWrite;
     ClearStacks();
     return result;
@@ -57,6 +61,15 @@ TDrawingFileResult TDraw::OpenFile(const std::string &FileName) {
     if (isDrawingFile(ext)) {
         result = Graph.LoadFromFile(path);
         RecalcExtents();
+        if (TraceIndexes.Count() > 0) {
+            const std::string companion = ResolvePath(ChangeFileExt(path, ".OPT"));
+            if (FileExists(companion)) {
+                if (!LoadOptSections(companion) && result == TDrawingFileResult::Done)
+                    result = TDrawingFileResult::Damaged;
+            } else if (ext == ".VXA") {
+                Dialogs().ShowWarning(OptMissingWarning);
+            }
+        }
     } else if (ext == ".DXF") {
         if (canRead(path)) {
             result = ImportDxf(path) ? TDrawingFileResult::Done : TDrawingFileResult::Damaged;

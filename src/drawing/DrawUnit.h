@@ -210,14 +210,17 @@ public:
 
     // ---- Drawing files by extension (unit DrawFiles) ----
 
-    // The extension, whatever its case, picks the format: ".VXA" and ".TMP" the drawing file,
-    // ".DXF" every entity but traces. Any other writes nothing and answers CannotWrite, so a caller
-    // never takes it for a save. The undo, redo and zoom history is empty afterwards; Modified stays.
+    // The extension, whatever its case, picks the format: ".VXA" and ".TMP" the drawing file with
+    // its ".OPT" companion (CannotWrite when either fails), ".DXF" every entity but traces. Any other
+    // writes nothing and answers CannotWrite, so a caller never takes it for a save. The undo, redo
+    // and zoom history is empty afterwards; Modified stays.
     TDrawingFileResult SaveFile(const std::string &FileName);
     // Empties the document and its history first, then reads by the extension: ".VXA"/".TMP" the
-    // drawing file, ".DXF" with the offer to move a far drawing to the origin, ".ISO" the program's
-    // lines and arcs; any other reads nothing (CannotOpen). Damaged: what could be read is open.
-    // The history is empty afterwards, whatever happened; Modified is not cleared.
+    // drawing file, whose traces take their options back from the ".OPT" companion (a ".VXA" with
+    // traces and no companion is warned about), ".DXF" with the offer to move a far drawing to the
+    // origin, ".ISO" the program's lines and arcs; any other reads nothing (CannotOpen). Damaged:
+    // what could be read is open (also: the companion's options could not be taken back). The
+    // history is empty afterwards, whatever happened; Modified is not cleared.
     TDrawingFileResult OpenFile(const std::string &FileName);
     // By the X extents alone: reaching Limit and wholly right of the Y axis, or wholly left of it.
     // An empty drawing is never far.

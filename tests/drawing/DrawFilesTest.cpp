@@ -4,6 +4,7 @@
 #include "drawing/ScriptedDialogs.h"
 #include "geometry/TraceBuilders.h"
 #include "platform/ByteStream.h"
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,15 @@ std::string dxfLine(double x1, double y1, double x2, double y2) {
     return buf;
 }
 
+const std::string OptMissing = "OPT file not found，please make trance again!";
+const std::string Options = "[Trace_Last]\r\nCutNum=1\r\n";
+
 class DrawFiles : public ::testing::Test {
 protected:
-    DrawFiles() { draw.SetDialogs(&dialogs); }
+    DrawFiles() {
+        draw.SetDialogs(&dialogs);
+        folder.Write("System/Option.ini", Options);
+    }
     TTempFolder folder;
     TScriptedDialogs dialogs;
     TDraw draw;
@@ -115,7 +122,10 @@ TEST_F(DrawFiles, SaveChoosesTheFormatByExtensionAndAlwaysEmptiesTheHistory) {
         expectNoHistory(draw);
         EXPECT_TRUE(draw.Modified);
         const std::string written = folder.Read(c.name);
+        const std::string companion = ChangeFileExt(c.name, ".OPT");
+        EXPECT_EQ(folder.Exists(companion), std::string(c.format) == "vxa");
         if (std::string(c.format) == "vxa") {
+            EXPECT_EQ(folder.Read(companion), Options);
             TGraphList back;
             ASSERT_EQ(back.LoadFromFile(folder.File(c.name)), R::Done);
             EXPECT_EQ(back.GetKind(0), 'L');
@@ -138,6 +148,14 @@ TEST_F(DrawFiles, SaveIntoAMissingFolderCannotWriteAndStillEmptiesTheHistory) {
         expectNoHistory(draw);
     }
     EXPECT_FALSE(folder.Exists("none"));
+}
+
+TEST_F(DrawFiles, DrawingWhoseOptionsCannotTravelIsNotSaved) {
+    std::filesystem::remove(folder.File("System/Option.ini"));
+    draw.AddLine(0, 1, 2, 3, 4);
+    EXPECT_EQ(draw.SaveFile(folder.File("a.VXA")), R::CannotWrite);
+    EXPECT_FALSE(folder.Exists("a.OPT"));
+    EXPECT_EQ(draw.SaveFile(folder.File("a.DXF")), R::Done); // a DXF carries no options
 }
 
 // ---- Open ----
@@ -179,9 +197,10 @@ TEST_F(DrawFiles, DrawingFileRoundTripGivesTheEntitiesInConsecutiveSlots) {
     draw.AddLine(0, 1, 2, 3, 4);
     int gone = draw.AddCircle(50, 50, 5);
     draw.AddArc(5, 0, 0, 5, 0, 0, 5);
-    draw.AddTrace(squareTrace(20, 20, 1), false, 1);
+    // Reopened traces take their new slots as option numbers.
+    draw.AddTrace(squareTrace(20, 20, 2), false, 1);
     draw.AddEllipse(-30, -40, 8, 3, 15, 0, 2, 0.001);
-    draw.AddTrace(squareTrace(-20, 60, 2), false, 1);
+    draw.AddTrace(squareTrace(-20, 60, 4), false, 1);
     draw.DeleteNode(gone, false, 1);
     const std::vector<std::string> saved = records(draw);
     ASSERT_EQ(saved.size(), 5u);
@@ -202,6 +221,95 @@ TEST_F(DrawFiles, DrawingFileRoundTripGivesTheEntitiesInConsecutiveSlots) {
     EXPECT_EQ(back.View.MinX, -38);
     EXPECT_EQ(back.View.MaxY, 70);
     EXPECT_EQ(back.View.MaxX, 30);
+}
+
+TEST_F(DrawFiles, ReopenedTracesTakeTheirSavedOptionsUnderTheirNewSlots) {
+    folder.Write("System/Option.ini", "[Trace_Last]\r\nCutNum=1\r\n"
+                                      "[Trace_3]\r\nCutNum=3\r\nStep=0.5\r\n"
+                                      "[Trace_5]\r\nCutNum=5\r\n");
+    int gone = draw.AddCircle(50, 50, 5);
+    draw.AddLine(0, 1, 2, 3, 4);
+    draw.AddArc(5, 0, 0, 5, 0, 0, 5);
+    ASSERT_EQ(draw.AddTrace(squareTrace(20, 20, 3), false, 1), 3);
+    draw.AddCircle(0, 0, 1);
+    ASSERT_EQ(draw.AddTrace(squareTrace(40, 20, 5), false, 1), 5);
+    draw.DeleteNode(gone, false, 1);
+    std::filesystem::create_directories(folder.File("Jobs"));
+    ASSERT_EQ(draw.SaveFile(folder.File("Jobs/part.vxa")), R::Done);
+    // The options changed since the save: the companion's sections win.
+    folder.Write("System/Option.ini", "[Trace_Last]\r\nCutNum=1\r\n[Trace_2]\r\nCutNum=9\r\n"
+                                      "[Trace_3]\r\nCutNum=7\r\n[Trace_4]\r\nCutNum=8\r\n");
+
+    TDraw back;
+    back.SetDialogs(&dialogs);
+    EXPECT_EQ(back.OpenFile(folder.File("Jobs/part.VXA")), R::Done);
+    EXPECT_TRUE(dialogs.Texts.empty());
+    ASSERT_EQ(back.CountNodes(), 5);
+    TTraceNode *first = back.Graph.GetTrace(2), *second = back.Graph.GetTrace(4);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->OptionIndex, 2);
+    EXPECT_EQ(second->OptionIndex, 4);
+    TIniFile options(folder.File("System/Option.ini"));
+    EXPECT_EQ(options.ReadString("Trace_2", "CutNum", ""), "3");
+    EXPECT_EQ(options.ReadString("Trace_2", "Step", ""), "0.5");
+    EXPECT_EQ(options.ReadString("Trace_4", "CutNum", ""), "5");
+    EXPECT_EQ(options.ReadString("Trace_Last", "CutNum", ""), "1");
+}
+
+TEST_F(DrawFiles, MissingCompanionIsWarnedOnlyForVxaDrawingsWithTraces) {
+    struct Case {
+        const char *name;
+        bool withTrace;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a.VXA", true, true}, {"b.vxa", true, true}, {"c.TMP", true, false}, {"d.VXA", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDraw source;
+        source.AddLine(0, 1, 2, 3, 4);
+        if (c.withTrace)
+            source.AddTrace(squareTrace(20, 20, 1), false, 1);
+        ASSERT_EQ(source.SaveFile(folder.File(c.name)), R::Done);
+        std::filesystem::remove(folder.File(ChangeFileExt(c.name, ".OPT")));
+        dialogs.Texts.clear();
+        EXPECT_EQ(draw.OpenFile(folder.File(c.name)), R::Done);
+        EXPECT_EQ(dialogs.Texts,
+                  c.warned ? std::vector<std::string>{OptMissing} : std::vector<std::string>{});
+        EXPECT_EQ(draw.TraceIndexes.Count(), c.withTrace ? 1 : 0); // the traces stay
+    }
+}
+
+TEST_F(DrawFiles, CompanionIsFoundWhateverItsCaseAndUnusedWithoutTraces) {
+    TDraw source;
+    source.AddTrace(squareTrace(20, 20, 1), false, 1);
+    ASSERT_EQ(source.SaveFile(folder.File("t.VXA")), R::Done);
+    std::filesystem::rename(folder.File("t.OPT"), folder.File("t.opt"));
+    folder.Write("t.opt", "[Trace_1]\r\nCutNum=4\r\n");
+    EXPECT_EQ(draw.OpenFile(folder.File("t.VXA")), R::Done);
+    EXPECT_TRUE(dialogs.Texts.empty());
+    EXPECT_EQ(TIniFile(folder.File("System/Option.ini")).ReadString("Trace_0", "CutNum", ""), "4");
+
+    // A drawing without traces leaves the options file alone, whatever its companion holds.
+    source.Reset();
+    source.AddLine(0, 1, 2, 3, 4);
+    ASSERT_EQ(source.SaveFile(folder.File("n.VXA")), R::Done);
+    folder.Write("n.OPT", "[Trace_0]\r\nCutNum=6\r\n");
+    const std::string before = folder.Read("System/Option.ini");
+    EXPECT_EQ(draw.OpenFile(folder.File("n.VXA")), R::Done);
+    EXPECT_EQ(folder.Read("System/Option.ini"), before);
+}
+
+TEST_F(DrawFiles, OptionsThatCannotBeTakenBackLeaveTheDrawingOpenButDamaged) {
+    folder.Write("System/Option.ini", "[Trace_1]\r\nCutNum=2\r\n");
+    TDraw source;
+    source.AddTrace(squareTrace(20, 20, 1), false, 1);
+    ASSERT_EQ(source.SaveFile(folder.File("t.VXA")), R::Done);
+    // The options file cannot be written: a folder stands in its place.
+    std::filesystem::remove(folder.File("System/Option.ini"));
+    std::filesystem::create_directories(folder.File("System/Option.ini/x"));
+    EXPECT_EQ(draw.OpenFile(folder.File("t.VXA")), R::Damaged);
+    EXPECT_EQ(draw.TraceIndexes.Count(), 1);
 }
 
 TEST_F(DrawFiles, DamagedRecoveryFileOpensWhatCouldBeRead) {
