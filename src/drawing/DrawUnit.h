@@ -232,6 +232,47 @@ public:
     // its end). CannotOpen when the file cannot be read, Damaged when reading stopped at a bound.
     TDrawingFileResult ImportIso(const std::string &FileName);
 
+    // ---- Trim, break, stretch, transforms, arrays, divide and inquiries (unit DrawEdit) ----
+    // Lists name graph indexes; empty slots in them are passed over. Angles are degrees. Every
+    // trim, break, stretch and transform call is one undo step; new pieces take the split entity's
+    // pen and the current layer.
+
+    // Cuts away the piece of the first visible entity near the click (Tol pixels) that lies between
+    // the crossings with all other entities nearest the click. False when nothing was cut.
+    bool Trim(TCanvas &Canvas, double X, double Y, double Tol);
+    // Mode 0 splits a line, arc or circle at the point nearest (X, Y); mode 1 at every point of
+    // List lying on it. False when the entity was not split.
+    bool BreakNode(int Index, const TDoubleList &List, double X, double Y, int Mode);
+    // The handle the second stretch click moves: -1/1 a line's start/end, -2/2 an arc's start/end,
+    // 3 a circle's radius, 0 nothing. CX, CY, R and Fixed as the handle needs them; others untouched.
+    int StretchPick(int Index, double &CX, double &CY, double &R, TDoublePoint &Fixed, double X, double Y);
+    // Moves the handle to (X, Y) and draws the entity unselected. False for a handle that does not
+    // fit the entity.
+    bool StretchEndpoint(int Index, int Handle, TCanvas &Canvas, double X, double Y);
+    // Mode 0 changes the listed entities, mode 1 adds changed copies (copied traces get their
+    // option section copied). The extents stay. False when nothing was changed or added.
+    bool MoveNodes(const TIntList &List, int Mode, double DX, double DY);
+    bool RotateNodes(const TIntList &List, int Mode, double CX, double CY, double Angle);
+    // About the line at AxisIndex; any other axis does nothing.
+    bool MirrorNodes(const TIntList &List, int AxisIndex, int Mode);
+    // Copies at every (column, row) but (0, 0), the offsets turned by Angle; one undo step each.
+    void RectArray(const TIntList &List, int Rows, int Columns, double RowSpacing, double ColumnSpacing,
+                   double Angle);
+    // Mode 0: Count items evenly round the full turn; mode 1: copies every StepAngle up to
+    // TotalAngle. Copies turn about C, or with KeepOrientation move as R turned about C does.
+    // One undo step each; nothing for a count below 2, a step not above 0 or another mode.
+    void PolarArray(const TIntList &List, bool KeepOrientation, int Mode, int Count, double RX, double RY,
+                    double CX, double CY, double StepAngle, double TotalAngle);
+    // The N - 1 inner points dividing a line or arc into N equal parts; empty for other kinds and N <= 1.
+    void DivideNode(int Index, int N, TDoubleList &List) const;
+    // Each listed entity's property lines, "Index = <graph index>" and an empty line.
+    void ListProperties(const TIntList &List, std::vector<std::string> &Lines);
+    // Counter-clockwise sweep of an arc, 360 for equal end directions; -1 for other kinds.
+    double ArcCentralAngle(int Index) const;
+    // Angle between two lines at their crossing, between the sides holding the picks; -1 unless
+    // both are lines.
+    double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1, const TDoublePoint &Pick2) const;
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else
