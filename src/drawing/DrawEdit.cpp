@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "drawing/DrawUnit.h"
+#include "drawing/OptionFile.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/GraphEdit.h"
 #include "platform/SysUtils.h"
@@ -558,8 +559,11 @@ bool changeNodes(TDraw &draw, const TIntList &list, int mode,
         if (!copy)
             continue;
         change(*copy);
-        draw.AddNode(std::move(copy), false, made + 1);
+        const bool trace = copy->Tag == 'T';
+        const int added = draw.AddNode(std::move(copy), false, made + 1);
         ++made;
+        if (trace)
+            CopyTraceOption(index, added);
     }
     return made > 0;
 }

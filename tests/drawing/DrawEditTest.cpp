@@ -5,9 +5,12 @@
 #include <numbers>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "drawing/DrawUnit.h"
+#include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/TraceBuilders.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -524,6 +527,30 @@ TEST(DrawTransform, CopiesKeepPenAndLayerAreUnselectedAndUndoneAsOne) {
     d.Undo();
     EXPECT_EQ(d.CountNodes(), 2);
     EXPECT_EQ(d.UndoCount(), before);
+}
+
+TEST(DrawTransform, CopiedTraceGetsACopyOfItsOptionSection) {
+    TTempFolder folder;
+    VexaAppPath.clear();
+    folder.Write("System/Option.ini",
+                 "[Trace_1]\r\nCutNumber=3\r\nStep=0.4\r\n[Trace_Last]\r\nCutNumber=1\r\n");
+    TDraw d;
+    const int line = d.AddLine(1, 0, 0, 1, 0);
+    const int trace = d.AddTrace(traceAlong(0, 5, 10, 5), false, 1);
+    ASSERT_EQ(trace, 1);
+    TIntList list;
+    fillList(list, {line, trace});
+    ASSERT_TRUE(d.MoveNodes(list, 1, 0, 20));
+    ASSERT_TRUE(d.MirrorNodes(list, line, 1));
+    TIniFile ini(folder.File("System/Option.ini"));
+    EXPECT_EQ(ini.ReadSectionValues("Trace_3"), ini.ReadSectionValues("Trace_1"));
+    EXPECT_EQ(ini.ReadSectionValues("Trace_5"), ini.ReadSectionValues("Trace_1"));
+    EXPECT_FALSE(ini.SectionExists("Trace_2")); // the copied line has none
+    EXPECT_FALSE(ini.SectionExists("Trace_4"));
+    // Moving in place leaves the sections alone.
+    ASSERT_TRUE(d.MoveNodes(list, 0, 1, 1));
+    EXPECT_EQ(TIniFile(folder.File("System/Option.ini")).ReadSectionValues("Trace_1"),
+              ini.ReadSectionValues("Trace_1"));
 }
 
 TEST(DrawTransform, MirrorNeedsALineAxis) {
