@@ -207,6 +207,13 @@ public:
     // has its slot's section erased (it reads "Trace_Last"). False, nothing changed, when the
     // companion is missing or unreadable; false also when the options file could not be written.
     bool LoadOptSections(const std::string &OptFile);
+    // Writes the listed traces (other slots are passed over) as one ISO program; each trace reads
+    // its options from "Trace_<slot>" of AppPath + "System\Option.ini". Several traces none of
+    // which has a remain width: the operator chooses between cutting each trace whole in turn and
+    // cutting the first cuts of all, then the others. The file is written whole once the program is
+    // made (without a trace it holds only the program end); False when no trace was listed or the
+    // file could not be written (an existing file then stays as it was).
+    bool MakeCode(const TIntList &Traces, const std::string &FileName, const std::string &AppPath);
 
     // ---- Drawing files by extension (unit DrawFiles) ----
 

@@ -1,0 +1,99 @@
+// The ISO program of the machine's own dialect, written trace by trace: head lines and the E
+// table, the H table of offsets, the main program with one block per trace, "M02", and the
+// sub-programs. Each cutting pass is a sub-program that the main program calls with the cut's H
+// and E words; the trim cuts call the sub-programs of the first two passes again. Options are the
+// trace's section of the options file. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drawing/CodeGen.h"
+#include "drawing/OptionFile.h"
+#include "geometry/DoubleList.h"
+
+class TTrv3Code : public TGCode {
+public:
+    explicit TTrv3Code(std::string FileName);
+
+    int SubNumber = 1;                  // the next sub-program's number
+    std::vector<std::string> EparTexts; // distinct E data texts; position + 1 is the E number
+    TCodeLines FrontLines;              // head lines and E table, then the H table
+    TCodeLines SubLines;                // the sub-programs
+    std::vector<int> Offsets;           // distinct offsets in micrometres; position + 1 is the H number
+    std::unique_ptr<TIniFile> Options;
+    uint8_t FloatValue = 0;
+    uint8_t M01Pause = 0;
+    TDoubleItem CutInStart, CutOutEnd; // of cut 1, for the remain cut
+    std::string TaperLine;             // a taper line of cut 1's start, remembered for cut 2
+    int TaperLineCut = 0;              // the cut whose cut-in line was written last
+    uint8_t InchMode = 0;
+
+    // Opens the options file (the previous one is dropped) and reads Scale and Format of "Option".
+    void LoadOptions(const std::string &OptionFile) override;
+    // False for a nil trace.
+    bool Generate(TTraceNode *Trace) override;
+
+    // Element text by kind; two-line texts hold a CR LF pair. Empty for kinds that write nothing.
+    std::string ElementLine(const TTraceElement &Elem) const;
+    static bool IsTaperElement(const TTraceElement &Elem) { return Elem.Kind >= 4 && Elem.Kind <= 7; }
+    // "G41"/"G42" of the cut: odd cuts keep Side (41, anything else counts as 42), even cuts take
+    // the other; on the second list reversed once more when CutNumber is even.
+    std::string CompensationCode(int Cut, int Side, bool Second) const;
+    // "G51 A..."/"G52 A..." alternating with the cut like the side; empty for Taper 50 or others.
+    std::string TaperCode(int Cut, int Taper, double Degree, bool Second) const;
+    // "G36" when off, "G37" for R <= 0, else "G37B" with R in the form of the coordinate words.
+    std::string SameRadiusCode(bool On, double R) const;
+    // Adds a non-blank text unless an equal line is there; its index, -1 for a blank text.
+    static int AddUniqueLine(TCodeLines &List, const std::string &Text);
+    // The E data text from its seventh character on.
+    static std::string EparDataText(const std::string &Text);
+
+protected:
+    void Assemble() override; // BuildTables
+
+    // ---- Trace context ----
+    const TTraceOptions &Opt() const { return *options_; }
+    std::string Move(uint8_t Kind, double SX, double SY, double EX, double EY, double P5 = 0, double P6 = 0,
+                     double P7 = 0, double P8 = 0) const;
+    std::string PauseLine() const { return M01Pause ? "M01" : "M00"; }
+    std::string HWord(int KeyCut) const;
+    std::string EWord(int KeyCut) const;
+    // Notes the first sub-program of a pass of Cut, which the trim calls of its parity call.
+    void RememberPass(int Cut, int FirstSub);
+
+    void WriteHeadAndEpars();
+    void CollectOffsets();
+    void ReadCodeOptions();
+    void WriteFirstStart(double X, double Y);
+    void WriteNextStart(double X, double Y);
+    void WriteReturn(double X, double Y);
+    void ResetTaperStates(bool Forward);
+    void TrackTaperState(TTraceElement &Elem, bool Forward);
+    void WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forward);
+    void WriteTrimCall(int Cut, int Base);
+    void WriteNormalStyle(TTraceNode &Trace);
+
+    // Bodies of the other code styles, the remain cut and the third cut as a pass of its own
+    // (unit CodeGenStyles).
+    void WriteRemainCut(TTraceNode &Trace);
+    void WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool WithTaper, bool Forward, int Shift);
+    void WriteScraplessStyle(TTraceNode &Trace);
+    void WriteBlankingDieStyle(TTraceNode &Trace);
+
+    std::optional<TTraceOptions> options_;
+    uint8_t side_ = 42; // the trace's offset side
+    int oddCutSub_ = 0, evenCutSub_ = 0;
+
+private:
+    struct TTaperState {
+        uint8_t Kind = tkTaperOff;
+        double Angle = 0, Radius = 0;
+        uint8_t Flag = 0;
+        double X = 0, Y = 0;
+    };
+    std::vector<TTaperState> taperStates_;
+    int taperCursor_ = -1;
+};
