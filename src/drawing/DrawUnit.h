@@ -280,6 +280,33 @@ public:
     // both are lines.
     double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1, const TDoublePoint &Pick2) const;
 
+    // ---- Making a trace ----
+
+    // Fills the empty Trace with the cutting path of the chain: the lead-in from WireStart to the
+    // entry point (by CutInMode 0 line end, 1 perpendicular, 2 CutInPoint), the contour in cutting
+    // order and the lead-out; an open chain (ChainKind 1) runs from ContourStart to ContourEnd and
+    // out to WireEnd; WithEndPoint splits a closed contour at PartitionPoint (on the chain entity
+    // at TracePartitionIndex) with a trip to WireEnd; otherwise the contour is closed with the
+    // remain, over-cut and pauses of the trace parameters. False when the chain is empty, the trace
+    // refuses a piece or the contour has a form that cannot be closed; the trace is then unusable.
+    // Every entity is unselected afterwards.
+    bool MakeTrace(const TDoublePoint &WireStart, const TDoublePoint &CutInPoint,
+                   const TDoublePoint &PartitionPoint, const TDoublePoint &WireEnd,
+                   const TDoublePoint &ContourStart, const TDoublePoint &ContourEnd, int ChainKind,
+                   int Direction, const TIntList &Chain, bool WithEndPoint, int CutInMode, uint8_t Side,
+                   TTraceNode &Trace);
+    // Trace pieces; List 0 is the main list, any other the second list. False when the trace does
+    // not take the piece.
+    bool TraceAddLine(uint8_t CutKind, uint8_t Flag, double Sx, double Sy, double Ex, double Ey,
+                      TTraceNode &Trace, int List);
+    // Counter-clockwise from S to E; taken backwards when E meets the chain end. Ends that coincide
+    // give a line piece, never a full circle.
+    bool TraceAddArc(uint8_t CutKind, uint8_t Flag, double Sx, double Sy, double Ex, double Ey, double Cx,
+                     double Cy, double R, TTraceNode &Trace, int List);
+    // The ellipse's polyline as line pieces, from its last point back to its first with Reverse.
+    bool TraceAddPolyline(const TEllipseNode &Ellipse, bool Reverse, uint8_t CutKind, uint8_t Flag,
+                          TTraceNode &Trace, int List);
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing/DrawUnit.h"
+#include "ContourShapes.h"
 #include "drawing/VexaGlobals.h"
 
 namespace {
@@ -41,15 +42,6 @@ TChainRun chain(TDraw &d, int index, double clickX, double clickY, double markX,
     run.Chain = items(list);
     return run;
 }
-
-// Slots: bottom 0, top 1, left 2, right 3; top and left drawn against the cutting order.
-struct TRectangle {
-    TDraw d;
-    int bottom = d.AddLine(1, 0, 0, 10, 0);
-    int top = d.AddLine(1, 0, 5, 10, 5);
-    int left = d.AddLine(1, 0, 0, 0, 5);
-    int right = d.AddLine(1, 10, 0, 10, 5);
-};
 
 TEST(DrawChain, RectanglePickedOnItsBottomFollowsTheDirectionClick) {
     struct TCase {
