@@ -431,3 +431,308 @@ TEST(DrawTrace, CircleWithoutRemainIsFourQuarterArcs) {
 }
 
 } // namespace
+
+namespace {
+
+const double S24 = std::sqrt(24.0), S2475 = std::sqrt(24.75), S21 = std::sqrt(21.0);
+
+// A half disc: the bottom line (-5, 0) - (5, 0) and the upper half circle of radius 5 about the
+// origin. The arc is picked at its top, entered there from (0, 8); M = (0, 5.2).
+struct THalfDisc {
+    TDraw d;
+    int bottom = d.AddLine(1, -5, 0, 5, 0);
+    int arc = d.AddArc(5, 0, -5, 0, 0, 0, 5);
+    // A click left of the mark cuts counter-clockwise (Direction 0), right of it clockwise.
+    void run(bool ccw, TRun &out, TInput in = {{0, 8}, 2, {0, 5}}) {
+        make(d, arc, {0, 5}, {ccw ? -1.0 : 1.0, 5}, in, out);
+    }
+};
+
+TEST(DrawTrace, ArcClosings) {
+    auto leadIn = std::vector<TPiece>{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)};
+    auto ccwStart = std::vector<TPiece>{A(1, 0, 0, 5, -5, 0), L(1, 0, -5, 0, 5, 0)};
+    auto last = std::vector<TPiece>{L(2, 1, 0, 5, 0, 5.2)};
+    struct TCase {
+        const char *Name;
+        bool Ccw;
+        double Width, CutPause, OverPause;
+        std::vector<TPiece> Path; // after the lead-in
+    } cases[] = {
+        {"no remain", true, 0, 0, 0,
+         join({ccwStart,
+               {A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2), L(0, 1, 0, 5.2, 0, 5), L(1, 1, 0, 5, 0, 5)},
+               last})},
+        {"remain 1: R where the lead-in moved 1 before E meets the circle", true, 1, 0, 0,
+         join({ccwStart,
+               {A(1, 0, 5, 0, 1, S24), L(2, 0, 1, S24, 1, 5.2), L(0, 1, 1, 5.2, 1, S24),
+                A(1, 1, 1, S24, 0, 5)},
+               last})},
+        {"remain 1, cut pause 2", true, 1, 2, 0,
+         join({ccwStart,
+               {A(1, 0, 5, 0, 2, S21), Pause(2, S21), A(1, 0, 2, S21, 1, S24), L(2, 0, 1, S24, 1, 5.2),
+                L(0, 1, 1, 5.2, 1, S24), A(1, 1, 1, S24, 0, 5)},
+               last})},
+        {"over-cut 1, pause 0.5", true, -1, 0, 0.5,
+         join({ccwStart,
+               {A(1, 0, 5, 0, 0.5, S2475), Pause(0.5, S2475), A(1, 0, 0.5, S2475, 0, 5)},
+               last,
+               {A(1, 0, 0, 5, -1, S24, 1), L(2, 0, -1, S24, 0, 5.2, 1), L(0, 1, 0, 5.2, -1, S24, 1),
+                W(1, 1, -1, S24, 0, 5, 1), L(2, 0, 0, 5, 0, 5.2, 1), L(0, 1, 0, 5.2, 0, 5, 1),
+                L(1, 1, 0, 5, 0, 5, 1)}})},
+        {"over-cut clockwise: the second list opens with a clockwise arc from E", false, -1, 0, 0.5,
+         join({{W(1, 0, 0, 5, 5, 0), L(1, 0, 5, 0, -5, 0), W(1, 0, -5, 0, -0.5, S2475), Pause(-0.5, S2475),
+                W(1, 0, -0.5, S2475, 0, 5)},
+               last,
+               {W(1, 0, 0, 5, 1, S24, 1), L(2, 0, 1, S24, 0, 5.2, 1), L(0, 1, 0, 5.2, 1, S24, 1),
+                A(1, 1, 1, S24, 0, 5, 1), L(2, 0, 0, 5, 0, 5.2, 1), L(0, 1, 0, 5.2, 0, 5, 1),
+                L(1, 1, 0, 5, 0, 5, 1)}})},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, c.Width, c.CutPause, c.OverPause);
+        THalfDisc h;
+        TRun run;
+        h.run(c.Ccw, run);
+        EXPECT_EQ(run.Kind, 2);
+        EXPECT_TRUE(run.Ok);
+        expectPieces(run.Pieces, join({leadIn, c.Path}));
+    }
+}
+
+TEST(DrawTrace, PartitionedArcContour) {
+    struct TCase {
+        const char *Name;
+        int Position;
+        TDoublePoint P;
+        std::vector<TPiece> Path; // between the lead-in and the final E -> M
+    } cases[] = {
+        {"ahead of E on the picked arc",
+         0,
+         {-3, 4},
+         {A(1, 0, 0, 5, -3, 4), L(2, 0, -3, 4, -3, 9), L(0, 1, -3, 9, -3, 4), A(1, 1, -3, 4, -5, 0),
+          L(1, 1, -5, 0, 5, 0), A(1, 1, 5, 0, 0, 5)}},
+        {"behind E on the picked arc",
+         0,
+         {3, 4},
+         {A(1, 0, 0, 5, -5, 0), L(1, 0, -5, 0, 5, 0), A(1, 0, 5, 0, 3, 4), L(2, 0, 3, 4, -3, 9),
+          L(0, 1, -3, 9, 3, 4), A(1, 1, 3, 4, 0, 5)}},
+        {"on the bottom line",
+         1,
+         {2, 0},
+         {A(1, 0, 0, 5, -5, 0), L(1, 0, -5, 0, 2, 0), L(2, 0, 2, 0, -3, 9), L(0, 1, -3, 9, 2, 0),
+          L(1, 1, 2, 0, 5, 0), A(1, 1, 5, 0, 0, 5)}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, 0, 0, 0, c.Position);
+        THalfDisc h;
+        TRun run;
+        h.run(true, run, {{0, 8}, 2, {0, 5}, true, c.P, {-3, 9}});
+        ASSERT_TRUE(run.Ok);
+        expectPieces(run.Pieces,
+                     join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path, {L(2, 1, 0, 5, 0, 5.2)}}));
+    }
+}
+
+TEST(DrawTrace, CircleClosings) {
+    auto leadIn = std::vector<TPiece>{L(3, 0, 8, 0, 5.2, 0), L(0, 0, 5.2, 0, 5, 0)};
+    auto last = std::vector<TPiece>{L(2, 1, 5, 0, 5.2, 0)};
+    struct TCase {
+        const char *Name;
+        double Width, CutPause, OverPause;
+        std::vector<TPiece> Path;
+    } cases[] = {
+        {"cut pause 1: the long way to C, a pause there, on to E",
+         0,
+         1,
+         0,
+         {A(1, 0, 5, 0, S24, -1), Pause(S24, -1), A(1, 0, S24, -1, 5, 0), L(2, 0, 5, 0, 5.2, 0),
+          L(0, 1, 5.2, 0, 5, 0), L(1, 1, 5, 0, 5, 0)}},
+        {"over-cut 1, pause 0.5", -1, 0, 0.5,
+         join({{A(1, 0, 5, 0, S2475, -0.5), Pause(S2475, -0.5), A(1, 0, S2475, -0.5, 5, 0)},
+               last,
+               {A(1, 0, 5, 0, S24, 1, 1), L(2, 0, S24, 1, 5.2, 0, 1), L(0, 1, 5.2, 0, S24, 1, 1),
+                W(1, 1, S24, 1, 5, 0, 1), L(2, 0, 5, 0, 5.2, 0, 1), L(0, 1, 5.2, 0, 5, 0, 1),
+                L(1, 1, 5, 0, 5, 0, 1)}})},
+        {"remain 2 with a cut pause: no pause",
+         2,
+         1,
+         0,
+         {A(1, 0, 5, 0, S21, -2), L(2, 0, S21, -2, 5.2, -2), L(0, 1, 5.2, -2, S21, -2),
+          A(1, 1, S21, -2, 5, 0)}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, c.Width, c.CutPause, c.OverPause);
+        TCircle k;
+        TRun run;
+        k.run(true, run);
+        EXPECT_TRUE(run.Ok);
+        std::vector<TPiece> want = join({leadIn, c.Path});
+        if (c.Width >= 0)
+            want = join({want, last});
+        expectPieces(run.Pieces, want);
+    }
+}
+
+TEST(DrawTrace, PartitionedCircle) {
+    TParams params(0.2, 0, 0, 0, 0);
+    TCircle k;
+    TRun run;
+    make(k.d, k.circle, {5, 0}, {5, 1}, {{8, 0}, 0, {}, true, {0, 5}, {0, 9}}, run);
+    ASSERT_TRUE(run.Ok);
+    expectPieces(run.Pieces,
+                 {L(3, 0, 8, 0, 5.2, 0), L(0, 0, 5.2, 0, 5, 0), A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 9),
+                  L(0, 1, 0, 9, 0, 5), A(1, 1, 0, 5, 5, 0), L(2, 1, 5, 0, 5.2, 0)});
+    EXPECT_EQ(run.Trace.Partitioned, 1);
+}
+
+TEST(DrawTrace, CurvesThatCannotBeClosedMakeNoTrace) {
+    struct TCase {
+        const char *Name;
+        double Width;
+        double Radius;
+        TDoublePoint WireStart;
+    } cases[] = {
+        {"circle of radius 1 with remain 3: the moved lead-in misses it", 3, 1, {3, 0}},
+        {"wire start on the entry point", 0, 5, {5, 0}},
+        {"wire start on the entry point, remain 1", 1, 5, {5, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, c.Width);
+        TDraw d;
+        int circle = d.AddCircle(0, 0, c.Radius);
+        TRun run;
+        make(d, circle, {c.Radius, 0}, {c.Radius, 1}, {c.WireStart, 0}, run);
+        EXPECT_FALSE(run.Ok);
+    }
+    {
+        SCOPED_TRACE("entry on N of a picked arc with a remain");
+        TParams params(0.2, 1);
+        THalfDisc h;
+        TRun run;
+        h.run(true, run, {{7, 3}, 2, {5, 0}});
+        EXPECT_FALSE(run.Ok);
+    }
+    {
+        SCOPED_TRACE("entry on N with a remain when the last entity is an arc");
+        TParams params(0.2, 1);
+        THalfDisc h;
+        TRun run;
+        // Picked on the bottom line cutting toward -x: the arc comes last and E = N = (5, 0).
+        make(h.d, h.bottom, {0, 0}, {-2, -0.5}, {{7, -1}, 2, {5, 0}}, run);
+        EXPECT_EQ(run.Direction, 1);
+        EXPECT_FALSE(run.Ok);
+    }
+}
+
+// Runs of line pieces on the ellipse x^2/16 + y^2/4 = 1 with equal marks become one 'E' piece,
+// Count holding the number of segments.
+struct TRunOfPieces {
+    TPiece Piece;
+    int Count = 1;
+};
+
+std::vector<TRunOfPieces> onEllipse(const std::vector<TPiece> &pieces) {
+    auto on = [](double x, double y) { return std::fabs(x * x / 16 + y * y / 4 - 1) < 1e-6; };
+    std::vector<TRunOfPieces> out;
+    for (const TPiece &p : pieces) {
+        bool curve = p.Kind == 'L' && on(p.Sx, p.Sy) && on(p.Ex, p.Ey);
+        TRunOfPieces *prev = out.empty() ? nullptr : &out.back();
+        if (curve && prev && prev->Piece.Kind == 'E' && prev->Piece.Cut == p.Cut &&
+            prev->Piece.Flag == p.Flag && prev->Piece.List == p.List) {
+            prev->Piece.Ex = p.Ex;
+            prev->Piece.Ey = p.Ey;
+            ++prev->Count;
+            continue;
+        }
+        TRunOfPieces r{p};
+        if (curve)
+            r.Piece.Kind = 'E';
+        out.push_back(r);
+    }
+    return out;
+}
+
+TPiece E(int cut, int flag, double sx, double sy, double ex, double ey, int list = 0) {
+    return {'E', cut, flag, list, sx, sy, ex, ey};
+}
+
+TEST(DrawTrace, EllipseClosings) {
+    const double OX = 4 * std::sqrt(0.9375), RX = 4 * std::sqrt(0.75);
+    auto leadIn = std::vector<TPiece>{L(3, 0, 6, 0, 4.2, 0), L(0, 0, 4.2, 0, 4, 0)};
+    auto last = std::vector<TPiece>{L(2, 1, 4, 0, 4.2, 0)};
+    struct TCase {
+        const char *Name;
+        bool Ccw;
+        double Width, OverPause;
+        std::vector<TPiece> Path;
+    } cases[] = {
+        {"no remain: one full turn", true, 0, 0,
+         join({{E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0), L(0, 1, 4.2, 0, 4, 0), E(1, 1, 4, 0, 4, 0)},
+               last})},
+        {"no remain, clockwise", false, 0, 0,
+         join({{E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0), L(0, 1, 4.2, 0, 4, 0), E(1, 1, 4, 0, 4, 0)},
+               last})},
+        {"over-cut 1, pause 0.5", true, -1, 0.5,
+         join({{E(1, 0, 4, 0, OX, -0.5), Pause(OX, -0.5), E(1, 0, OX, -0.5, 4, 0)},
+               last,
+               {E(1, 0, 4, 0, RX, 1, 1), L(2, 0, RX, 1, 4.2, 0, 1), L(0, 1, 4.2, 0, RX, 1, 1),
+                E(1, 1, RX, 1, 4, 0, 1), L(2, 0, 4, 0, 4.2, 0, 1), L(0, 1, 4.2, 0, 4, 0, 1),
+                E(1, 1, 4, 0, 4, 0, 1)}})},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, c.Width, 0, c.OverPause);
+        TDraw d;
+        int ellipse = d.AddEllipse(0, 0, 4, 2, 0, 0, 2 * Pi, 0.1);
+        TRun run;
+        make(d, ellipse, {4, 0}, {4, c.Ccw ? 1.0 : -1.0}, {{6, 0}, 0}, run);
+        ASSERT_TRUE(run.Ok);
+        std::vector<TRunOfPieces> runs = onEllipse(run.Pieces);
+        std::vector<TPiece> got;
+        for (const TRunOfPieces &r : runs)
+            got.push_back(r.Piece);
+        expectPieces(got, join({leadIn, c.Path}));
+        // The loop goes round the long way in the cut direction.
+        EXPECT_GT(runs[2].Count, 50);
+        EXPECT_EQ(run.Pieces[2].Ey > 0, c.Ccw);
+    }
+}
+
+TEST(DrawTrace, EllipsesThatAreNotBuiltMakeNoTrace) {
+    {
+        SCOPED_TRACE("an ellipse picked with a wire end point");
+        TParams params(0.2, 0, 0, 0, 0);
+        TDraw d;
+        int ellipse = d.AddEllipse(0, 0, 4, 2, 0, 0, 2 * Pi, 0.1);
+        TRun run;
+        make(d, ellipse, {4, 0}, {4, 1}, {{6, 0}, 0, {}, true, {0, 2}, {0, 5}}, run);
+        EXPECT_FALSE(run.Ok);
+    }
+    {
+        SCOPED_TRACE("a half ellipse closed by a line");
+        TParams params(0.2, 0);
+        TDraw d;
+        int ellipse = d.AddEllipse(0, 0, 4, 2, 0, 0, Pi, 0.1);
+        d.AddLine(1, -4, 0, 4, 0);
+        TRun run;
+        make(d, ellipse, {0, 2}, {-1, 2}, {{0, 4}, 1}, run);
+        EXPECT_EQ(run.Kind, 2);
+        EXPECT_FALSE(run.Ok);
+    }
+}
+
+TEST(DrawTrace, ArcPieceWithCoincidentEndsBecomesALine) {
+    TDraw d;
+    TTraceNode t;
+    t.BeginChain(false, 5, 0);
+    EXPECT_TRUE(d.TraceAddArc(1, 0, 5, 0, 5.00005, 0, 0, 0, 5, t, 0));
+    EXPECT_TRUE(d.TraceAddArc(1, 0, 5.00005, 0, 0, 5, 0, 0, 5, t, 0));
+    expectPieces(piecesOf(t), {L(1, 0, 5, 0, 5.00005, 0), A(1, 0, 5.00005, 0, 0, 5)});
+    // A piece away from the chain end is refused.
+    EXPECT_FALSE(d.TraceAddLine(1, 0, 1, 1, 2, 2, t, 0));
+}
+
+} // namespace
