@@ -121,6 +121,55 @@ TEST_F(DrawTrim, LineLosesThePieceAroundTheClick) {
     }
 }
 
+TEST_F(DrawTrim, LineCutByCurves) {
+    const struct {
+        const char *Name;
+        void (*AddCutter)(TDraw &);
+    } cases[] = {
+        {"circle", [](TDraw &d) { d.AddCircle(5, 0, 2); }},
+        {"arc through both crossings", [](TDraw &d) { d.AddArc(7, 0, 3, 0, 5, 0, 2); }},
+        {"ellipse", [](TDraw &d) { d.AddEllipse(5, 0, 2, 1, 0, 0, 2 * Pi, 0.05); }},
+        {"turned ellipse", [](TDraw &d) { d.AddEllipse(5, 0, 1, 2, 90, 0, 2 * Pi, 0.05); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TDraw d;
+        d.AddLine(1, 0, 0, 10, 0);
+        k.AddCutter(d);
+        ASSERT_TRUE(d.Trim(c, 4, 0, 3));
+        auto now = lines(d);
+        ASSERT_EQ(now.size(), 2u);
+        expectSeg(now[0], {0, 0, 3, 0});
+        expectSeg(now[1], {7, 0, 10, 0});
+    }
+}
+
+TEST_F(DrawTrim, CircleCutByCirclesAndArcsOnlyWhereTheArcsRun) {
+    const struct {
+        const char *Name;
+        void (*AddCutter)(TDraw &);
+        bool Cut;
+    } cases[] = {
+        {"circle", [](TDraw &d) { d.AddCircle(10, 0, 10); }, true},
+        {"arc over both crossings", [](TDraw &d) { d.AddArc(10, 10, 10, -10, 10, 0, 10); }, true},
+        {"arc over one crossing", [](TDraw &d) { d.AddArc(10, 10, 0, 0, 10, 0, 10); }, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TDraw d;
+        d.AddCircle(0, 0, 10);
+        k.AddCutter(d);
+        EXPECT_EQ(d.Trim(c, 10, 0, 3), k.Cut); // at 0 degrees, between the crossings at 60 and 300
+        if (!k.Cut) {
+            EXPECT_EQ(d.Graph.GetKind(0), 'C');
+            continue;
+        }
+        auto arcs = arcAngles(d);
+        const std::pair<double, double> kept{60, 300};
+        EXPECT_NE(std::find(arcs.begin(), arcs.end(), kept), arcs.end());
+    }
+}
+
 TEST_F(DrawTrim, CrossingsAtThePickedLinesEndsAreIgnored) {
     d.AddLine(1, 0, 0, 10, 0);
     d.AddLine(1, 10, -5, 10, 5); // T-junction at the end
@@ -308,6 +357,7 @@ TEST(DrawBreak, AtAPoint) {
 
     const int arc = d.AddArc(10, 0, -10, 0, 0, 0, 10);
     EXPECT_FALSE(d.BreakNode(arc, none, 20, 0, 0));  // towards the start
+    EXPECT_FALSE(d.BreakNode(arc, none, -20, 0, 0)); // towards the end
     EXPECT_FALSE(d.BreakNode(arc, none, 0, -20, 0)); // off the arc
     ASSERT_TRUE(d.BreakNode(arc, none, 0, 20, 0));
     auto arcs = arcAngles(d);
