@@ -333,12 +333,9 @@ bool TTraceMaker::splitForm(const TDoublePoint &p, const TDoublePoint &w) {
     }
     if (!isLine(picked) && !isArc(picked))
         return false;
-    auto rest = [&](uint8_t flag) {
-        if (count() == 1)
-            whole(0, 1, flag);
-        else
-            wholeRange(1, count() - 1, flag);
-    };
+    // A picked entity that closes on itself is not cut a second time: E -> F and N -> E (through
+    // P) already go all the way round.
+    auto rest = [&](uint8_t flag) { wholeRange(1, count() - 1, flag); };
 
     if (k == 0) {
         bool ahead = false;
@@ -450,7 +447,7 @@ bool TTraceMaker::closeLine() {
 
     line(1, 0, e_, f_);
     wholeRange(1, last - 1, 0);
-    if (cutLastWhole)
+    if (cutLastWhole && last > 0)
         whole(last, 1, 0);
     if (w_ < 0.0) {
         line(1, 0, k, o);

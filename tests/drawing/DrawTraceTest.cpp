@@ -736,3 +736,56 @@ TEST(DrawTrace, ArcPieceWithCoincidentEndsBecomesALine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DrawTrace, OverCutPastTheFarEndFollowsANextArc) {
+    // The rectangle's right side bulges out as a half circle about (10, 2.5).
+    TParams params(0, -1, 0, 0.5);
+    TDraw d;
+    int bottom = d.AddLine(1, 0, 0, 10, 0);
+    d.AddArc(10, 0, 10, 5, 10, 2.5, 2.5);
+    d.AddLine(1, 10, 5, 0, 5);
+    d.AddLine(1, 0, 5, 0, 0);
+    TRun run;
+    make(d, bottom, {5, 0}, {8, 0.5}, {{7, 4}, 0}, run);
+    ASSERT_TRUE(run.Ok);
+    // One unit of arc from F = E = (10, 0).
+    double rx = 10 + 2.5 * std::sin(0.4), ry = 2.5 - 2.5 * std::cos(0.4);
+    std::vector<TPiece> second(run.Pieces.end() - 7, run.Pieces.begin() + run.Pieces.size() - 3);
+    expectPieces(second, {A(1, 0, 10, 0, rx, ry, 1), L(2, 0, rx, ry, 10, 0, 1), L(0, 1, 10, 0, rx, ry, 1),
+                          W(1, 1, rx, ry, 10, 0, 1)});
+}
+
+TEST(DrawTrace, ArcClosedOnItselfIsCutOnce) {
+    // One arc whose ends meet at (5, 0), and a stray point so that the chain walk reports it closed.
+    TDraw d;
+    int arc = d.AddArc(5, 0, 5, 0, 0, 0, 5);
+    d.AddPoint(1, 20, 20);
+    struct TCase {
+        const char *Name;
+        bool WithEnd;
+        std::vector<TPiece> Path;
+    } cases[] = {
+        {"closing without remain",
+         false,
+         {A(1, 0, 0, 5, 5, 0), A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2), L(0, 1, 0, 5.2, 0, 5),
+          L(1, 1, 0, 5, 0, 5)}},
+        {"partition ahead of E",
+         true,
+         {A(1, 0, 0, 5, -5, 0), L(2, 0, -5, 0, -9, 0), L(0, 1, -9, 0, -5, 0), A(1, 1, -5, 0, 5, 0),
+          A(1, 1, 5, 0, 0, 5)}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TParams params(0.2, 0, 0, 0, 0);
+        TRun run;
+        make(d, arc, {0, 5}, {-1, 5}, {{0, 8}, 2, {0, 5}, c.WithEnd, {-5, 0}, {-9, 0}}, run);
+        ASSERT_EQ(run.Kind, 2);
+        ASSERT_TRUE(run.Ok);
+        expectPieces(run.Pieces,
+                     join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path, {L(2, 1, 0, 5, 0, 5.2)}}));
+    }
+}
+
+} // namespace
