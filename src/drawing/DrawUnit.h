@@ -307,6 +307,60 @@ public:
     bool TraceAddPolyline(const TEllipseNode &Ellipse, bool Reverse, uint8_t CutKind, uint8_t Flag,
                           TTraceNode &Trace, int List);
 
+    // ---- Constructions on picked entities, and corners (unit DrawConstruct) ----
+    // The queries change nothing in the drawing: they answer False, outputs as they were, when the
+    // kinds do not fit or there is no solution. Arcs run counter-clockwise; angles are degrees.
+
+    // The ends of a line; anything else leaves both points.
+    bool LineEndpoints(int Index, TDoublePoint &Start, TDoublePoint &End) const;
+    // The crossing of the line entity's infinite line with the line through (X1, Y1)-(X2, Y2).
+    bool LineLineIntersection(int Index, double &X, double &Y, double X1, double Y1, double X2,
+                              double Y2) const;
+    // E := the foot of M on the line through B parallel (Mode 0) or perpendicular (Mode 1) to a
+    // line entity, tangent (0) or normal (1) to an arc or circle at its point B; with Mirror,
+    // E := 2E - Q.
+    bool LineParallelPerpendicular(int Index, const TDoublePoint &B, const TDoublePoint &M, int Mode,
+                                   bool Mirror, TDoublePoint &E, const TDoublePoint &Q) const;
+    // T: where the tangent from P touches an arc's circle or a circle, on S's side of the line
+    // P-C; for an ellipse the second tangent point (S not used).
+    bool TangentLineFromPoint(int Index, TDoublePoint &T, const TDoublePoint &P, const TDoublePoint &S) const;
+    // A common tangent of two arcs or circles chosen by the sides of the picks on the line of centres.
+    bool CommonTangents(int Index1, int Index2, TDoublePoint &T1, TDoublePoint &T2, const TDoublePoint &Pick1,
+                        const TDoublePoint &Pick2) const;
+    // The shortest link from a line (first) to an arc's circle (second): F on the line, A on the circle.
+    bool LineArcTangentPoint(int LineIndex, int ArcIndex, TDoublePoint &F, TDoublePoint &A) const;
+    // The arc of radius R about the crossing V of two lines between their picked halves: it runs
+    // counter-clockwise from Start by Angle.
+    bool TangentArcTwoLines(int Index1, int Index2, const TDoublePoint &Pick1, const TDoublePoint &Pick2,
+                            double R, TDoublePoint &Start, TDoublePoint &Centre, double &Angle) const;
+    // Circles touching picked entities. P1 is the point the circle passes through (or the guide
+    // point of the given-radius solvers), P2 the second or reference point; Sel1 and Sel2 choose
+    // among the solutions. R is the given radius in and the result out. TopLeft and BottomRight
+    // are the circle's box (Y up).
+    bool CircleTangentTo1(int Index, int Mode, bool RadiusGiven, const TDoublePoint &P1, const TDoublePoint &P2,
+                          uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre, TDoublePoint &TopLeft,
+                          TDoublePoint &BottomRight) const;
+    bool CircleTangentTo2(int Index1, int Index2, int Mode, bool RadiusGiven, const TDoublePoint &P1,
+                          const TDoublePoint &P2, uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre,
+                          TDoublePoint &TopLeft, TDoublePoint &BottomRight) const;
+    // P1..P3 are the picks on the three entities; the circle through them is the hint that tells
+    // which touching circle is meant. Sel1 chooses the smaller (0) or larger root, Sel2 touching
+    // two circles the same (0) or opposite ways.
+    bool CircleTangentTo3(int Index1, int Index2, int Index3, const TDoublePoint &P1, const TDoublePoint &P2,
+                          const TDoublePoint &P3, uint8_t Sel1, uint8_t Sel2, TDoublePoint &Centre,
+                          double &R) const;
+    // Mode 0 round (Size1 the radius), 2 chamfer (Size1 the length, Size2 the angle), 4 pointed;
+    // TrimMode 0 trims both, 1 the first only, 2 none. One undo step; a corner that has no proper
+    // shape changes nothing.
+    void Corner(int Index1, int Index2, int Mode, int TrimMode, const TDoublePoint &Pick1,
+                const TDoublePoint &Pick2, double Size1, double Size2);
+    // The lines joined end to end through the picked one: 1 closed (the picked line first and
+    // again last), 2 open with more than one line, 0 otherwise. No line is taken twice.
+    int CollectLineChain(int Index, TIntList &List);
+    // Rounds (Mode 1, Size1 the radius) or chamfers (Mode 3) the corner of every two consecutive
+    // lines of the list as one undo step; a pair without a proper corner stays as it is.
+    void CornerChain(const TIntList &List, int Mode, double Size1, double Size2);
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else
