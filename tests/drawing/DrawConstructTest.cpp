@@ -385,6 +385,10 @@ TEST(DrawConstruct, CircleTangentToTwoEntitiesByKindsAndOrder) {
         {rightArc, left, {"arc, circle between", 1, false, pt(5, 0), {}, 1, 0, 0, true, {}, pt(5, 0), 4}},
         {c3, c3b, {"circle, arc with a given radius", 2, true, pt(4, 3), {}, 0, 0, 2, true, {}, pt(4, 3), 2}},
         {left, right, {"circle, circle through a point", 2, false, pt(5, 4), {}, 0, 0, 0, true, {pt(5, 4)}, {}}},
+        {left, rightArc, {"circle, arc through a point", 3, false, pt(5, -4), {}, 1, 0, 0, true, {pt(5, -4)}, {}}},
+        {rightArc, left, {"arc, circle through a point", 2, false, pt(5, 4), {}, 0, 1, 0, true, {pt(5, 4)}, {}}},
+        {c3b, c3, {"arc, circle with a given radius", 3, true, pt(4, -3), {}, 0, 0, 2, true, {}, pt(4, -3), 2}},
+        {c3, c3b, {"circle, arc with a given radius enclosing both", 2, true, pt(4, 1), {}, 0, 0, 8, true, {}, pt(4, 3), 8}},
         {left, right, {"circle, circle through a point, opposite senses", 3, false, pt(5, 4), {}, 1, 1, 0, true, {pt(5, 4)}, {}}},
         {rightArc, c3b, {"arc, arc: none", 1, false, pt(5, 0), {}, 1, 0, 0, false, {}, {}}},
         {rightArc, xAxis, {"arc, line: none", 2, false, pt(3, 1), {}, 0, 0, 0, false, {}, {}}},
@@ -848,6 +852,12 @@ TEST(DrawConstruct, MultiRoundOnAClosedRectangleIsOneUndoStep) {
     expectLine(r.d, r.right, {10, 5, 10, 0});
     expectLine(r.d, r.top, {10, 5, 0, 5});
     expectLine(r.d, r.left, {0, 0, 0, 5});
+    // And one redo makes the whole chain again.
+    r.d.Redo();
+    EXPECT_EQ(r.d.CountNodes(), 8);
+    expectLine(r.d, r.bottom, {1, 0, 9, 0});
+    expectLine(r.d, r.left, {0, 1, 0, 4});
+    EXPECT_EQ(r.d.RedoCount(), 0);
 }
 
 TEST(DrawConstruct, MultiChamferAndChainsWithoutCorners) {
