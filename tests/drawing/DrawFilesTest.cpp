@@ -2,7 +2,9 @@
 
 #include "common/TempFolder.h"
 #include "drawing/ScriptedDialogs.h"
+#include "drawing/VexaGlobals.h"
 #include "geometry/TraceBuilders.h"
+#include "machine/Global.h"
 #include "platform/ByteStream.h"
 #include "platform/IniFile.h"
 
@@ -90,6 +92,19 @@ protected:
     DrawFiles() {
         draw.SetDialogs(&dialogs);
         folder.Write("System/Option.ini", Options);
+    }
+    // The trace's program in thousandths of a millimetre, one cut without offset.
+    bool generate(std::unique_ptr<TTraceNode> trace, const std::string &name) {
+        const bool inch = GetInchMode();
+        SetInchMode(false);
+        VexaAppPath.clear();
+        folder.Write("System/Option.ini",
+                     "[Option]\r\nScale=1000\r\n[Trace_Last]\r\nCutNumber=1\r\nOffset1=0\r\n");
+        TIntList traces;
+        traces.Add(draw.Graph.AddNode(std::move(trace)));
+        const bool made = draw.MakeCode(traces, folder.File(name), folder.Path());
+        SetInchMode(inch);
+        return made;
     }
     TTempFolder folder;
     TScriptedDialogs dialogs;
@@ -516,4 +531,73 @@ TEST_F(DrawFiles, IsoImportAddsToTheDrawingWithThePenAndBothShapes) {
     EXPECT_TRUE(draw.Modified);
     EXPECT_EQ(draw.ImportIso(folder.File("none.iso")), R::CannotOpen);
     EXPECT_EQ(draw.CountNodes(), 3);
+}
+
+TEST_F(DrawFiles, GeneratedProgramImportsBackAtItsDrawingSize) {
+    // A 10 x 10 square cut clockwise, entered from (-2, 5) at (0, 5).
+    const double path[][4] = {{-2, 5, 0, 5}, {0, 5, 0, 10}, {0, 10, 10, 10}, {10, 10, 10, 0},
+                              {10, 0, 0, 0}, {0, 0, 0, 5},  {0, 5, -2, 5}};
+    const uint8_t cutKinds[] = {0, 1, 1, 1, 1, 1, 2};
+    auto trace = std::make_unique<TTraceNode>();
+    for (size_t k = 0; k < std::size(path); ++k)
+        trace->AddElement(lineElem(path[k][0], path[k][1], path[k][2], path[k][3], cutKinds[k]), false);
+    trace->Offset = 41;
+    ASSERT_TRUE(generate(std::move(trace), "square.ISO"));
+
+    TDraw back;
+    back.SetDialogs(&dialogs);
+    ASSERT_EQ(back.OpenFile(folder.File("square.ISO")), R::Done);
+    EXPECT_EQ(back.View.MinX, -2);
+    EXPECT_EQ(back.View.MinY, 0);
+    EXPECT_EQ(back.View.MaxX, 10);
+    EXPECT_EQ(back.View.MaxY, 10);
+    // Every piece lies on the square's sides or on the lead-in.
+    auto onPath = [](double x, double y) {
+        bool side = (std::fabs(x) < 1e-9 || std::fabs(x - 10) < 1e-9) && y > -1e-9 && y < 10 + 1e-9;
+        bool edge = (std::fabs(y) < 1e-9 || std::fabs(y - 10) < 1e-9) && x > -1e-9 && x < 10 + 1e-9;
+        bool lead = std::fabs(y - 5) < 1e-9 && x > -2 - 1e-9 && x < 1e-9;
+        return side || edge || lead;
+    };
+    ASSERT_GE(back.CountNodes(), 7);
+    for (int i = 0; i < back.Graph.Count(); ++i) {
+        TLineNode *l = back.Graph.GetLine(i);
+        ASSERT_TRUE(l && back.Graph.GetKind(i) == 'L') << i;
+        EXPECT_TRUE(onPath(l->Sx, l->Sy) && onPath(l->Ex, l->Ey)) << i;
+    }
+    EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+TEST_F(DrawFiles, GeneratedArcsImportBackInTheirOwnSense) {
+    // A circle of radius 2 about (5, 5) cut clockwise from (7, 5): a quarter, then three quarters.
+    auto arc = [](double sx, double sy, double ex, double ey) {
+        TTraceElement e = lineElem(sx, sy, ex, ey);
+        e.Kind = tkArcCW;
+        e.XYSense = 2;
+        e.Cx = 5, e.Cy = 5, e.R = 2;
+        return e;
+    };
+    auto trace = std::make_unique<TTraceNode>();
+    trace->AddElement(lineElem(5, 5, 7, 5, 0), false);
+    trace->AddElement(arc(7, 5, 5, 3), false);
+    trace->AddElement(arc(5, 3, 7, 5), false);
+    trace->AddElement(lineElem(7, 5, 5, 5, 2), false);
+    trace->Offset = 42;
+    ASSERT_TRUE(generate(std::move(trace), "circle.ISO"));
+
+    TDraw back;
+    ASSERT_EQ(back.OpenFile(folder.File("circle.ISO")), R::Done);
+    std::vector<std::vector<double>> arcs;
+    for (int i = 0; i < back.Graph.Count(); ++i)
+        if (TArcNode *a = back.Graph.GetArc(i); a && back.Graph.GetKind(i) == 'A')
+            arcs.push_back({a->Sx, a->Sy, a->Ex, a->Ey, a->Cx, a->Cy, a->R});
+    // Counter-clockwise from each clockwise arc's end to its start.
+    const std::vector<std::vector<double>> want = {{5, 3, 7, 5, 5, 5, 2}, {7, 5, 5, 3, 5, 5, 2}};
+    ASSERT_EQ(arcs.size(), want.size());
+    for (size_t i = 0; i < arcs.size(); ++i)
+        for (size_t k = 0; k < want[i].size(); ++k)
+            EXPECT_NEAR(arcs[i][k], want[i][k], 1e-9) << i << " " << k;
+    EXPECT_EQ(back.View.MinX, 3);
+    EXPECT_EQ(back.View.MinY, 3);
+    EXPECT_EQ(back.View.MaxX, 7);
+    EXPECT_EQ(back.View.MaxY, 7);
 }
