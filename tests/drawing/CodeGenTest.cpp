@@ -558,3 +558,68 @@ TEST_F(CodeGen, AFailedWriteLeavesTheOldFileAndAnswersFalse) {
     list.Add(0);
     EXPECT_FALSE(draw.MakeCode(list, folder.File("missing/out.ISO"), folder.Path()));
 }
+
+TEST_F(CodeGen, TracesShareHeadLinesERowsAndOffsets) {
+    options("[Trace_Last]\r\nHead=HEAD\r\nCutNumber=2\r\nOffset1=150\r\nOffset2=120\r\nEpar1Data=E001= a\r\n"
+            "Epar2Data=E002= b\r\n"
+            "[Trace_1]\r\nHead=HEAD\r\nCutNumber=3\r\nOffset1=120\r\nOffset2=90\r\nOffset3=150\r\n"
+            "EPAR1DATA=E009= b\r\nEpar2Data=E003= c\r\nEpar3Data=E001= a\r\n");
+    draw.Graph.AddNode(squareTrace());
+    draw.Graph.AddNode(squareTrace(41, 20, 0));
+    dialogs.Answers = {true};
+    ASSERT_TRUE(make({0, 1}));
+    const auto lines = output();
+    // The E table keeps the first number of each text; the second trace's rows read by their texts.
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "HEAD", "(     W_Sp   I_Max   Pul_On    P_Ratio   Voltage   Auxiliary  Speed)",
+                        "E001= a", "E002= b", "E003= c", "H001=150 H002=120 H003=90 "}));
+    const std::vector<std::string> main = mainProgram(lines);
+    const auto second = std::find(main.begin(), main.end(), "; Number : 2");
+    ASSERT_NE(second, main.end());
+    EXPECT_EQ(std::vector<std::string>(second + 3, main.end()),
+              (std::vector<std::string>{"H002", "E002", "M98 P0003", "M00", "H003", "E003", "M98 P0004",
+                                        "H001", "E001", "M98 P0003"}));
+}
+
+TEST_F(CodeGen, CutLinesGoToTheMainProgram) {
+    options("[Trace_Last]\r\nCutNumber=2\r\nEpar1Num=E001\r\nCLG00=1\r\nNoCLPause=1\r\nIsM01Pause=1\r\n"
+            "FirstCutPause=0\r\n");
+    auto t = squareTrace();
+    t->MainList.InsertRecord(0, {tkLine, -3, 5, -2, 5, 3, 0});
+    draw.Graph.AddNode(std::move(t));
+    ASSERT_TRUE(make({0}));
+    const std::vector<std::string> main = mainProgram(output());
+    EXPECT_EQ(main, (std::vector<std::string>{"; Number : 1", "G92X-3000Y5000", "G90", "E001", "M85", "T81",
+                                              "T87", "G01X-2000Y5000", "M84", "T80", "T86", "M01", "H001",
+                                              "E001", "M98 P0001", "H001", "E001", "M98 P0002"}));
+}
+
+// Return to start (-3, 5) after a taper cut-out: both paths, only the lower one, or none to go.
+TEST_F(CodeGen, ReturnAfterATaperElement) {
+    options("[Trace_Last]\r\nCutNumber=1\r\nBackToStart=1\r\nFirstCutPause=0\r\n");
+    const struct {
+        double LowerEndX, UpperEndX;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {-2, -2.5, {"M98 P0001", "G141", "G01X-3000Y5000:G01X-3000Y5000", "G140"}},
+        {-2, -3.000001, {"M98 P0001", "G140", "G01X-3000Y5000"}},
+        {-3, -3, {"M98 P0001", "G140"}},
+    };
+    for (const auto &c : cases) {
+        draw.Reset();
+        auto t = std::make_unique<TTraceNode>();
+        t->AddElement(lineElem(-3, 5, 0, 5, 0), false);
+        t->AddElement(lineElem(0, 5, 0, 10), false);
+        TTraceElement out = lineElem(0, 10, c.LowerEndX, 5, 2);
+        out.Kind = tkLineLine;
+        out.UVKind = 1;
+        out.Su = 0, out.Sv = 10, out.Eu = c.UpperEndX, out.Ev = 5;
+        t->AddElement(out, false);
+        draw.Graph.AddNode(std::move(t));
+        ASSERT_TRUE(make({0}));
+        const std::vector<std::string> main = mainProgram(output());
+        ASSERT_GE(main.size(), c.Lines.size());
+        EXPECT_EQ(std::vector<std::string>(main.end() - c.Lines.size(), main.end()), c.Lines) << c.UpperEndX;
+    }
+}
