@@ -1,7 +1,8 @@
 // Fuzz target: a drawing's ".OPT" companion read back into the options file, the options read the
 // way the code generator reads them, and the traces generated as a program with those options.
 // Input: the companion, "\n--\n", the options file.
-// Invariants: every trace's section is the companion's section of its saved index, key for key;
+// Invariants: every trace's section is the companion's section of its saved index, key for key
+// (lines a profile file cannot hold left out);
 // every trace ends on its own slot; the program is written and no sub-program label repeats.
 #include "FuzzCheck.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,12 @@ void addSquare(TTraceNode &t, int at) {
     t.AddElement(element(tkLine, 2, 1, o, 0, o - 0.5, 0), false);
 }
 
+// The lines a profile file can hold: a lone CR read inside a line cannot be written back.
+std::vector<std::string> writable(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string &l) { return l.find_first_of("\r\n") != std::string::npos; });
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -83,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         FUZZ_CHECK(t->OptionIndex == slot);
         FUZZ_CHECK(after.ReadSectionValues(TraceSectionName(slot)) ==
-                   before.ReadSectionValues(TraceSectionName(saved[slot])));
+                   writable(before.ReadSectionValues(TraceSectionName(saved[slot]))));
         for (bool inch : {false, true}) {
             TTraceOptions o(after, slot, inch);
             for (const char *key : Keys) {
