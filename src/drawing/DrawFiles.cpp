@@ -24,7 +24,7 @@ bool isDrawingFile(const std::string &ext) {
 
 bool canRead(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
-    return bool(in);
+    return FileExists(path) && bool(in);
 }
 
 int clampInt(int64_t v) {

@@ -177,7 +177,10 @@ TEST_F(DrawFiles, DrawingWhoseOptionsCannotTravelIsNotSaved) {
 
 TEST_F(DrawFiles, OpenOfAMissingFileOrAnUnknownKindLeavesAnEmptyDocument) {
     folder.Write("text.TXT", "G01 X1. Y1.\n");
-    for (const char *name : {"none.VXA", "none.TMP", "none.DXF", "none.ISO", "text.TXT", "none"}) {
+    for (const char *dir : {"dir.VXA/x", "dir.DXF/x", "dir.ISO/x"})
+        folder.Write(dir, "");
+    for (const char *name : {"none.VXA", "none.TMP", "none.DXF", "none.ISO", "text.TXT", "none", "dir.VXA",
+                             "dir.DXF", "dir.ISO"}) {
         SCOPED_TRACE(name);
         draw.AddLine(0, 1, 2, 3, 4);
         int gap = draw.AddCircle(5, 5, 1);
