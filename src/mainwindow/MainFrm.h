@@ -284,6 +284,32 @@ public:
     void StartFastLineCut();
     void SetRunButtons(int state);
     void SetResumeChoice(int choice);
+
+    // ---- Pause, continue, stop and end of a cut (MainFrmRunCut.cpp) ----
+    void actRunCutPauseExecute();
+    // The continue path of Start while a cut exists (paused).
+    void ContinueCut();
+    // Moves back to the stop position; false when the machine stands there.
+    bool ReturnToStopPosition(const TAxisCoor &stop);
+    // Stop: asks, then the cut ends and leaves its resume file.
+    void actRunCutExitExecute();
+    // The end of the cutting thread, whatever the reason: minutes, history, log and cut record;
+    // then the thread is joined and forgotten.
+    void actRunCutFinishExecute();
+    // The cut record of the current cut in "Note\CutInfo.dat".
+    void AddCutRecord();
+    void ClearContinueChoice();
+    // Distance from the machine to the start (reference) point read-out, over the axes whose
+    // buttons are down.
+    void StartPointDelta(TAxisCoor &delta) const;
+    void BreakPointDelta(TAxisCoor &delta) const;
+    // 0 no move, 1 moving to the start point, 2 moving to the reference point.
+    void SetPositionMoveButtons(int state);
+    void spdbtnShortPauseClick();
+    // Tag 0: the cut start point, 1: the reference point.
+    void actMoveToStartCutCoorExecute(int tag);
+    void actStartCutCoorButtonClickExecute(QToolButton *button);
+    void actRunCutPumpSwitchExecute();
     // The displays.
     void ShowCutSpeed(double speed);
     void ShowCutRunTime(bool useValue, int minutes);
@@ -518,6 +544,8 @@ public:
     int RunCutCheckBoxTag = 0; // the resume choice 0-3
     QToolButton *RunCutStartButton = nullptr, *RunCutPauseButton = nullptr, *RunCutStopButton = nullptr;
     QToolButton *MoveToStartCutCoorButton = nullptr, *MoveToBreakCoorButton = nullptr;
+    // The axes (X, Y, U, V, Z) that the moves to the start and the reference point take.
+    std::array<QToolButton *, 5> StartCutCoorButtons{}, BreakPointCoorButtons{};
     QToolButton *RunCutPumpButton = nullptr;
     QLabel *RunCutCheckTravelPanel = nullptr;
     std::array<QLabel *, 4> LCoorTypeLabel{}; // LCoorTypeLabel1..4 at 0..3
@@ -585,6 +613,7 @@ private:
     void buildRunParaPages();
     void buildEparSheet();
     void buildRunPage();
+    void buildRunCutControls();
     void fillRunHooks();
     void buildMessagePanel();
     void buildBottomPanel();

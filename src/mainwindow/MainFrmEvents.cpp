@@ -201,6 +201,9 @@ void TMainFrm::handleMachineEvent(int code, intptr_t value) {
             call(Hooks.SetRunButtons, 1);
             call(Hooks.RaiseMoveToBreakButton);
             call(Hooks.PostToVexaProgram, 1, code);
+        } else if (code == evCutEnd || code == evCutStopped || code == evFileChanged) {
+            // The thread's last post: its end.
+            actRunCutFinishExecute();
         }
         break;
     case skPanel:

@@ -1,6 +1,8 @@
 // TMainFrm: start-up, close, final shut-down and the power-failure path.
 #include "mainwindow/MainFrm.h"
 
+#include "cutting/CutThread.h"
+
 #include "cutting/IsoPath.h"
 #include "machine/AutoControllerUnit.h"
 #include "machine/EparPort.h"
@@ -63,6 +65,8 @@ void TMainFrm::detachFromMachine() {
         panel->Window = nullptr;
     if (TAutoController *module = MachineAutoController())
         module->Window = nullptr;
+    if (TCutThread *cut = CutThread())
+        cut->MainWindow = nullptr;
 }
 
 void TMainFrm::FormCreate() {

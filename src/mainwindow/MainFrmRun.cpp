@@ -2,6 +2,7 @@
 // start, the run buttons and the displays of the program and the running cut.
 #include "mainwindow/MainFrm.h"
 
+#include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoAnalyser.h"
 #include "cutting/IsoPath.h"
@@ -13,7 +14,6 @@
 #include "machine/MachineObjects.h"
 #include "machine/MachineState.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/CutFileInfo.h"
 #include "mainwindow/CutThreadControl.h"
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/QtPathPainter.h"
@@ -341,6 +341,7 @@ void TMainFrm::buildRunPage() {
     new TClickFilter(RunFileNameLabel, [this] { actRunFileNameClickExecute(); });
     RunFileNameLabel->setCursor(Qt::PointingHandCursor);
 
+    buildRunCutControls();
     SetResumeChoice(0);
     SetRunButtons(2);
     ShowArcCornerState();
@@ -535,10 +536,11 @@ void TMainFrm::actRunCutStartExecute() {
         actOpenRunFileExecute();
         return;
     }
-    // Continuing a paused cut is the pause and continue service's.
-    if (IsCutRunning())
-        return;
     SetRunButtons(0);
+    if (IsCutRunning()) {
+        ContinueCut();
+        return;
+    }
     const auto confirm = [this](const std::string &text) {
         return ShowSystemDlg(*SystemDlgFrm, text, 0) == 1;
     };

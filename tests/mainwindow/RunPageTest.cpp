@@ -6,7 +6,7 @@
 #include "cutting/IsoPath.h"
 #include "machine/GlobalSettings.h"
 #include "machine/MachineState.h"
-#include "mainwindow/CutFileInfo.h"
+#include "cutting/CutFileInfo.h"
 #include "mainwindow/LabelEx.h"
 #include "platform/SysUtils.h"
 

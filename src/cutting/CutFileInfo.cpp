@@ -1,4 +1,4 @@
-#include "mainwindow/CutFileInfo.h"
+#include "cutting/CutFileInfo.h"
 
 #include "platform/ByteStream.h"
 #include "platform/Paths.h"
@@ -219,6 +219,23 @@ bool TCutFileInfoList::PutAt(const TCutFileInfo &info, int position) {
 void TCutFileInfoList::Clear() {
     items_.clear();
     modified_ = true;
+}
+
+bool AddCutRecord(const std::string &fileName, const std::string &cutFile, int runMinutes, int sparkMinutes,
+                  double lengthInches) {
+    const std::string name = ExtractFileName(cutFile);
+    if (name == "fLine.iso" || name == "TRV3MDI.ISO")
+        return true;
+    TCutFileInfoList list;
+    list.LoadFromFile(fileName);
+    TCutFileInfo info;
+    InitCutFileInfo(info);
+    info.FileName = name;
+    info.RunTime = runMinutes;
+    info.SparkTime = sparkMinutes;
+    info.CutLength = lengthInches;
+    list.AddInfo(info);
+    return list.SaveToFile(fileName);
 }
 
 void SetCutStartTime() {

@@ -75,6 +75,12 @@ private:
     bool modified_ = false;
 };
 
+// The record of an ended cut added to the ring of the record file `fileName`: the cut file's name
+// without folder, its minutes, its length in inches, one cut. The fast line cut ("fLine.iso") and the
+// MDI program ("TRV3MDI.ISO") leave no record. False when the file could not be written.
+bool AddCutRecord(const std::string &fileName, const std::string &cutFile, int runMinutes, int sparkMinutes,
+                  double lengthInches);
+
 // The start of the running cut: SetCutStartTime sets it to now.
 void SetCutStartTime();
 void SetCutStartTime(TDateTime when);

@@ -1,4 +1,4 @@
-#include "mainwindow/CutFileInfo.h"
+#include "cutting/CutFileInfo.h"
 
 #include "platform/ByteStream.h"
 
@@ -130,6 +130,30 @@ TEST(CutFileInfo, AddInfoStampsTheCutStart) {
     EXPECT_EQ(info.StartTime, 45000.25);
     SetCutStartTime();
     EXPECT_GT(GetCutStartTime(), 45000.25);
+}
+
+TEST(CutFileInfo, AddCutRecordAppendsToTheFileButNotForTheLineCutOrMdi) {
+    TTempFolder folder;
+    const std::string file = folder.File("Note/CutInfo.dat");
+    SetCutStartTime(45001.5);
+    EXPECT_TRUE(AddCutRecord(file, "/jobs/a/PART-WITH-A-LONG-NAME.iso", 12, 9, 1.25));
+    EXPECT_TRUE(AddCutRecord(file, "/jobs/fLine.iso", 1, 1, 1));
+    EXPECT_TRUE(AddCutRecord(file, "/jobs/TRV3MDI.ISO", 1, 1, 1));
+    EXPECT_TRUE(AddCutRecord(file, "/jobs/trv3mdi.iso", 2, 1, 0.5)); // compared exactly
+    TCutFileInfoList list;
+    ASSERT_TRUE(list.LoadFromFile(file));
+    ASSERT_EQ(list.Count(), 2);
+    TCutFileInfo info;
+    list.Get(0, info);
+    EXPECT_EQ(info.FileName, "PART-WITH-A-LONG-NAM");
+    EXPECT_EQ(info.StartTime, 45001.5);
+    EXPECT_EQ(info.RunTime, 12);
+    EXPECT_EQ(info.SparkTime, 9);
+    EXPECT_EQ(info.CutLength, 1.25);
+    EXPECT_EQ(info.Thickness, 0.0);
+    EXPECT_EQ(info.CutCount, 1);
+    list.Get(1, info);
+    EXPECT_EQ(info.FileName, "trv3mdi.iso");
 }
 
 TEST(CutFileInfo, PutAtStoresOnlyWhereARecordIs) {

@@ -1,0 +1,289 @@
+// A cut driven through the Run page on the simulated card: pause, the return to the stop position
+// with the Z question, stop with its resume file, resume to the end with the records of the end,
+// the power failure in the middle of a cut, the moves to the start and reference points.
+#include "MainFrmFixture.h"
+
+#include "cutting/CutFileInfo.h"
+#include "cutting/CutThread.h"
+#include "cutting/IsoPath.h"
+#include "machine/GlobalSettings.h"
+#include "machine/MachineEvents.h"
+#include "machine/MachineState.h"
+#include "mainwindow/LabelEx.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "platform/TextFile.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace {
+
+// Two cavities: the first square, a pause to unthread, the jump, a pause to thread, the second.
+const char *const TwoCavities = "G92X0Y0\nG01X.1\nG01Y.1\nG01X0\nG01Y0\nM00\nG00X.3\nM00\n"
+                                "G01X.4\nG01Y.1\nG01X.3\nG01Y0\nM02\n";
+
+constexpr int WaitMs = 20000;
+
+class RunCutTest : public MainFrmTest {
+protected:
+    // A fresh "JQVidu.ini" unless the process starts again with what the last one saved.
+    void StartRun(bool freshIni = true) {
+        if (freshIni)
+            WriteIni(true);
+        Start();
+        SetArcIgnore(false);
+        // A question no step expects fails the test instead of hanging it.
+        auto *watchdog = new QTimer(frm.get());
+        watchdog->setInterval(2000);
+        QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
+            if (!frm->SystemDlgFrm->isVisible())
+                return;
+            unexpected.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
+            frm->SystemDlgFrm->CancelButtonClick();
+        });
+        watchdog->start();
+    }
+    void TearDown() override {
+        if (frm)
+            frm->RunCutThread.reset();
+        MainFrmTest::TearDown();
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    }
+    std::string Program() {
+        folder.Write("Jobs/cavities.iso", TwoCavities);
+        return folder.File("Jobs/cavities.iso");
+    }
+    // Handles the window's events until `done` holds (bounded).
+    bool WaitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, WaitMs); }
+    TCutThread *Cut() const { return frm->CutThread(); }
+    // Paused: the thread stands still and the page shows it.
+    bool Paused() const {
+        return Cut() && Cut()->Suspended() && !MachineDriver()->IsBusy() &&
+               frm->RunCutStopButton->isEnabled();
+    }
+    // Presses Start at every pause until the thread has ended; answers the presses.
+    int ContinueToEnd() {
+        int presses = 0;
+        while (frm->RunCutThread && presses < 10) {
+            if (!WaitUntil([this] { return !frm->RunCutThread || Paused(); }))
+                return -1;
+            if (!frm->RunCutThread)
+                break;
+            frm->RunCutStartButton->click();
+            ++presses;
+        }
+        return frm->RunCutThread ? -1 : presses;
+    }
+    TAxisCoor Position() const { return frm->CurrentPosition(); }
+    std::vector<std::string> LinesOf(const std::string &relative) {
+        std::vector<std::string> lines;
+        LoadTextLines(folder.File(relative), lines);
+        return lines;
+    }
+    int Records() {
+        TCutFileInfoList list;
+        list.LoadFromFile(folder.File("Note/CutInfo.dat"));
+        return list.Count();
+    }
+    std::vector<std::string> CutLogLines() const {
+        std::vector<std::string> lines;
+        for (const std::string &line : GetEventLog())
+            if (line.rfind("cut : ", 0) == 0)
+                lines.push_back(line.substr(0, line.find('[')));
+        return lines;
+    }
+    // Runs the program uninterrupted from the ini's position; answers where it ended.
+    TAxisCoor UninterruptedEnd() {
+        StartRun();
+        EXPECT_TRUE(frm->LoadRunFile(Program()));
+        frm->RunCutStartButton->click();
+        EXPECT_GT(ContinueToEnd(), 0);
+        const TAxisCoor end = Position();
+        Restart(nullptr);
+        return end;
+    }
+    // The process ends (a power-off, or the next test run) and starts again from the folder.
+    void Restart(const std::function<void()> &between) {
+        frm.reset();
+        FreeMachineObjects();
+        globaldata::ClearAll();
+        if (between)
+            between();
+    }
+
+    std::vector<std::string> unexpected;
+};
+
+TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
+    StartRun();
+    const std::string program = Program();
+    ASSERT_TRUE(frm->LoadRunFile(program));
+    const TAxisCoor start = Position();
+
+    // Start; the card takes its steps only with the clock, so the cut is in its first line when
+    // Pause is pressed.
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
+    EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
+    frm->RunCutPauseButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
+    EXPECT_EQ(Cut()->GetState(), evPause);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutPauseButton->isEnabled());
+    EXPECT_TRUE(frm->MoveToBreakCoorButton->isEnabled());
+    TAxisCoor stop{};
+    Cut()->GetStopPosition(stop);
+    EXPECT_EQ(Position().Y, start.Y);
+    EXPECT_LT(Position().X - start.X, 2540);
+
+    // Jog Z while paused.
+    ASSERT_TRUE(MachineDriver()->StartZMove(5000, false));
+    ASSERT_TRUE(MachineDriver()->WaitUntilIdle(WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Position().Z != stop.Z; }));
+    const int32_t jogged = Position().Z;
+
+    // Continue: only Z differs, so the operator is asked first and nothing moves.
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return frm->RunCutCheckBoxTag == 2; }));
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Z axis has been moved. Move back.");
+    EXPECT_TRUE(frm->RunCutCheckBox->isChecked());
+    EXPECT_FALSE(frm->CheckBoxPanel->isHidden());
+    EXPECT_EQ(Position().Z, jogged);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_EQ(Cut()->GetState(), evPause);
+
+    // Continue with "move back" down: Z returns, and the move's end is a pause again.
+    frm->RunCutStartButton->click();
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Paused() && Position().Z == stop.Z; }));
+    EXPECT_EQ(Cut()->GetState(), evPause);
+
+    // Continue at the stop position: the cut goes on up to the program's pause after the first
+    // cavity.
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return Paused() && Position().X == start.X && Position().Y == start.Y; }));
+    EXPECT_GT(Card()->ExecutedSteps().size(), 4 * 2540u - 10);
+
+    // An hour stands paused in this run.
+    clock.Advance(60 * 60000);
+
+    // Stop, confirmed: the resume file is written and the thread ends and is joined.
+    const size_t logBefore = CutLogLines().size();
+    AnswerConfirmBar(Qt::Key_Return);
+    frm->RunCutStopButton->click();
+    EXPECT_EQ(barText, "Cancel cut,are you sure?");
+    ASSERT_TRUE(WaitUntil([this] { return frm->RunCutThread == nullptr; }));
+    EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_FALSE(IsCutRunning());
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
+    // The stop is an end of the thread too: one history entry, one record, the end in the log.
+    EXPECT_EQ(LinesOf("CutFile.txt").size(), 6u);
+    EXPECT_EQ(Records(), 1);
+    const std::vector<std::string> log = CutLogLines();
+    const std::vector<std::string> stopLog(log.begin() + long(logBefore), log.end());
+    ASSERT_EQ(stopLog.size(), 5u);
+    EXPECT_EQ(stopLog[0], "cut : Filename " + program);
+    const int firstRun = std::stoi(stopLog[1].substr(std::string("cut : Cut time : ").size()));
+    EXPECT_GE(firstRun, 60);
+    EXPECT_LT(firstRun, 70);
+    EXPECT_EQ(stopLog[3], "cut : File length : 20.3 (mm)");
+    EXPECT_EQ(stopLog[4], "cut : End ");
+    EXPECT_EQ(LinesOf("CutFile.txt")[1], Format("Cut time : %d (min)", firstRun));
+
+    // Reload: the stored cut is offered; resume and go on to the program's end.
+    ASSERT_TRUE(frm->LoadRunFile(program));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    clock.Advance(30 * 60000);
+    EXPECT_GT(ContinueToEnd(), 0);
+    EXPECT_EQ(Position().X - start.X, 7620);
+    EXPECT_EQ(Position().Y, start.Y);
+    EXPECT_EQ(Position().Z, stop.Z);
+
+    EXPECT_FALSE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_FALSE(folder.Exists("ExitCut/cavities.DAT"));
+    const std::vector<std::string> history = LinesOf("CutFile.txt");
+    ASSERT_EQ(history.size(), 12u);
+    EXPECT_EQ(history[6], program);
+    EXPECT_EQ(history[9], "Cut file length : 20.3 (mm)");
+    // The history and the machine's hours take this run's minutes; the record the whole cut's.
+    const int secondRun = std::stoi(history[7].substr(std::string("Cut time : ").size()));
+    EXPECT_GE(secondRun, 30);
+    EXPECT_LT(secondRun, 40);
+    EXPECT_EQ(Records(), 2);
+    TCutFileInfoList list;
+    list.LoadFromFile(folder.File("Note/CutInfo.dat"));
+    TCutFileInfo last;
+    list.Get(list.NewestIndex(), last);
+    EXPECT_EQ(last.FileName, "cavities.iso");
+    EXPECT_NEAR(last.CutLength, 0.8, 1e-9);
+    EXPECT_GE(last.RunTime, firstRun + secondRun);
+    EXPECT_EQ(CutLogLines().back(), "cut : End ");
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutPauseButton->isEnabled());
+    EXPECT_EQ(frm->RunCutCheckTravelPanel->text(), "ON");
+
+    // Late events of the ended cut, and the cut buttons without a cut, change nothing that breaks.
+    for (int code : {evCutTick, evReturnPointStored, evEparChanged, evMoveEnd, evPause, evZMoved, evCutEnd,
+                     evCutStopped, evTouch})
+        frm->PostEvent(code, skCut);
+    frm->PostEvent(evLineChanged, 3);
+    QTest::qWait(20);
+    frm->actRunCutPauseExecute();
+    frm->actRunCutFinishExecute();
+    EXPECT_EQ(frm->RunCutThread, nullptr);
+    EXPECT_EQ(Records(), 2);
+}
+
+TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
+    const TAxisCoor expected = UninterruptedEnd();
+    std::filesystem::remove(folder.File("Note/CutInfo.dat"));
+
+    StartRun();
+    const std::string program = Program();
+    ASSERT_TRUE(frm->LoadRunFile(program));
+    // The power goes after 3000 steps of the cut, in the first cavity's second side.
+    Card()->ScriptStatus(evNoPower, 3000);
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    EXPECT_EQ(Cut()->GetState(), evNoPower);
+    Card()->SetPowerLost(true);
+    for (int i = 0; i < 1000 && calls.empty(); ++i)
+        frm->SystemTimerTimer();
+    ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
+    EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_EQ(Records(), 1);
+
+    // The next start offers to resume, and the resumed cut ends where the whole cut ends.
+    Restart(nullptr);
+    StartRun(false);
+    EXPECT_EQ(GetCutFile(), program);
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    EXPECT_GT(ContinueToEnd(), 0);
+    const TAxisCoor end = Position();
+    EXPECT_EQ(end.X, expected.X);
+    EXPECT_EQ(end.Y, expected.Y);
+    EXPECT_EQ(end.U, expected.U);
+    EXPECT_EQ(end.V, expected.V);
+    EXPECT_EQ(end.Z, expected.Z);
+    EXPECT_FALSE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_EQ(Records(), 2);
+}
+
+} // namespace
