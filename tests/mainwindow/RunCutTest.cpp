@@ -21,8 +21,9 @@
 
 namespace {
 
-// Two cavities: the first square, a pause to unthread, the jump, a pause to thread, the second.
-const char *const TwoCavities = "G92X0Y0\nG01X.1\nG01Y.1\nG01X0\nG01Y0\nM00\nG00X.3\nM00\n"
+// Two cavities: the first square, a pause to unthread, the jump, a pause to thread, the return
+// point and the second square.
+const char *const TwoCavities = "G92X0Y0\nG01X.1\nG01Y.1\nG01X0\nG01Y0\nM00\nG00X.3\nM00\nG29\n"
                                 "G01X.4\nG01Y.1\nG01X.3\nG01Y0\nM02\n";
 
 constexpr int WaitMs = 20000;
@@ -95,6 +96,26 @@ protected:
                 lines.push_back(line.substr(0, line.find('[')));
         return lines;
     }
+    // Loads the program, starts it and pauses it in its first line; the card then runs at once.
+    void PausedInFirstLine() {
+        StartRun();
+        ASSERT_TRUE(frm->LoadRunFile(Program()));
+        Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+        frm->RunCutStartButton->click();
+        ASSERT_NE(Cut(), nullptr);
+        ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
+        frm->RunCutPauseButton->click();
+        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
+        Cut()->GetStopPosition(stop);
+    }
+    void Shift(int axis, int32_t by) { Card()->SetPositionDirect(axis, Card()->Position(axis) + by); }
+    // The machine position against the stop position, per axis X, Y, U, V, Z.
+    std::array<int32_t, 5> FromStop() const {
+        const TAxisCoor p = Position();
+        return {p.X - stop.X, p.Y - stop.Y, p.U - stop.U, p.V - stop.V, p.Z - stop.Z};
+    }
+
     // Runs the program uninterrupted from the ini's position; answers where it ended.
     TAxisCoor UninterruptedEnd() {
         StartRun();
@@ -115,6 +136,7 @@ protected:
     }
 
     std::vector<std::string> unexpected;
+    TAxisCoor stop{};
 };
 
 TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
@@ -138,7 +160,6 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
     EXPECT_FALSE(frm->RunCutPauseButton->isEnabled());
     EXPECT_TRUE(frm->MoveToBreakCoorButton->isEnabled());
-    TAxisCoor stop{};
     Cut()->GetStopPosition(stop);
     EXPECT_EQ(Position().Y, start.Y);
     EXPECT_LT(Position().X - start.X, 2540);
@@ -284,6 +305,182 @@ TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
     EXPECT_EQ(end.Z, expected.Z);
     EXPECT_FALSE(folder.Exists("ExitCut/cavities.CUT"));
     EXPECT_EQ(Records(), 2);
+}
+
+TEST_F(RunCutTest, PauseStopsAReturnMoveButNotDuringTheDwellCountdown) {
+    PausedInFirstLine();
+    // A return move that the clocked card holds.
+    Shift(AxisX, 2000);
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([] { return MachineDriver()->GetMode() == TWdmDriver::cmMove; }));
+    EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
+    // During the dwell countdown Pause does nothing.
+    frm->CurrentMsg = 32;
+    frm->RunCutPauseButton->click();
+    QTest::qWait(20);
+    EXPECT_EQ(MachineDriver()->GetMode(), TWdmDriver::cmMove);
+    EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
+    frm->CurrentMsg = 0;
+    // Otherwise it stops the move and shows the pause.
+    frm->RunCutPauseButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    EXPECT_EQ(Cut()->GetState(), evPause);
+    EXPECT_NE(FromStop()[0], 0);
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
+    // Start returns again, pauses at the stop position, and only then continues.
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused() && FromStop()[0] == 0; }));
+    const size_t steps = Card()->ExecutedSteps().size();
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return Paused() && Card()->ExecutedSteps().size() > steps + 1000; }));
+}
+
+TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
+    PausedInFirstLine();
+    // X and Z moved: only X goes back, Z keeps its new height.
+    Shift(AxisX, -1500);
+    Shift(AxisZ, 3000);
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused() && FromStop()[0] == 0; }));
+    EXPECT_EQ(FromStop(), (std::array<int32_t, 5>{0, 0, 0, 0, 3000}));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+
+    // Then the Z question; with its check button up the new height becomes the stop height.
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return frm->RunCutCheckBoxTag == 2 && Paused(); }));
+    frm->RunCutCheckBox->click();
+    EXPECT_FALSE(frm->RunCutCheckBox->isChecked());
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    TAxisCoor stopNow{};
+    Cut()->GetStopPosition(stopNow);
+    EXPECT_EQ(stopNow.Z, stop.Z + 3000);
+    EXPECT_EQ(FromStop()[4], 3000);
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    // The next Start continues the cut.
+    const size_t steps = Card()->ExecutedSteps().size();
+    frm->RunCutStartButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return Paused() && Card()->ExecutedSteps().size() > steps + 1000; }));
+    EXPECT_EQ(FromStop()[4], 3000);
+}
+
+TEST_F(RunCutTest, CutBackToTheShortCircuitPointPausesThereOrGoesOn) {
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "do not pause" : "pause");
+        StartRun();
+        ASSERT_TRUE(frm->LoadRunFile(Program()));
+        const TAxisCoor start = Position();
+        Card()->ScriptStatus(evTouch, 1000);
+        frm->RunCutStartButton->click();
+        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        EXPECT_EQ(frm->RunCutCheckBoxTag, 3);
+        EXPECT_EQ(frm->RunCutOptLabel->text(), "Cut to short circuit point");
+        EXPECT_FALSE(frm->spdbtnShortPause->isHidden());
+        Cut()->GetStopPosition(stop);
+        EXPECT_EQ(stop.X - start.X, 1000);
+        // The wire was backed off; the return cut brings it to the short-circuit point.
+        Shift(AxisX, -400);
+        if (goOn)
+            frm->spdbtnShortPause->click();
+        EXPECT_EQ(frm->spdbtnShortPause->toolTip(), goOn ? "Cut to short circuit point, and do not pause"
+                                                         : "Cut to short circuit point, and pause");
+        const int moves = Card()->CallCount(IOCTL_SEND_MOVE);
+        frm->RunCutStartButton->click();
+        EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+        EXPECT_TRUE(frm->spdbtnShortPause->isHidden());
+        // Paused at the point, or on at the program's pause after the first cavity.
+        ASSERT_TRUE(WaitUntil([&] { return Paused(); }));
+        EXPECT_EQ(Position().X - start.X, goOn ? 0 : 1000);
+        EXPECT_EQ(Position().Y - start.Y, 0);
+        if (!goOn) {
+            EXPECT_EQ(Cut()->GetState(), evPause);
+            EXPECT_EQ(Card()->ExecutedSteps().size(), 1000u + 400u);
+        }
+        // The return cut and the cut are one start: no driver move.
+        EXPECT_EQ(Card()->CallCount(IOCTL_SEND_MOVE), moves);
+        Restart([this] { std::filesystem::remove_all(folder.File("ExitCut")); });
+    }
+}
+
+TEST_F(RunCutTest, MovesToTheStartPointAndToTheReferencePoint) {
+    StartRun();
+    ASSERT_TRUE(frm->LoadRunFile(Program()));
+    const TAxisCoor start = Position();
+    EXPECT_TRUE(frm->MoveToStartCutCoorButton->isEnabled());
+    EXPECT_FALSE(frm->MoveToBreakCoorButton->isEnabled());
+    ASSERT_NE(frm->findChild<QToolButton *>("StartCutZCoorButton"), nullptr);
+    EXPECT_FALSE(frm->StartCutCoorButtons[4]->isChecked());
+    // Y does not take part: its button goes up (and changes its colour).
+    frm->StartCutCoorButtons[1]->click();
+    EXPECT_EQ(frm->StartCutCoorButtons[1]->palette().color(QPalette::ButtonText), QColor(0x80, 0, 0));
+    Shift(AxisX, 2000);
+    Shift(AxisY, 700);
+    Shift(AxisZ, 900);
+    TAxisCoor delta{};
+    frm->StartPointDelta(delta);
+    EXPECT_EQ(delta.X, -2000);
+    EXPECT_EQ(delta.Y, 0);
+    EXPECT_EQ(delta.Z, 0);
+
+    // A move held by the clocked card: the buttons show it; pressed again it stops.
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    frm->MoveToStartCutCoorButton->click();
+    EXPECT_FALSE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->MoveToBreakCoorButton->isEnabled());
+    EXPECT_FALSE(frm->ExitButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([] { return MachineDriver()->GetMode() == TWdmDriver::cmMove; }));
+    frm->MoveToStartCutCoorButton->click();
+    EXPECT_EQ(frm->CurrentMsg, 3);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->MoveToStartCutCoorButton->isChecked());
+    ASSERT_TRUE(MachineDriver()->WaitUntilIdle(WaitMs));
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
+
+    // Run to its end, the page comes back when the move ends.
+    frm->MoveToStartCutCoorButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return !frm->MoveToStartCutCoorButton->isChecked(); }));
+    EXPECT_EQ(Position().X, start.X);
+    EXPECT_EQ(Position().Y, start.Y + 700);
+    EXPECT_EQ(Position().Z, start.Z + 900);
+    EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+    EXPECT_TRUE(frm->MoveToStartCutCoorButton->isEnabled());
+    Shift(AxisY, -700);
+    Shift(AxisZ, -900);
+
+    // The reference point while paused in the second cavity: the cut is rewound to its return
+    // point and goes on from there to the program's end.
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    // Through the pauses of the cavity change, to a short circuit in the second cavity.
+    for (int presses = 0; presses < 6 && Position().X - start.X != 7620; ++presses) {
+        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        if (Position().X - start.X != 7620)
+            frm->RunCutStartButton->click();
+    }
+    Card()->ScriptStatus(evTouch, 1500);
+    for (int presses = 0; presses < 4 && frm->RunCutCheckBoxTag != 3; ++presses) {
+        frm->RunCutStartButton->click();
+        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    }
+    ASSERT_EQ(frm->RunCutCheckBoxTag, 3);
+    EXPECT_EQ(Position().X - start.X, 7620 + 1500);
+    TAxisCoor reference{};
+    Cut()->GetReturnPoint(reference);
+    EXPECT_EQ(reference.X - start.X, 7620);
+    EXPECT_TRUE(frm->MoveToBreakCoorButton->isEnabled());
+    EXPECT_EQ(frm->CutSmallBPCoor[0]->Caption(), Format("%10.5f", reference.X / 25400.0));
+    frm->RunCutCheckBox->click(); // no cut back to the short circuit
+    frm->MoveToBreakCoorButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return Paused() && !frm->MoveToBreakCoorButton->isChecked(); }));
+    EXPECT_EQ(Position().X, reference.X);
+    EXPECT_EQ(Position().Y, reference.Y);
+    const size_t steps = Card()->ExecutedSteps().size();
+    EXPECT_GT(ContinueToEnd(), 0);
+    EXPECT_EQ(Position().X - start.X, 7620);
+    EXPECT_EQ(Position().Y, start.Y);
+    // The whole second cavity was cut again.
+    EXPECT_EQ(Card()->ExecutedSteps().size() - steps, 4 * 2540u);
 }
 
 } // namespace
