@@ -1437,7 +1437,10 @@ RStep circleInR(V2 a1, double b1, double s1, V2 a2, double b2, double s2, V2 q, 
         return RStep::Dependent;
     double a = 0.0, b = 0.0, c = 0.0, r1 = 0.0, r2 = 0.0;
     distanceQuadratic(k0, k1, q, k, a, b, c);
-    if (strict ? !tangentRoots(a, b, c, r1, r2) : SolveQuadratic(a, b, c, r1, r2) == 0)
+    if (strict && a == 0.0 && b != 0.0) {
+        // Symmetric picks (equal radii level with each other) leave one linear root, not no circle.
+        r1 = r2 = -c / b;
+    } else if (strict ? !tangentRoots(a, b, c, r1, r2) : SolveQuadratic(a, b, c, r1, r2) == 0)
         return RStep::NoRoot;
     r = pick(r1, r2);
     centre = k0 + r * k1;

@@ -480,6 +480,24 @@ TEST(FigureTangent3, CircleTangent2CirclesLine) {
         CircleTangent2CirclesLine(c1.x, c1.y, c1.r, c2.x, c2.y, c2.r, l.x1, l.y1, l.x2, l.y2, 4, x, y, r));
 }
 
+// Two equal circles level with each other above a parallel line: the quadratic in r loses its square
+// term, and the one circle touching both the same way and the line must still be found.
+TEST(FigureTangent3, CircleTangent2CirclesLineEqualLevelCircles) {
+    const Circle c1{-3, 3, 1}, c2{3, 3, 1};
+    const Line l{0, 0, 10, 0};
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode);
+        double x = 0, y = 0, r = 0;
+        ASSERT_TRUE(CircleTangent2CirclesLine(c1.x, c1.y, c1.r, c2.x, c2.y, c2.r, l.x1, l.y1, l.x2, l.y2,
+                                              mode, x, y, r));
+        EXPECT_NEAR(x, 0, Geo);
+        EXPECT_NEAR(toLine(x, y, l), r, Geo);
+        double s1 = senseOf(x, y, r, c1), s2 = senseOf(x, y, r, c2);
+        EXPECT_NE(s1, 0);
+        EXPECT_EQ(s1, s2);
+    }
+}
+
 TEST(FigureTangent3, CircleTangentCircle2Lines) {
     // Parallel lines y = 0 and y = 2 with C0 = (0, 1), R0 = 3.
     const double want[4][2] = {{4, 1}, {-4, 1}, {2, 1}, {-2, 1}};
@@ -652,7 +670,7 @@ TEST(FigurePolygon, PointInPolygon) {
         bool inside;
     };
     const Case cases[] = {
-        {5, 5, true},   {15, 5, false},  {0, 5, true},   {5, 0, true},   {10, 5, true},      {0, 15, false},
+        {5, 5, true},   {15, 5, false},  {0, 5, true},   {5, 0, true},  {10, 5, true},      {0, 15, false},
         {0, -3, false}, {10, 12, false}, {-1, 5, false}, {5, 10, true}, {9.99999, 5, true},
     };
     for (const Case &c : cases) {
