@@ -7,6 +7,7 @@
 namespace {
 constexpr double MicrometresPerInch = 25400.0;
 constexpr uint8_t DwellMessage = 32;
+constexpr uint8_t PendantLostMessage = 40;
 
 // Message of a motor, limit or overload code 1-24.
 int axisMessage(int code) {
@@ -126,6 +127,9 @@ void MapEventToMessage(int code, int kind, uint8_t &currentMsg, int g04Seconds, 
             message = 28;
             a.ShowTaperHeights();
             break;
+        case evPendantLost:
+            message = PendantLostMessage;
+            break;
         default:
             break;
         }
@@ -149,7 +153,7 @@ std::string FormatMoveDelta(const TAxisCoor &p, const TAxisCoor &s) {
 
 TMessageLook MessageLook(int number, const TMessageContext &c) {
     TMessageLook look;
-    if (number < 0 || number >= 40 || number == 28 || number == 33)
+    if (number < 0 || number > PendantLostMessage || number == 28 || number == 33)
         return look;
     look.Changes = true;
     const auto set = [&look](std::string text, bool fault, int lamp) {
@@ -267,6 +271,9 @@ TMessageLook MessageLook(int number, const TMessageContext &c) {
         break;
     case 39:
         set("UV protect has been opened, can not move. ", true, 2);
+        break;
+    case PendantLostMessage:
+        set("Hand pendant connection lost! Jog stopped.", true, 2);
         break;
     }
     return look;

@@ -47,7 +47,7 @@ struct TMessageContext {
     bool GeneratorOn = false;
 };
 
-// How a message number paints the bar. Numbers 40 and above, 28 and 33 change nothing.
+// How a message number paints the bar. Numbers above 40, 28 and 33 change nothing.
 struct TMessageLook {
     bool Changes = false;
     std::string Text;

@@ -191,6 +191,8 @@ TEST(MsgManTest, EventToMessageTable) {
         {77, 1, 9, 0, {}},
         {77, 1, 32, 32, {}},
         {111, 0, 4, 0, {}},
+        {112, 3, 0, 40, {}},
+        {112, 3, 32, 40, {}},
     };
     for (const TCase &c : cases) {
         TRecordingActions actions;
@@ -229,6 +231,7 @@ TEST(MsgManTest, MessageTextsColoursAndLamps) {
         {32, "G04 pasue,press any key continue!  3", false, 3},
         {37, "Wire winding drum returning. Please wait......", false, 3},
         {39, "UV protect has been opened, can not move. ", true, 2},
+        {40, "Hand pendant connection lost! Jog stopped.", true, 2},
     };
     for (const TCase &c : cases) {
         const TMessageLook look = MessageLook(c.number, context);
@@ -240,7 +243,7 @@ TEST(MsgManTest, MessageTextsColoursAndLamps) {
         }
         EXPECT_EQ(look.Lamp, c.lamp) << c.number;
     }
-    for (int unchanged : {28, 33, 40, 99})
+    for (int unchanged : {28, 33, 41, 99})
         EXPECT_FALSE(MessageLook(unchanged, context).Changes) << unchanged;
 
     context.PauseReason = 2;
@@ -340,6 +343,16 @@ TEST_F(TimersAndEventsTest, PanelEventsBeepButThePanelMoveEnd) {
     Post(evLimitPlusX, skPanel);
     EXPECT_EQ(Beeps(), 1u);
     EXPECT_EQ(frm->CurrentMsg, 10);
+}
+
+TEST_F(TimersAndEventsTest, ALostPendantBeepsAndShowsItsMessage) {
+    StartRecording();
+    Post(evPendantLost, skPanel);
+    EXPECT_EQ(Beeps(), 1u);
+    ASSERT_EQ(frm->CurrentMsg, 40);
+    Ticks(4);
+    EXPECT_EQ(frm->MsgLabel->text(), "Hand pendant connection lost! Jog stopped.");
+    EXPECT_EQ(WidgetColor(frm->MessagePanel), VclColor(MessageBarFault));
 }
 
 TEST_F(TimersAndEventsTest, ValueEventsAndBasePoints) {
