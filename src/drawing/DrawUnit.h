@@ -361,6 +361,47 @@ public:
     // lines of the list as one undo step; a pair without a proper corner stays as it is.
     void CornerChain(const TIntList &List, int Mode, double Size1, double Size2);
 
+    // ---- Automatic traces, contour tests and trace edits (unit DrawAutoTrace) ----
+    // Contours are matched end to end to 3 decimals and tested against a polygon of two chords
+    // per line or arc. Side 41 is left, 42 right.
+
+    // One inside trace (OffType 1, each added as its own undo step) for every closed contour among
+    // the selected entities, with the lead-in length the operator types ("abc", 0, a negative or a
+    // non-finite length count as 1). Selection receives the selected indexes and is used up. The new
+    // traces' option sections are erased, so they read the last trace parameters.
+    void AutoTraces(TIntList &Selection);
+    // Takes the first listed entity and the lines and arcs that close a contour with it out of
+    // Selection (those are unselected) into Chain, first entity first. The cut-in point is the middle
+    // of a line or arc, the wire start CutInLength from it on the side inside the contour; a circle
+    // is cut from its centre to its 45 degree point on the right. False, Chain empty, for an open
+    // contour, a first entity of another kind, or when neither wire start candidate lies inside;
+    // what was taken stays out of Selection.
+    bool NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength, TDoublePoint &WireStart,
+                           TDoublePoint &CutInPoint, uint8_t &Side);
+    // The point strictly inside a chained circle, or inside (or on) the closed contour of a chain of
+    // lines and arcs; False for an open chain and other kinds.
+    bool ContourInsideTest(const TIntList &Chain, double X, double Y);
+    // When Chain[0] is a circle: a copy of the trace, with a copy of its option section, on every
+    // other circle of the same radius (within 0.00001), each on the undo stack.
+    void CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex);
+    // Mode 0 pause (Amount seconds), 1 taper (Value 0 left, 1 off, 2 right; Amount the angle;
+    // RadiusMode 0 and 1 keep Radius, 2 none), 2 E-parameter number Value, 3 corresponding point,
+    // 4 clear angle (Value 0 off, 1 on), 5 delete: the special point at the trace point (X, Y),
+    // Flag 0. The trace is painted afterwards. True when a point was placed, replaced or removed;
+    // that sets Modified (no undo record). False for a slot without a trace.
+    bool EditTrace(int Index, int Value, double X, double Y, int RadiusMode, double Amount, double Radius,
+                   TCanvas &Canvas, uint8_t Mode);
+    // The first trace becomes the lower and upper contour of both; the second stays. False, both
+    // unchanged, unless both slots hold different traces and the merge worked.
+    bool CombineTraces(int Index1, int Index2);
+    // The corner edit of every trace (the pick box X1..Y2 and the sizes handed on); Modified when a
+    // corner changed. No undo record.
+    void SetAllTraces(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+                      double Depth, double Width);
+    // The point where a line entity touches the circle, on the segment or off it; False (P
+    // unchanged) when it crosses twice, misses, or the slot holds no line.
+    bool PickedLineIntersection(int Index, TDoublePoint &P, double CX, double CY, double R) const;
+
 private:
     struct TStackItem {
         std::optional<TDrawAction> Action; // a record, or else

@@ -1,0 +1,301 @@
+// Traces made without picking each contour, the contour tests of the trace command, copies of a
+// circle's trace, and the edits of finished traces: special points, upper and lower contours and
+// corners.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "drawing/DrawUnit.h"
+#include "drawing/OptionFile.h"
+#include "geometry/FigureUnit.h"
+#include "geometry/GraphEdit.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// Contour ends meet when they agree to this many decimals.
+constexpr int JoinDigits = 3;
+// Radii of circles that share a trace.
+constexpr double SameRadiusEps = 0.00001;
+constexpr uint8_t SideLeft = 41, SideRight = 42;
+
+bool sameEnd(const TDoublePoint &a, const TDoublePoint &b) {
+    return SameValueDigits(a.X, b.X, JoinDigits) && SameValueDigits(a.Y, b.Y, JoinDigits);
+}
+
+// Lines and arcs: the only kinds a contour polygon is built of.
+const TLineNode *lineOrArc(const TGraphList &graph, int index) {
+    const TGraphNode *node = graph.GetNode(index);
+    return node && (node->Tag == 'L' || node->Tag == 'A') ? graph.GetLine(index) : nullptr;
+}
+
+TDoublePoint middleOf(const TLineNode &node) {
+    if (node.Tag == 'A') {
+        const auto &arc = static_cast<const TArcNode &>(node);
+        return ArcMidPoint(arc.Sx, arc.Sy, arc.Ex, arc.Ey, arc.Cx, arc.Cy, arc.R);
+    }
+    return MidPoint(node.Sx, node.Sy, node.Ex, node.Ey);
+}
+
+// Walks a contour from the first entity's start S through the listed entities back to its end E
+// and builds the polygon of two chords per entity. Each entity that joins is taken out of the
+// list and handed to `joined`. True when the walk closed.
+template <class Joined>
+bool walkContour(const TGraphList &graph, const TLineNode &first, TIntList &rest, TDoubleList &poly,
+                 Joined joined) {
+    const TDoublePoint s{first.Sx, first.Sy}, e{first.Ex, first.Ey};
+    TDoublePoint end = s;
+    poly.Clear();
+    poly.Add(0, s.X, s.Y);
+    int i = 0;
+    while (i < rest.Count()) {
+        const int index = rest.Get(i);
+        const TLineNode *node = lineOrArc(graph, index);
+        bool took = false;
+        if (node) {
+            const TDoublePoint ns{node->Sx, node->Sy}, ne{node->Ex, node->Ey};
+            const bool fromStart = sameEnd(ns, end);
+            if (fromStart || sameEnd(ne, end)) {
+                end = fromStart ? ne : ns;
+                const TDoublePoint mid = middleOf(*node);
+                poly.Add(0, mid.X, mid.Y);
+                poly.Add(0, end.X, end.Y);
+                rest.Delete(i);
+                joined(index);
+                took = true;
+            }
+        }
+        if (sameEnd(end, e)) {
+            const TDoublePoint mid = middleOf(first);
+            poly.Add(0, mid.X, mid.Y);
+            poly.Add(0, s.X, s.Y);
+            return true;
+        }
+        // After a join the scan starts again from the first entry.
+        i = took ? 0 : i + 1;
+    }
+    return false;
+}
+
+// The corner shapes of a trace's path, to tell whether an edit changed it.
+std::vector<TTraceRecord> recordsOf(const TTraceList &list) {
+    std::vector<TTraceRecord> out;
+    out.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list.Record(i));
+    return out;
+}
+
+} // namespace
+
+bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength,
+                              TDoublePoint &WireStart, TDoublePoint &CutInPoint, uint8_t &Side) {
+    Chain.Clear();
+    if (Selection.Count() == 0)
+        return false;
+    const int firstIndex = Selection.Get(0);
+    Selection.Delete(0);
+    const TGraphNode *node = Graph.GetNode(firstIndex);
+    if (node && node->Tag == 'C') {
+        const auto *circle = Graph.GetCircle(firstIndex);
+        const double a = std::sqrt(0.5);
+        WireStart = {circle->Cx, circle->Cy};
+        CutInPoint = {circle->Cx + circle->R * a, circle->Cy + circle->R * a};
+        Side = SideRight;
+        Chain.Add(firstIndex);
+        return true;
+    }
+    // Any other kind has no cut-in point that a lead-in could safely reach.
+    const TLineNode *first = lineOrArc(Graph, firstIndex);
+    if (!first)
+        return false;
+
+    TDoublePoint cutIn = middleOf(*first), a, b;
+    bool candidates = true;
+    if (first->Tag == 'L') {
+        NormalOffsetPointsOnLine(first->Sx, first->Sy, first->Ex, first->Ey, cutIn.X, cutIn.Y, CutInLength,
+                                 a.X, a.Y, b.X, b.Y);
+    } else {
+        const auto *arc = static_cast<const TArcNode *>(first);
+        candidates = LineCircleIntersect(arc->Cx, arc->Cy, cutIn.X, cutIn.Y, cutIn.X, cutIn.Y, CutInLength,
+                                         a.X, a.Y, b.X, b.Y);
+    }
+
+    Chain.Add(firstIndex);
+    TDoubleList poly;
+    const bool closed = walkContour(Graph, *first, Selection, poly, [&](int index) {
+        Chain.Add(index);
+        if (TGraphNode *joined = Graph.GetNode(index))
+            joined->SetSelected(false);
+    });
+    // Neither candidate inside: the lead-in would have to come from somewhere across the part.
+    const bool aInside = candidates && PointInPolygon(poly, a.X, a.Y);
+    const bool bInside = candidates && !aInside && PointInPolygon(poly, b.X, b.Y);
+    if (!closed || !(aInside || bInside)) {
+        Chain.Clear();
+        return false;
+    }
+    WireStart = aInside ? a : b;
+    CutInPoint = cutIn;
+    Side = VertexAngle(WireStart.X, WireStart.Y, first->Sx, first->Sy, cutIn.X, cutIn.Y) >= 180.0 ? SideLeft
+                                                                                                  : SideRight;
+    return true;
+}
+
+void TDraw::AutoTraces(TIntList &Selection) {
+    GetSelectedIndexes(Graph, Selection);
+    double length = 1.0;
+    const std::string typed = Dialogs().InputBox("Cut in setting", "Cut in length(mm)", "1");
+    // A lead-in needs a positive length.
+    if (!TryStrToFloat(typed, length) || !std::isfinite(length) || length <= 0.0)
+        length = 1.0;
+
+    TIntList chain, made;
+    TDoublePoint wireStart, cutIn;
+    const TDoublePoint none;
+    uint8_t side = 0;
+    while (Selection.Count() > 0) {
+        chain.Clear();
+        if (!NextClosedContour(Selection, chain, length, wireStart, cutIn, side))
+            continue;
+        auto trace = std::make_unique<TTraceNode>();
+        if (!MakeTrace(wireStart, cutIn, none, none, none, none, 0, 1, chain, false, 2, side, *trace))
+            continue;
+        trace->OffType = 1;
+        TTraceNode *added = trace.get();
+        const int index = AddTrace(std::move(trace), false, 1);
+        added->OptionIndex = index;
+        made.Add(index);
+    }
+    // They read the last trace parameters.
+    if (made.Count() > 0)
+        EraseTraceOptions(made);
+}
+
+bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) {
+    if (Chain.Count() == 0)
+        return false;
+    const int firstIndex = Chain.Get(0);
+    const TGraphNode *node = Graph.GetNode(firstIndex);
+    if (node && node->Tag == 'C') {
+        const auto *circle = Graph.GetCircle(firstIndex);
+        return PointInCircle(X, Y, circle->Cx, circle->Cy, circle->R);
+    }
+    const TLineNode *first = lineOrArc(Graph, firstIndex);
+    if (!first)
+        return false;
+    TIntList rest;
+    for (int i = 1; i < Chain.Count(); ++i)
+        rest.Add(Chain.Get(i));
+    TDoubleList poly;
+    return walkContour(Graph, *first, rest, poly, [](int) {}) && PointInPolygon(poly, X, Y);
+}
+
+void TDraw::CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex) {
+    const int firstIndex = Chain.Get(0);
+    const TGraphNode *firstNode = Graph.GetNode(firstIndex);
+    const TGraphNode *trace = Graph.GetNode(TraceIndex);
+    if (!firstNode || firstNode->Tag != 'C' || !trace || trace->Tag != 'T')
+        return;
+    const TCircleNode &first = *Graph.GetCircle(firstIndex);
+    const double cx = first.Cx, cy = first.Cy, r = first.R;
+    // Slots added below are traces, never circles: the count read once covers every circle.
+    const int count = Graph.Count();
+    for (int i = 0; i < count; ++i) {
+        const TGraphNode *node = Graph.GetNode(i);
+        if (i == firstIndex || !node || node->Tag != 'C')
+            continue;
+        const TCircleNode *circle = Graph.GetCircle(i);
+        if (!IsEqual(circle->R, r, SameRadiusEps))
+            continue;
+        std::unique_ptr<TGraphNode> clone = TGraphList::CloneNode(*Graph.GetNode(TraceIndex));
+        if (!clone)
+            continue;
+        clone->Move(circle->Cx - cx, circle->Cy - cy);
+        auto *copy = static_cast<TTraceNode *>(clone.get());
+        const int added = AddNode(std::move(clone), false, 0);
+        // Its own section, so a saved drawing gives the copy its options back.
+        copy->OptionIndex = added;
+        CopyTraceOption(TraceIndex, added);
+    }
+}
+
+bool TDraw::EditTrace(int Index, int Value, double X, double Y, int RadiusMode, double Amount, double Radius,
+                      TCanvas &Canvas, uint8_t Mode) {
+    TGraphNode *node = Graph.GetNode(Index);
+    if (!node || node->Tag != 'T')
+        return false;
+    TTraceNode &trace = *Graph.GetTrace(Index);
+    bool done = false;
+    switch (Mode) {
+    case 0:
+        done = trace.SetPausePoint(0, Amount, X, Y);
+        break;
+    case 1: {
+        const uint8_t kind = Value == 0 ? tkTaperLeft : Value == 2 ? tkTaperRight : tkTaperOff;
+        const bool hasRadius = RadiusMode == 0 || RadiusMode == 1;
+        done = trace.SetTaperPoint(kind, hasRadius, 0, Radius, Amount, X, Y);
+        break;
+    }
+    case 2:
+        done = trace.SetEparPoint(Value, 0, X, Y);
+        break;
+    case 3:
+        done = trace.SetCorrespondingPoint(0, X, Y);
+        break;
+    case 4:
+        done = trace.SetClearAnglePoint(uint8_t(Value), 0, X, Y);
+        break;
+    case 5:
+        done = trace.DeleteSpecialPoint(0, X, Y);
+        if (done)
+            trace.DrawPointMark(Canvas, View, X, Y);
+        break;
+    default:
+        break;
+    }
+    trace.Draw(Canvas, View, false);
+    // The recovery file is written only while the drawing counts as changed.
+    if (done)
+        Modified = true;
+    return done;
+}
+
+bool TDraw::CombineTraces(int Index1, int Index2) {
+    const TGraphNode *a = Graph.GetNode(Index1), *b = Graph.GetNode(Index2);
+    // A trace is never its own upper contour.
+    if (Index1 == Index2 || !a || !b || a->Tag != 'T' || b->Tag != 'T')
+        return false;
+    if (!Graph.GetTrace(Index1)->CombineTraces(Graph.GetTrace(Index2)))
+        return false;
+    Modified = true;
+    return true;
+}
+
+void TDraw::SetAllTraces(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+                         double Depth, double Width) {
+    for (int i = 0; i < Graph.Count(); ++i) {
+        const TGraphNode *node = Graph.GetNode(i);
+        if (!node || node->Tag != 'T')
+            continue;
+        TTraceNode &trace = *Graph.GetTrace(i);
+        const std::vector<TTraceRecord> before = recordsOf(trace.MainList);
+        trace.RoundCorner(Mode, X1, Y1, X2, Y2, R, R2, Depth, Width);
+        if (recordsOf(trace.MainList) != before)
+            Modified = true;
+    }
+}
+
+bool TDraw::PickedLineIntersection(int Index, TDoublePoint &P, double CX, double CY, double R) const {
+    const TGraphNode *node = Graph.GetNode(Index);
+    if (!node || node->Tag != 'L')
+        return false;
+    const TLineNode &line = *Graph.GetLine(Index);
+    TDoublePoint a, b;
+    const int code =
+        SegmentCircleIntersect(line.Sx, line.Sy, line.Ex, line.Ey, CX, CY, R, a.X, a.Y, b.X, b.Y);
+    if (code != ccTouch && code != ccTouchOff)
+        return false;
+    P = a;
+    return true;
+}
