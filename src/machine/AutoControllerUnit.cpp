@@ -34,6 +34,7 @@ void readCoor(const TIniFile &ini, const char *section, TAxisCoor &coor) {
 } // namespace
 
 TAutoController::~TAutoController() {
+    exchanges_.reset(); // its running exchange still uses the port
     if (Port)
         Port->Close();
 }
@@ -198,8 +199,12 @@ int TAutoController::ReadInput(int channel) {
 void TAutoController::SetOutput1(bool on) {
     if (!Answered)
         return;
-    WriteCoil(1, on);
     Output1 = on ? 1 : 0;
+    exchanges_->Post([this, on] { WriteCoil(1, on); });
+}
+
+bool TAutoController::WaitExchanges(uint32_t timeoutMs) {
+    return exchanges_->WaitIdle(timeoutMs);
 }
 
 void TAutoController::LoadCoordinates() {

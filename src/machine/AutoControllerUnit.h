@@ -3,13 +3,17 @@
 // A missing or silent module is not an error: Open still succeeds once the port opens, and every
 // later call gives its neutral answer. Replies are accepted only with the right slave address,
 // function, length and CRC; anything else counts as no answer.
-// Threads: the main thread only (start-up and the pendant's event dispatch).
+// Threads: the main thread (start-up and the pendant's event dispatch). Open runs its exchanges at
+// once; SetOutput1 hands its exchange to the module's worker, which runs them in order with their
+// pauses, so the main thread never waits for the module. The other exchanges run on their caller.
 #pragma once
 
 #include "machine/CommUnit.h"
 #include "machine/WdmDef.h"
+#include "platform/WorkQueue.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,8 +55,10 @@ public:
     bool ReadInputs(std::array<uint8_t, ChannelCount> &inputs);
     // The byte of input 1..32 read now, or -1 (other channel, or no valid reply).
     int ReadInput(int channel);
-    // Only while the module answered; remembered in Output1.
+    // Only while the module answered; remembered in Output1. Runs on the worker.
     void SetOutput1(bool on);
+    // Waits (real time, bounded) until the worker's exchanges are done; true when they are.
+    bool WaitExchanges(uint32_t timeoutMs);
     // `PutMCoor` and `CutStartCoor` from "IoModule\coor.ini" of the program folder.
     void LoadCoordinates();
 
@@ -68,15 +74,16 @@ public:
     static uint16_t ReverseWordBits(uint16_t value);
 
     std::unique_ptr<TComPort> Port; // null in mode 0
-    uint8_t Answered = 0;
+    std::atomic<uint8_t> Answered{0};
     uint8_t Mode = 0;
     TAxisCoor PutMCoor;
     TAxisCoor CutStartCoor;
     std::string AppDir;
     TMachineEventTarget *Window = nullptr;
-    uint8_t Output1 = 0;
+    std::atomic<uint8_t> Output1{0};
 
 private:
+    std::unique_ptr<TWorkQueue> exchanges_ = std::make_unique<TWorkQueue>();
     bool waitForReply();
     // Reads `count` bytes into buffer; a time-out or a byte that differs from `expected` ends the
     // read early as a failed reply.

@@ -26,6 +26,7 @@ constexpr uint16_t RefreshPorts[THardware::RegisterCount] = {0x228, 0x229, 0x230
 } // namespace
 
 THardware::~THardware() {
+    beeper_.reset(); // a beep still sounding ends first
     Driver = nullptr;
 }
 
@@ -78,12 +79,20 @@ void THardware::SetLamp(int colour) {
 }
 
 void THardware::Beep(uint32_t milliseconds) {
-    TWdmDriver *d = Driver;
-    if (!d)
+    if (!Driver)
         return;
-    d->SetBuzzer(true);
-    Sleep(milliseconds);
-    d->SetBuzzer(false);
+    beeper_->Post([this, milliseconds] {
+        TWdmDriver *d = Driver;
+        if (!d)
+            return;
+        d->SetBuzzer(true);
+        Sleep(milliseconds);
+        d->SetBuzzer(false);
+    });
+}
+
+bool THardware::WaitBeeps(uint32_t timeoutMs) {
+    return beeper_->WaitIdle(timeoutMs);
 }
 
 void THardware::SetTouchMode(bool on) {

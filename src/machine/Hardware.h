@@ -8,8 +8,11 @@
 // under the driver's port lock, and inputs are single device reads.
 #pragma once
 
+#include "platform/WorkQueue.h"
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class TWdmDriver;
 
@@ -42,8 +45,10 @@ public:
     void SetFan(bool on);
     // Colour 1, 2 or 3 lights one lamp; any other colour switches all three off.
     void SetLamp(int colour);
-    // Sounds the buzzer for the given time; blocks the calling thread meanwhile.
+    // Sounds the buzzer for the given time on the unit's worker (beeps in order); the caller goes on.
     void Beep(uint32_t milliseconds);
+    // Waits (real time, bounded) until the beeps are over; true when they are.
+    bool WaitBeeps(uint32_t timeoutMs);
     // Touch sensing on or off, then 50 ms for the card to settle.
     void SetTouchMode(bool on);
     // 0 both ways off, 1 up, any other value down.
@@ -71,4 +76,5 @@ public:
 private:
     std::atomic<TWdmDriver *> Driver{nullptr};
     std::atomic<uint8_t> Lamp{0};
+    std::unique_ptr<TWorkQueue> beeper_ = std::make_unique<TWorkQueue>();
 };

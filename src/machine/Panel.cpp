@@ -300,7 +300,7 @@ void THandPanel::SetWireSpeedLamps(int level) {
         return;
     const int bits = level - 1; // high letter: bit 1, low letter: bit 0
     writeLetter(bits & 2 ? 'H' : 'h');
-    Sleep(50);
+    Driver->PanelPause(50);
     writeLetter(bits & 1 ? 'I' : 'i');
 }
 

@@ -504,15 +504,33 @@ bool TWdmDriver::CheckUVProtect(const TAxisCoor &move) {
 // ---- Pendant pass-through ------------------------------------------------------------------
 
 uint8_t TWdmDriver::PanelReadByte() {
-    return pendantPort_->ReadByte(99);
+    // Polled by the main thread's timer: a byte still on its way is read at the next tick.
+    uint8_t value = 0;
+    return pendantPort_->TryReadByte(value, 0) == TComPort::TReadResult::Byte ? value : 99;
 }
 
 bool TWdmDriver::PanelWriteByte(uint8_t value) {
-    return pendantPort_->WriteByteDelayed(value);
+    if (!pendantPort_->IsOpen())
+        return false;
+    pendantWriter_.Post([this, value] { pendantPort_->WriteByteDelayed(value); });
+    return true;
+}
+
+void TWdmDriver::PanelPause(uint32_t ms) {
+    if (pendantPort_->IsOpen())
+        pendantWriter_.Post([ms] { Sleep(ms); });
 }
 
 bool TWdmDriver::PanelWriteText(std::string_view text) {
-    return pendantPort_->WriteText(text);
+    if (!pendantPort_->IsOpen())
+        return false;
+    pendantWriter_.Post(
+        [this, text = std::string(text)] { pendantTakesText_ = pendantPort_->WriteText(text); });
+    return pendantTakesText_.load();
+}
+
+bool TWdmDriver::WaitPanelWrites(uint32_t timeoutMs) {
+    return pendantWriter_.WaitIdle(timeoutMs);
 }
 
 void TWdmDriver::PanelPurge() {
@@ -676,56 +694,59 @@ void TWdmDriver::SaveCoordinates(TIniFile &ini) {
 
 // ---- Thread side ---------------------------------------------------------------------------
 
-bool TWdmDriver::handOver(std::unique_lock<std::mutex> &lock, const char *starter) {
+bool TWdmDriver::handOver(const char *starter, std::function<void()> take) {
     if (IsCurrentThread()) {
         // A command that needs another motion uses MoveAndWait; waiting for ourselves would hang.
         WriteLog(Format("wdm : %s refused in the driver thread", starter));
         return false;
     }
-    auto idle = [this] { return !commandPending_ && !commandRunning_; };
-    if (!idle()) {
-        // A stopped command lets go at once; one that was not stopped keeps the machine.
-        if (StopState.load() != StopRequested ||
-            !idleChanged_.wait_for(lock, std::chrono::milliseconds(StarterWaitMs), idle)) {
-            WriteLog(Format("wdm : %s refused, driver busy (mode %d)", starter, int(CommandMode.load())));
-            return false;
-        }
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    if (!commandPending_ && !commandRunning_) {
+        take();
+        commandPending_ = true;
+        Resume();
+        return true;
     }
+    // A stopped command lets go soon: the thread takes the new one then, so the caller never waits.
+    // One that was not stopped keeps the machine, and so does a command already waiting.
+    if (StopState.load() != StopRequested || nextCommand_) {
+        WriteLog(Format("wdm : %s refused, driver busy (mode %d)", starter, int(CommandMode.load())));
+        return false;
+    }
+    nextCommand_ = std::move(take);
+    NextPending = true;
     return true;
+}
+
+void TWdmDriver::dropNextCommand() {
+    nextCommand_ = nullptr;
+    NextPending = false;
 }
 
 bool TWdmDriver::StartMove(const TAxisCoor &move, bool silent, bool rotated) {
-    std::unique_lock<std::mutex> lock(commandMutex_);
-    if (!handOver(lock, "StartMove"))
-        return false;
-    moveRequest_ = TMoveRequest{false, move, 0, rotated};
-    hasMoveRequest_ = true;
-    // Cleared here, not when the thread takes the command, so that a Stop arriving between this
-    // hand-over and the thread's wait is kept.
-    StopState = 0;
-    // The alarm of the last motion was reported when it ended; the pendant's watch must not take
-    // it for an alarm of this one (a jog away from a limit switch would stop at once).
-    Status = 0;
-    Moving = true;
-    CommandMode = silent ? cmSilentMove : cmMove;
-    commandPending_ = true;
-    Resume();
-    return true;
+    return handOver("StartMove", [this, move, silent, rotated] {
+        moveRequest_ = TMoveRequest{false, move, 0, rotated};
+        hasMoveRequest_ = true;
+        // Cleared here, not when the thread takes the command, so that a Stop arriving between this
+        // hand-over and the thread's wait is kept.
+        StopState = 0;
+        // The alarm of the last motion was reported when it ended; the pendant's watch must not take
+        // it for an alarm of this one (a jog away from a limit switch would stop at once).
+        Status = 0;
+        Moving = true;
+        CommandMode = silent ? cmSilentMove : cmMove;
+    });
 }
 
 bool TWdmDriver::StartZMove(int32_t distance, bool silent) {
-    std::unique_lock<std::mutex> lock(commandMutex_);
-    if (!handOver(lock, "StartZMove"))
-        return false;
-    moveRequest_ = TMoveRequest{true, TAxisCoor{}, distance, false};
-    hasMoveRequest_ = true;
-    StopState = 0;
-    Status = 0;
-    Moving = true;
-    CommandMode = silent ? cmSilentMove : cmZMove;
-    commandPending_ = true;
-    Resume();
-    return true;
+    return handOver("StartZMove", [this, distance, silent] {
+        moveRequest_ = TMoveRequest{true, TAxisCoor{}, distance, false};
+        hasMoveRequest_ = true;
+        StopState = 0;
+        Status = 0;
+        Moving = true;
+        CommandMode = silent ? cmSilentMove : cmZMove;
+    });
 }
 
 void TWdmDriver::Execute() {
@@ -752,8 +773,16 @@ void TWdmDriver::Execute() {
             CommandMode.compare_exchange_strong(expected, cmIdle);
             StopState = 0;
             commandRunning_ = false;
-            // Marked before the results go out: a starter called on their arrival resumes us.
-            MarkSuspended();
+            if (nextCommand_) {
+                // A starter's command that came after a stop of this one.
+                const std::function<void()> take = std::move(nextCommand_);
+                dropNextCommand();
+                take();
+                commandPending_ = true;
+            } else {
+                // Marked before the results go out: a starter called on their arrival resumes us.
+                MarkSuspended();
+            }
         }
         idleChanged_.notify_all();
         for (const TMachineEvent &event : results_)
@@ -967,6 +996,7 @@ void TWdmDriver::Stop() {
     // The request comes first: the card may signal the motion end as soon as the mode is 0, and
     // the woken thread must see the stop, not take the halt for a finished move.
     StopState = StopRequested;
+    dropNextCommand();
     SetMotionMode(0);
     EndSpeedRamp();
     Moving = false;
@@ -977,6 +1007,7 @@ void TWdmDriver::Stop() {
 void TWdmDriver::StopAlign() {
     std::lock_guard<std::mutex> lock(commandMutex_); // as in Stop
     StopState = StopRequested;
+    dropNextCommand();
     SetMotionMode(0);
     SetTouchStop(false);
     SetTouchLatch(0);

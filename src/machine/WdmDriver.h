@@ -21,6 +21,7 @@
 #include "platform/Event.h"
 #include "platform/MachineEvent.h"
 #include "platform/Thread.h"
+#include "platform/WorkQueue.h"
 
 #include <array>
 #include <atomic>
@@ -150,9 +151,17 @@ public:
     bool CheckUVProtect(const TAxisCoor &move);
 
     // ---- Pendant pass-through ------------------------------------------------------------------
-    uint8_t PanelReadByte(); // 99 when nothing arrived
+    // The writes go in order to the pendant's writer thread, with the 10 ms after each letter and
+    // any pause between them, so that their caller (the main thread) never waits for the line.
+    uint8_t PanelReadByte(); // 99 when nothing is waiting; it does not wait
+    // False when the port is closed, else the letter is queued.
     bool PanelWriteByte(uint8_t value);
+    // A pause of the pendant's line between two writes.
+    void PanelPause(uint32_t ms);
+    // Queues the text; false when the port is closed or the last text written was refused.
     bool PanelWriteText(std::string_view text);
+    // Waits (real time, bounded) until the queued writes are out; true when they are.
+    bool WaitPanelWrites(uint32_t timeoutMs);
     void PanelPurge();
     void PanelAlignLamp(bool on);
     TComPort &PendantPort() { return *pendantPort_; }
@@ -189,10 +198,11 @@ public:
     //
     // Who may call what:
     //  - StartMove, StartZMove: any thread but the driver's own (main thread, pendant, dialogs), while
-    //    the driver is idle (IsBusy false) or after Stop. They never block on the machine: the
-    //    checks and the ready delay run in the driver thread. After a Stop they wait briefly (real
-    //    time, bounded) for the thread to let go of the stopped command; a starter that finds a
-    //    command running that was not stopped is refused (false, log line, no event).
+    //    the driver is idle (IsBusy false) or after Stop. They never wait: the checks and the ready
+    //    delay run in the driver thread, and a command started after a Stop while the stopped one
+    //    still holds the thread is kept as the next command, which the thread takes when the
+    //    stopped one ends (a further Stop drops it). A starter that finds a command running that
+    //    was not stopped, or a next command already kept, is refused (false, log line, no event).
     //  - Stop, StopAlign, IsBusy, GetMode, HasAlarm, WaitUntilIdle: any thread.
     //  - EnterCutMode, Idle: the cutting thread or the main thread (cut start, stop and end).
     //  - SetSpeed, StepSpeedRamp (100 ms system timer), BeginSpeedRamp, EndSpeedRamp, RestartMotion:
@@ -222,8 +232,6 @@ public:
         cmZMove = 13, // StartZMove: posts the final status with skZMove
     };
     static constexpr uint8_t StopRequested = 2; // StopState after a stop request
-    // Real-time bound of a starter's wait for a stopped command to let go.
-    static constexpr uint32_t StarterWaitMs = 2000;
     // The ready delay is slept in slices so that a stop ends it.
     static constexpr uint32_t ReadyDelaySliceMs = 50;
 
@@ -253,7 +261,7 @@ public:
     void EnterCutMode();
     // Every cut stop and end: CommandMode 0, motion mode 0.
     void Idle();
-    bool IsBusy() const { return CommandMode.load() != cmIdle; }
+    bool IsBusy() const { return CommandMode.load() != cmIdle || NextPending.load(); }
     uint8_t GetMode() const { return CommandMode.load(); }
     // Status is neither 0 nor 40.
     bool HasAlarm() const;
@@ -340,6 +348,7 @@ public:
     std::atomic<bool> Waiting{false}; // the thread is blocked in WaitMotion
     std::atomic<bool> Moving{false};  // a move started by a starter is under way
     std::atomic<uint8_t> CommandMode{cmIdle};
+    std::atomic<bool> NextPending{false}; // a starter's command waits for a stopped one to end
 
 protected:
     void Execute() override;
@@ -354,7 +363,10 @@ private:
     enum class TArmResult { Armed, Refused, Stopped };
 
     // Thread side.
-    bool handOver(std::unique_lock<std::mutex> &lock, const char *starter);
+    // Runs `take` (which stores the command) and resumes the thread when it is idle, or keeps it
+    // for the thread after a stopped command; false when refused.
+    bool handOver(const char *starter, std::function<void()> take);
+    void dropNextCommand(); // under commandMutex_
     void runCommand(uint8_t mode, const TMoveRequest *request);
     void runMove(uint8_t mode, const TMoveRequest &request);
     TArmResult armMove(const TMoveRequest &request);
@@ -366,7 +378,7 @@ private:
     bool runMotion(const TAxisCoor &move, int32_t mode);
     // Sleeps through the clock in short slices; false when a stop came meanwhile.
     bool pauseFor(uint32_t ms);
-    bool startCommand(uint8_t mode, const char *starter, const std::function<void()> &store);
+    bool startCommand(uint8_t mode, const char *starter, std::function<void()> store);
     bool startCentring(uint8_t mode, const char *starter, uint8_t axis, uint8_t direction, int repeat,
                        int32_t distance, int32_t backDistance);
 
@@ -391,8 +403,9 @@ private:
 
     std::mutex commandMutex_;
     std::condition_variable idleChanged_;
-    bool commandPending_ = false; // handed over, not yet taken by the thread
-    bool commandRunning_ = false; // taken by the thread, not yet finished
+    bool commandPending_ = false;       // handed over, not yet taken by the thread
+    bool commandRunning_ = false;       // taken by the thread, not yet finished
+    std::function<void()> nextCommand_; // kept by a starter after a stop, see handOver
     bool hasMoveRequest_ = false;
     TMoveRequest moveRequest_;
     std::atomic<uint8_t> runningMode_{cmIdle};
@@ -409,6 +422,8 @@ private:
 
     std::unique_ptr<TDeviceLink> device_;
     std::unique_ptr<TComPort> pendantPort_;
+    std::atomic<bool> pendantTakesText_{true};
+    TWorkQueue pendantWriter_; // after the port: it goes first
     std::mutex portMutex_;
     std::array<uint8_t, 32> PortShadow{};     // ports 0x220-0x23F
     std::array<uint8_t, 16> PortShadowHigh{}; // ports 0x330-0x33F

@@ -103,16 +103,12 @@ int64_t MaxDifference3(int32_t a, int32_t b, int32_t c) {
 
 // ---- Starters ------------------------------------------------------------------------------
 
-bool TWdmDriver::startCommand(uint8_t mode, const char *starter, const std::function<void()> &store) {
-    std::unique_lock<std::mutex> lock(commandMutex_);
-    if (!handOver(lock, starter))
-        return false;
-    store();
-    StopState = 0; // here, so that a stop before the thread takes the command is kept
-    CommandMode = mode;
-    commandPending_ = true;
-    Resume();
-    return true;
+bool TWdmDriver::startCommand(uint8_t mode, const char *starter, std::function<void()> store) {
+    return handOver(starter, [this, mode, store = std::move(store)] {
+        store();
+        StopState = 0; // here, so that a stop before the thread takes the command is kept
+        CommandMode = mode;
+    });
 }
 
 bool TWdmDriver::StartAlign(uint8_t axis, uint8_t direction, int tolerance, int repeat,
@@ -121,7 +117,7 @@ bool TWdmDriver::StartAlign(uint8_t axis, uint8_t direction, int tolerance, int 
         WriteLog(Format("wdm : StartAlign refused, axis %d", axis));
         return false;
     }
-    return startCommand(cmAlign, "StartAlign", [&] {
+    return startCommand(cmAlign, "StartAlign", [=, this] {
         ParamAxis = axis;
         ParamDirection = direction;
         // Held, not cut to its low byte: 300 um must not become 44.
@@ -137,7 +133,7 @@ bool TWdmDriver::startCentring(uint8_t mode, const char *starter, uint8_t axis, 
         WriteLog(Format("wdm : %s refused, axis %d", starter, axis));
         return false;
     }
-    return startCommand(mode, starter, [&] {
+    return startCommand(mode, starter, [=, this] {
         ParamAxis = axis;
         ParamDirection = direction;
         RepeatCount = repeatCount(repeat);
@@ -161,7 +157,7 @@ bool TWdmDriver::StartZeroSearch(uint8_t axisCode) {
         WriteLog(Format("wdm : StartZeroSearch refused, axis %d", axisCode));
         return false;
     }
-    return startCommand(cmZeroSearch, "StartZeroSearch", [&] {
+    return startCommand(cmZeroSearch, "StartZeroSearch", [=, this] {
         ParamAxis = axisCode;
         ParamDirection = 1;
         ParamValue = 0;
@@ -568,7 +564,7 @@ void TWdmDriver::axisAZeroSearch() {
 // ---- Move script ---------------------------------------------------------------------------
 
 bool TWdmDriver::StartMoveScript(const std::string &fileName, uint8_t axis) {
-    return startCommand(cmMoveScript, "StartMoveScript", [&] {
+    return startCommand(cmMoveScript, "StartMoveScript", [=, this] {
         scriptFile_ = fileName;
         ParamAxis = axis;
     });
@@ -635,7 +631,7 @@ bool TWdmDriver::StartTaperTest(uint8_t axis, uint8_t direction, int32_t backDis
         WriteLog(Format("wdm : StartTaperTest refused, axis %d", axis));
         return false;
     }
-    return startCommand(cmTaperTest, "StartTaperTest", [&] {
+    return startCommand(cmTaperTest, "StartTaperTest", [=, this] {
         ParamAxis = axis;
         ParamDirection = direction;
         ParamValue = backDistance;
@@ -725,7 +721,7 @@ void TWdmDriver::DoTaperTest() {
 // ---- Axis test -----------------------------------------------------------------------------
 
 bool TWdmDriver::StartAxisTest(int32_t axisMask) {
-    return startCommand(cmAxisTest, "StartAxisTest", [&] { ParamValue = axisMask; });
+    return startCommand(cmAxisTest, "StartAxisTest", [=, this] { ParamValue = axisMask; });
 }
 
 void TWdmDriver::DoAxisTest() {

@@ -6,6 +6,7 @@
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/SystemDlg.h"
+#include "platform/StallWatch.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -577,6 +578,7 @@ void TMainFrm::PostEvent(int code, intptr_t value) {
 
 bool TMainFrm::event(QEvent *event) {
     if (event->type() == TMachineQtEvent::EventType()) {
+        TStallMark mark("WMMachineEvent");
         const auto *machineEvent = static_cast<TMachineQtEvent *>(event);
         WMMachineEvent(machineEvent->Code, machineEvent->Value);
         return true;

@@ -9,6 +9,7 @@
 #include "machine/UserCoor.h"
 #include "mainwindow/KeyFilter.h"
 #include "mainwindow/QtUtil.h"
+#include "platform/StallWatch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -134,6 +135,7 @@ void TMainFrm::actRunEparChangeExecute(int tag) {
 }
 
 void TMainFrm::actRunCutSendEparExecute() {
+    TStallMark mark("actRunCutSendEparExecute");
     RunEpar.ValidateRunEpar();
     RunEpar.SendRunEpar();
 }

@@ -21,6 +21,7 @@
 #include "mainwindow/RunUnit.h"
 #include "mainwindow/SystemDlg.h"
 #include "platform/Paths.h"
+#include "platform/StallWatch.h"
 #include "platform/TextFile.h"
 
 #include <QComboBox>
@@ -531,6 +532,7 @@ void TMainFrm::ComboBoxCutHeightChange() {
 // ---- Cut start -----------------------------------------------------------------------------------
 
 void TMainFrm::actRunCutStartExecute() {
+    TStallMark mark("actRunCutStartExecute");
     const std::string file = GetCutFile();
     if (file.empty()) {
         actOpenRunFileExecute();

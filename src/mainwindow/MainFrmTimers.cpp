@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/StallWatch.h"
 
 #include <QKeyEvent>
 #include <QToolButton>
@@ -36,6 +37,7 @@ template <class F> bool ask(const F &hook) {
 // ---- SystemTimer (100 ms) -------------------------------------------------------------------------
 
 void TMainFrm::SystemTimerTimer() {
+    TStallMark mark("SystemTimer");
     IncCutTicks();
     StepZeroBlink();
     if (MainFrmTag == 1)
@@ -97,6 +99,7 @@ void TMainFrm::showShortSign() {
 // ---- TmpTimer (50 ms) ------------------------------------------------------------------------------
 
 void TMainFrm::TmpTimerTimer() {
+    TStallMark mark("TmpTimer");
     if (TmpTimerBusy == 1)
         return;
     TmpTimerBusy = 1;
@@ -145,6 +148,7 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TMainFrm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    TStallMark mark("FormKeyDown");
     // Any key ends a dwell.
     if (CurrentMsg == DwellMessage)
         Dwell.EndSoon();
@@ -193,6 +197,7 @@ uint8_t TMainFrm::PollHandPanel() {
     THandPanel *panel = MachineHandPanel();
     if (!panel)
         return pcNothing;
+    TStallMark mark("PollHandPanel");
     const uint8_t result = panel->Poll();
     DispatchPanelKey(panel->TakeEvent());
     return result;
@@ -211,6 +216,7 @@ void TMainFrm::EnableHandPanel(bool enabled) {
 }
 
 void TMainFrm::DispatchPanelKey(int code) {
+    TStallMark mark("DispatchPanelKey");
     THandPanel &panel = *MachineHandPanel();
     TEparPort &epar = *MachineEparPort();
     switch (code) {

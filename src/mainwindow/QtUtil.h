@@ -4,11 +4,17 @@
 #include "platform/SysUtils.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
 #include <functional>
+
+// Runs a job on the main thread at the next turn of its event loop (any thread may post).
+inline void PostToMainLoop(std::function<void()> job) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+}
 
 // A colour value with blue in the high byte ($B0FFFF) as a Qt colour.
 inline QColor VclColor(uint32_t value) {

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/StallWatch.h"
+
 #include <chrono>
 #include <thread>
 
@@ -24,6 +26,7 @@ uint32_t GetTickCount() {
 }
 
 void Sleep(uint32_t ms) {
+    TStallMark mark("Sleep");
     currentClock.load()->Sleep(ms);
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
@@ -408,6 +409,28 @@ TEST_F(AutoControllerTest, ReadsAndWritesARealModbusSlave) {
     ASSERT_TRUE(module.WaitHandled(++handled));
     EXPECT_EQ(module.Coil(17), 0);
     EXPECT_EQ(module.Coil(32), 1);
+}
+
+TEST_F(AutoControllerTest, Output1GoesOutOnTheWorkerWithItsPauseWhileTheCallerGoesOn) {
+    TModbusSlave module(master, slaveName, 0x200);
+    TAutoController io;
+    ASSERT_TRUE(io.Open(1, folder.Path()));
+    ASSERT_TRUE(module.WaitHandled(33));
+    THeldClock held;
+    TScopedClock scoped(held);
+    // Under the held clock a pause on the caller would block it until the test moves the time.
+    auto call = std::async(std::launch::async, [&] { io.SetOutput1(true); });
+    const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned)
+        held.ReleaseAll();
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(io.Output1, 1);
+    ASSERT_TRUE(module.WaitHandled(34));
+    EXPECT_EQ(module.Coil(1), 1);
+    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    EXPECT_EQ(held.LongestSleep(), 20u); // the coil's pause, on the worker
+    held.Advance(20);
+    EXPECT_TRUE(io.WaitExchanges(10000));
 }
 
 } // namespace

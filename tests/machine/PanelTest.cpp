@@ -23,6 +23,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <memory>
 #include <poll.h>
 #include <pty.h>
@@ -266,6 +267,39 @@ TEST_F(PanelTest, LampRoutinesAndWireSpeedLetters) {
     EXPECT_EQ(received(4), "KmEO");
 }
 
+TEST_F(PanelTest, LettersAndTheirPausesRunOnTheWriterNotOnTheCaller) {
+    THeldClock held;
+    TScopedClock scoped(held);
+    // Each sleep of the caller would block it until the test moves the clock.
+    auto calls = std::async(std::launch::async, [&] {
+        panel.SetWireSpeedLamps(3);
+        panel.SendPosition(MakeAxisCoor(0, 0, 0, 0, 0), false); // nothing changed: nothing sent
+        panel.SetPowerLamp(true);
+    });
+    const bool returned = calls.wait_for(10s) == std::future_status::ready;
+    held.ReleaseAll();
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(received(3), "HiE");
+    EXPECT_TRUE(driver->WaitPanelWrites(10000));
+}
+
+TEST_F(PanelTest, WriterKeepsTheLineTimingOfLettersAndPauses) {
+    THeldClock held;
+    TScopedClock scoped(held);
+    panel.SetWireSpeedLamps(2);
+    // 'h', its 10 ms, the 50 ms between the two letters, 'I', its 10 ms.
+    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    EXPECT_EQ(held.LongestSleep(), 10u);
+    EXPECT_EQ(received(1), "h");
+    held.Advance(10);
+    ASSERT_TRUE(eventually([&] { return held.LongestSleep() == 50; }));
+    EXPECT_EQ(received(), "");
+    held.Advance(50);
+    EXPECT_EQ(received(1), "I");
+    held.ReleaseAll();
+    EXPECT_TRUE(driver->WaitPanelWrites(10000));
+}
+
 TEST_F(PanelTest, DisabledPendantTakesOnlyThePauseAndStopKeys) {
     panel.Enabled = 0;
     press(3); // ignored and left unread while no cut runs
@@ -407,8 +441,11 @@ TEST_F(PanelTest, JogStopsWhenThePendantLineIsLostOrSilent) {
 
 TEST_F(PanelTest, PositionTextThatIsRefusedIsLoggedOnce) {
     fillLine(slave);
-    panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 5), true);
-    panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, 6), true);
+    // The writer reports a refusal with the next text.
+    for (int z = 5; z < 8; ++z) {
+        panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, z), true);
+        ASSERT_TRUE(driver->WaitPanelWrites(10000));
+    }
     int logged = 0;
     for (const std::string &line : GetEventLog())
         logged += line.find("panel : Pendant does not take the position") != std::string::npos;

@@ -543,6 +543,49 @@ TEST_F(WdmDriverThreadTest, StarterWhileACommandRunsIsRefusedUnlessStopped) {
     EXPECT_EQ(card->Position(), MakeAxisCoor(100, 0, 0, 0, 0));
 }
 
+TEST_F(WdmDriverThreadTest, AStarterAfterAStopNeverWaitsForTheStoppedCommand) {
+    // The stopped command sleeps its ready delay and cannot let go until the clock opens: the
+    // starter keeps its command for the thread and returns at once.
+    TGatedClock clock;
+    TScopedClock scoped(clock);
+    openSimulated();
+    driver->SetReadyDelaySource([] { return 4000u; });
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(5000, 0, 0, 0, 0), false, false));
+    ASSERT_TRUE(clock.WaitBlocked());
+    driver->Stop();
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(600, 0, 0, 0, 0), false, false));
+    EXPECT_TRUE(driver->IsBusy());
+    // Only one command waits; a second starter is refused as while a command runs.
+    EXPECT_FALSE(driver->StartZMove(100, false));
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
+    clock.Open();
+    ASSERT_TRUE(events.WaitForCount(1));
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{moveEnd});
+    EXPECT_EQ(card->Position().X, 600);
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
+    EXPECT_FALSE(driver->IsBusy());
+}
+
+TEST_F(WdmDriverThreadTest, AFurtherStopDropsTheCommandKeptAfterAStop) {
+    TGatedClock clock;
+    TScopedClock scoped(clock);
+    openSimulated();
+    driver->SetReadyDelaySource([] { return 4000u; });
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(0, 5000, 0, 0, 0), false, false));
+    ASSERT_TRUE(clock.WaitBlocked());
+    driver->Stop();
+    ASSERT_TRUE(driver->StartAlign(AxisX, 0, 10, 1, 1000));
+    driver->Stop();
+    EXPECT_FALSE(driver->NextPending.load());
+    clock.Open();
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    EXPECT_FALSE(driver->IsBusy());
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
+    EXPECT_TRUE(eventsUpToSentinel().empty());
+    EXPECT_EQ(card->Position(), MakeAxisCoor(1, 0, 0, 0, 0));
+}
+
 TEST_F(WdmDriverThreadTest, StopWhileIdleOnlySetsTheFlagsAndTheNextMoveRuns) {
     openSimulated();
     driver->Stop();

@@ -1,5 +1,6 @@
 // Timer schedules, keys, pendant keys, machine events and the message bar.
 #include "MainFrmFixture.h"
+#include "common/Eventually.h"
 
 #include "machine/AutoControllerUnit.h"
 #include "machine/EparPort.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/MsgManUnit.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/TimerUnit.h"
+#include "platform/StallWatch.h"
 
 #include <QGroupBox>
 #include <QToolButton>
@@ -285,7 +287,11 @@ protected:
         frm->PostEvent(code, value);
         QCoreApplication::sendPostedEvents(frm.get());
     }
-    uint64_t Beeps() const { return clock.SleepCount(400); }
+    // Beeps sound on the hardware's worker.
+    uint64_t Beeps() const {
+        EXPECT_TRUE(MachineHardware()->WaitBeeps(10000));
+        return clock.SleepCount(400);
+    }
 
     bool startEnabled = true, pauseEnabled = true;
 };
@@ -502,6 +508,27 @@ TEST_F(TimersAndEventsTest, PendantKeysForZeroGeneratorWireSpeedAndThreading) {
     frm->DispatchPanelKey(pcPreWireOn);
     EXPECT_EQ(calls, (std::vector<std::string>{"VirtualPanel"}));
     EXPECT_EQ(frm->TmpTimerBusy, 0);
+}
+
+TEST_F(TimersAndEventsTest, StallWatchOnTheEventLoopNamesTheTimerTickThatHeldIt) {
+    StartRecording();
+    TStallWatch watch(PostToMainLoop, 1);
+    watch.Start();
+    ASSERT_TRUE(watch.WaitPosted(10000));
+    // A tick whose meters take 150 ms holds the loop for that long.
+    frm->Hooks.UpdateMeters = [this] {
+        TStallMark mark("UpdateMeters");
+        clock.Advance(150);
+    };
+    frm->Schedule.SystemTimerTag = 5;
+    frm->SystemTimerTimer();
+    ASSERT_TRUE(eventually([&] {
+        QCoreApplication::processEvents();
+        return watch.Turns() > 0;
+    }));
+    // The machine's workers share the test clock and may add their own sleeps.
+    EXPECT_GE(watch.LongestGap(), 150u);
+    EXPECT_EQ(watch.LongestCall(), "SystemTimer > UpdateMeters");
 }
 
 TEST_F(TimersAndEventsTest, AltCtrlF7ClosesOnlyFromTheHomePageInFrame5) {
