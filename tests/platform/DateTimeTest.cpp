@@ -176,7 +176,8 @@ TEST_F(DateTimeZone, UnixRoundTrip) {
 TEST(DateTime, NowIsLocalTime) {
     const TDateTime before = UnixToDateTime(int64_t(std::time(nullptr)));
     const TDateTime now = Now();
-    const TDateTime after = UnixToDateTime(int64_t(std::time(nullptr)) + 1);
+    // time() may read a coarser clock than Now(), a tick behind it at a second's turn.
+    const TDateTime after = UnixToDateTime(int64_t(std::time(nullptr)) + 2);
     EXPECT_GE(now, before);
     EXPECT_LT(now, after);
 }
