@@ -335,6 +335,45 @@ void TCutThread::cutEndOutputs() {
 // ---- Start ---------------------------------------------------------------------------------
 
 void TCutThread::StartCut() {
+    // Cleared here, not at the end of the start sequence: a pause the operator asks for while the
+    // sequence runs is kept for the loop.
+    // Only a stopped (or not yet started) thread starts: a second click while the sequence runs
+    // must not leave a start behind for the next stop.
+    if (!Suspended())
+        return;
+    PauseRequest = false;
+    startRequested_ = true;
+    Resume();
+}
+
+void TCutThread::RequestPause() {
+    PauseRequest = true;
+    // The start sequence may be inside the E set's switch-over: the voltage output goes off now,
+    // which ends the switch-over, instead of after its 3 s.
+    if (starting_)
+        epar_->SetHighVoltage(false);
+}
+
+bool TCutThread::startPause(uint32_t ms) {
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        if (PauseRequest.load() || Terminated())
+            return false;
+        const uint32_t passed = GetTickCount() - start;
+        if (passed >= ms)
+            return true;
+        Sleep(std::min(ms - passed, StartSliceMs));
+    }
+}
+
+bool TCutThread::runStart() {
+    starting_ = true;
+    const bool started = startSequence();
+    starting_ = false;
+    return started;
+}
+
+bool TCutThread::startSequence() {
     if (!IsFanModeZero())
         hardware_->SetFan(true);
     const int previous = State.load();
@@ -347,8 +386,11 @@ void TCutThread::StartCut() {
         notReady = hardware_->IsReady() ? driver_->GetMotorState() : evNoPower;
     if (notReady != 0) {
         State = notReady;
+        Running = false;
+        // Suspended before the post, so that the next start from the main thread is never lost.
+        MarkSuspended();
         post(notReady, skCut);
-        return;
+        return false;
     }
     if (previous == evPause && CurrentKind != KindStepping)
         applyPendingCodes();
@@ -364,24 +406,26 @@ void TCutThread::StartCut() {
         panel_->SetPowerLamp(false);
         epar_->RestoreParams();
     }
-    if (const uint32_t delay = GetReadyDelay(); delay > 0)
-        Sleep(delay);
-
-    const bool pumpOn = PumpState == 86 ? cutAll : pumpHeld();
-    setPump(pumpOn, true);
-    if (pumpOn)
-        Sleep(500);
-    if (WireState == 80 && cutAll) {
-        setWire(true);
-        if (!pumpHeld())
-            Sleep(uint32_t(std::max(0, GetPumpTime())) * 1000);
-    } else {
-        setWire(false);
+    // A pause asked meanwhile skips the rest of the switch-ons: the loop's first turn then stops
+    // with 50 and switches everything off.
+    if (startPause(GetReadyDelay())) {
+        const bool pumpOn = PumpState == 86 ? cutAll : pumpHeld();
+        setPump(pumpOn, true);
+        if (!pumpOn || startPause(500)) {
+            bool wireDone = true;
+            if (WireState == 80 && cutAll) {
+                setWire(true);
+                if (!pumpHeld())
+                    wireDone = startPause(uint32_t(std::max(0, GetPumpTime())) * 1000);
+            } else {
+                setWire(false);
+            }
+            if (wireDone && !PauseRequest.load())
+                switchPower(MState == 284 && cutAll, false);
+        }
     }
-    switchPower(MState == 284 && cutAll, false);
 
     State = csCutting;
-    PauseRequest = false;
     SparkTick = GetTickCount();
     if (JumpState == 2)
         JumpState = 0;
@@ -389,8 +433,7 @@ void TCutThread::StartCut() {
     driver_->SetMotionGate(true);
     WireBreakStop = false;
     Running = true;
-    // A resume that finds the thread running changes nothing.
-    Resume();
+    return true;
 }
 
 // ---- Stop ----------------------------------------------------------------------------------
@@ -439,16 +482,27 @@ void TCutThread::stop(int reason, bool savePosition, intptr_t value, TStopWire w
     // Suspended before the post, so that a start from the main thread is never lost.
     MarkSuspended();
     post(reason, reason == evAxisAMove ? value : intptr_t(skCut));
+    park();
+    SparkTick = GetTickCount();
+}
+
+void TCutThread::park() {
     for (;;) {
         WaitWhileSuspended();
+        if (Terminated())
+            return;
+        if (startRequested_.exchange(false)) {
+            if (runStart())
+                return;
+            continue; // refused: suspended again before its post
+        }
         if (mayRun())
-            break;
+            return;
         // Woken without a start (a stray resume): stay stopped.
         MarkSuspended();
-        if (mayRun())
+        if (mayRun() || startRequested_.load())
             Resume();
     }
-    SparkTick = GetTickCount();
 }
 
 void TCutThread::dwell(int seconds) {
@@ -459,6 +513,9 @@ void TCutThread::dwell(int seconds) {
     MarkSuspended();
     post(evDwell, skCut);
     WaitWhileSuspended();
+    // A start during the dwell runs its sequence before the cut goes on.
+    if (!Terminated() && startRequested_.exchange(false) && !runStart())
+        park();
 }
 
 int TCutThread::pollWireBreak() {
@@ -490,6 +547,12 @@ void TCutThread::Execute() {
     RewindRequest = false;
     CavityCount = 0;
     registerIndex_ = 0;
+    // The first start's sequence; a refused start leaves the thread stopped until the next one.
+    if (startRequested_.exchange(false) && !runStart()) {
+        park();
+        if (Terminated())
+            State = evCutStopped;
+    }
     const int state = State.load();
     if (state == csCutting || state == csSeeking)
         runLoop();

@@ -8,9 +8,10 @@
 // Threads: the owner (the main thread) creates the object, calls ResumeExitState and keeps the
 // object until the end event (59, 63 or 65) has arrived, then destroys it, which joins the thread.
 // The start, stop, resume-file and return routines run on the main thread while the cutting thread
-// is suspended (after a stop event, or before the first start). PauseRequest, EHandshake and
-// PauseAfterReturn may be written, and the speed, length, minutes and state getters called, from any
-// thread at any time. The machine objects must outlive the thread.
+// is suspended (after a stop event, or before the first start); the start's sequence itself runs in
+// the cutting thread, so the main thread never waits for its pauses. RequestPause, PauseRequest,
+// EHandshake and PauseAfterReturn may be written, and the speed, length, minutes and state getters
+// called, from any thread at any time. The machine objects must outlive the thread.
 #pragma once
 
 #include "machine/Interpolation.h"
@@ -50,6 +51,9 @@ TCutElement ParseCutElement(const std::string &text);
 
 class TCutThread : public TThread {
 public:
+    // Slices of the start sequence's waits, so that a pause ends them.
+    static constexpr uint32_t StartSliceMs = 50;
+
     // Created suspended, state 59, with the machine objects of the process.
     explicit TCutThread(TMachineEventTarget *mainWindow);
     ~TCutThread() override;
@@ -59,9 +63,14 @@ public:
     // position, or resumes the stored one: it seeks without motion to the stored point and stops
     // there with 50 (or starts afresh when nothing had been cut).
     void ResumeExitState(bool newCut, const TAxisCoor &startPoint);
-    // Starts or continues cutting from the current state. A machine that is not ready posts the
-    // reason (38 or the motor state) and leaves the thread stopped.
+    // Starts or continues cutting from the current state: the thread runs the start sequence
+    // (outputs, the E set with its switch-over, the ready delay, pump and wire times), then cuts.
+    // A machine that is not ready posts the reason (38 or the motor state) and leaves the thread
+    // stopped. A pause asked during the sequence skips the rest of its switch-ons and stops with 50.
     void StartCut();
+    // The operator's pause (also the first half of a stop): PauseRequest, and during the start
+    // sequence the voltage output off at once, which ends a switch-over in progress.
+    void RequestPause();
     // Writes the resume file and its ".DAT" block; false (and a log line) when the file could not
     // be written.
     bool SaveExitState();
@@ -127,6 +136,15 @@ private:
 
     void reset();
     void post(int code, intptr_t value);
+    // The start sequence in the cutting thread; false (state and event set, thread marked
+    // suspended) when the machine is not ready.
+    bool runStart();
+    bool startSequence();
+    // Sleeps `ms` in slices; false as soon as a pause is asked or the thread ends.
+    bool startPause(uint32_t ms);
+    // Waits suspended (marked by the caller before its post) until the main thread starts the cut
+    // again, exits it or ends the thread; a start runs its sequence here.
+    void park();
     void runLoop();
     void finish();
     bool readElement();
@@ -204,4 +222,6 @@ private:
     int registerIndex_ = 0;
     std::atomic<bool> prepared_{false};
     std::atomic<bool> executed_{false};
+    std::atomic<bool> startRequested_{false};
+    std::atomic<bool> starting_{false}; // the start sequence runs
 };

@@ -12,7 +12,7 @@ bool TCutThreadControl::Suspended() const {
 }
 
 void TCutThreadControl::RequestStop() {
-    thread_->PauseRequest = true;
+    thread_->RequestPause();
 }
 
 void TCutThreadControl::SaveOnPowerFail() {

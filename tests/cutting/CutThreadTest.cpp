@@ -5,12 +5,15 @@
 #include "machine/EparPort.h"
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
+#include "platform/Clock.h"
 
 #include "CutThreadFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,6 +233,118 @@ TEST(CutElement, ParsesSevenNumbersWithDefaults) {
     EXPECT_EQ(bad.D1, 0);
     EXPECT_EQ(bad.D2, 0);
     EXPECT_EQ(bad.D3, 3);
+}
+
+// ---- The start sequence and the operator's pause -------------------------------------------
+
+// A clock that holds every sleep until the test moves it, for looking at the machine while the
+// cutting thread sits in a pause of its start; installed once the machine is up.
+class CutThreadHeldTest : public CutThreadFixture {
+protected:
+    void SetUp() override {
+        CutThreadFixture::SetUp();
+        scopedHeld = std::make_unique<TScopedClock>(held);
+    }
+    void TearDown() override {
+        held.ReleaseAll();
+        CutThreadFixture::TearDown();
+        scopedHeld.reset();
+    }
+    // Moves the time on, pause by pause, until some thread sleeps `ms`.
+    bool RunUntilSleep(uint32_t ms) {
+        for (int i = 0; i < 50; ++i) {
+            if (!held.WaitForSleepers(1, 10000))
+                return false;
+            if (held.LongestSleep() == ms)
+                return true;
+            const uint64_t woken = held.Woken();
+            held.Advance(held.LongestSleep());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (held.Woken() == woken)
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+        }
+        return false;
+    }
+    // Runs `call` on another thread: true when it returned while the clock stood still.
+    bool ReturnsAtOnce(const std::function<void()> &call) {
+        auto done = std::async(std::launch::async, call);
+        const bool quick = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!quick)
+            held.ReleaseAll();
+        done.wait();
+        return quick;
+    }
+
+    THeldClock held{5000};
+    std::unique_ptr<TScopedClock> scopedHeld;
+};
+
+TEST_F(CutThreadHeldTest, TheStartRunsInTheCuttingThreadAndAPauseEndsItsSwitchOverAtOnce) {
+    WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(200, 0, 0, 0, 10, 100, 2) +
+                  Element(202, 0, 0, 0, 5, 0, 3));
+    TEparPort &epar = *MachineEparPort();
+    epar.SetParam(4, TEparPort::HighVoltage);
+    // The caller is back while the cutting thread switches over to the high voltage.
+    ASSERT_TRUE(ReturnsAtOnce([this] { StartNew(); }));
+    ASSERT_TRUE(RunUntilSleep(TEparPort::SwitchOverMs));
+    EXPECT_FALSE(thread->Suspended());
+
+    // The operator's pause reaches the card with no clock time passed: voltage output off.
+    const uint32_t asked = GetTickCount();
+    ASSERT_TRUE(ReturnsAtOnce([this] { thread->RequestPause(); }));
+    EXPECT_EQ(card->OutputPort(0x226) & 0x80, 0);
+    EXPECT_EQ(GetTickCount(), asked);
+
+    // The rest of the start is skipped: the cut stops with 50 before any step, generator off.
+    held.ReleaseAll();
+    const int paused = events.WaitFor({evPause, evCutEnd}, 0);
+    ASSERT_GE(paused, 0);
+    EXPECT_EQ(events.Events()[paused].Code, evPause);
+    EXPECT_EQ(events.Events()[paused].Steps, 0);
+    EXPECT_EQ(card->OutputPort(0x236) & 0x30, 0);
+    EXPECT_EQ(card->SentCodes.load(), 0);
+
+    // Continued, the start runs whole and the cut ends.
+    thread->StartCut();
+    ASSERT_EQ(FinalCode(RunToEnd(size_t(paused) + 1)), evCutEnd);
+    EXPECT_EQ(card->Position(), Offset(200, 0));
+}
+
+TEST_F(CutThreadTest, TheStartKeepsThePumpAndWireTimesBeforeTheFirstStep) {
+    WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(200, 0, 0, 0, 10, 100, 2) +
+                  Element(202, 0, 0, 0, 5, 0, 3));
+    SetPumpTime(2);
+    std::atomic<uint32_t> firstStep{0};
+    card->OnStep = [&](int64_t sent) {
+        if (sent == 1)
+            firstStep = GetTickCount();
+    };
+    const uint32_t start = GetTickCount();
+    StartNew();
+    ASSERT_EQ(FinalCode(RunToEnd()), evCutEnd);
+    // 500 ms after the pump, the pump time after the wire, in slices that a pause can end.
+    EXPECT_GE(firstStep.load() - start, 500u + 2000u);
+    EXPECT_GE(clock.SleepCount(TCutThread::StartSliceMs), (500u + 2000u) / TCutThread::StartSliceMs);
+}
+
+TEST_F(CutThreadTest, APauseDuringTheRunStopsBeforeTheNextStepCode) {
+    WriteElements(CuttingData("compile_square.inter.txt"));
+    card->StepMs = 10;
+    StartNew();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (card->SentCodes.load() < 1000)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    thread->RequestPause();
+    const int64_t asked = card->SentCodes.load();
+    const int paused = events.WaitFor({evPause, evCutEnd}, 0);
+    ASSERT_GE(paused, 0);
+    ASSERT_EQ(events.Events()[paused].Code, evPause);
+    // At most the step code already on its way: one step of the card's time.
+    EXPECT_LE(events.Events()[paused].Steps - asked, 1);
+    EXPECT_EQ(MachineDriver()->Device() ? card->MotionMode() : -1, 0);
+    thread->StartCut();
+    ASSERT_EQ(FinalCode(RunToEnd(size_t(paused) + 1)), evCutEnd);
 }
 
 } // namespace

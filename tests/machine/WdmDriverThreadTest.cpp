@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -584,6 +585,44 @@ TEST_F(WdmDriverThreadTest, AFurtherStopDropsTheCommandKeptAfterAStop) {
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
     EXPECT_TRUE(eventsUpToSentinel().empty());
     EXPECT_EQ(card->Position(), MakeAxisCoor(1, 0, 0, 0, 0));
+}
+
+TEST_F(WdmDriverThreadTest, StopReachesTheCardWithNoTimePassedInEveryDriverState) {
+    // The held clock stands still unless the test moves it: a stop that waited for any pause of
+    // the driver would not come back.
+    THeldClock held;
+    TScopedClock scoped(held);
+    openSimulated();
+    useClockedCard(); // moves run only while the clock runs: they are under way until stopped
+    const auto stopNow = [&](const char *state) {
+        SCOPED_TRACE(state);
+        const uint32_t asked = GetTickCount();
+        auto stop = std::async(std::launch::async, [&] { driver->Stop(); });
+        const bool returned = stop.wait_for(10s) == std::future_status::ready;
+        if (!returned)
+            held.ReleaseAll();
+        ASSERT_TRUE(returned);
+        EXPECT_EQ(card->MotionMode(), 0);
+        EXPECT_FALSE(card->IsMoving());
+        EXPECT_EQ(GetTickCount(), asked);
+    };
+    stopNow("idle");
+
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(5000, 0, 0, 0, 0), false, false));
+    ASSERT_TRUE(waitForMotion());
+    stopNow("moving");
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+
+    driver->SetReadyDelaySource([] { return 4000u; });
+    ASSERT_TRUE(driver->StartMove(MakeAxisCoor(5000, 0, 0, 0, 0), false, false));
+    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    stopNow("in the ready delay");
+    // The stopped command lets go at the end of its slice of the delay, without moving.
+    held.Advance(TWdmDriver::ReadyDelaySliceMs);
+    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
+    held.ReleaseAll();
+    EXPECT_TRUE(eventsUpToSentinel().empty());
 }
 
 TEST_F(WdmDriverThreadTest, StopWhileIdleOnlySetsTheFlagsAndTheNextMoveRuns) {
