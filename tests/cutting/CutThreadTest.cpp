@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include "CutThreadFixture.h"
+#include "common/HeldClockSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -250,22 +251,6 @@ protected:
         CutThreadFixture::TearDown();
         scopedHeld.reset();
     }
-    // Moves the time on, pause by pause, until some thread sleeps `ms`.
-    bool RunUntilSleep(uint32_t ms) {
-        for (int i = 0; i < 50; ++i) {
-            if (!held.WaitForSleepers(1, 10000))
-                return false;
-            if (held.LongestSleep() == ms)
-                return true;
-            const uint64_t woken = held.Woken();
-            held.Advance(held.LongestSleep());
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (held.Woken() == woken)
-                if (std::chrono::steady_clock::now() > deadline)
-                    return false;
-        }
-        return false;
-    }
     // Runs `call` on another thread: true when it returned while the clock stood still.
     bool ReturnsAtOnce(const std::function<void()> &call) {
         auto done = std::async(std::launch::async, call);
@@ -287,7 +272,7 @@ TEST_F(CutThreadHeldTest, TheStartRunsInTheCuttingThreadAndAPauseEndsItsSwitchOv
     epar.SetParam(4, TEparPort::HighVoltage);
     // The caller is back while the cutting thread switches over to the high voltage.
     ASSERT_TRUE(ReturnsAtOnce([this] { StartNew(); }));
-    ASSERT_TRUE(RunUntilSleep(TEparPort::SwitchOverMs));
+    ASSERT_TRUE(RunUntilSleep(held, TEparPort::SwitchOverMs));
     EXPECT_FALSE(thread->Suspended());
 
     // The operator's pause reaches the card with no clock time passed: voltage output off.

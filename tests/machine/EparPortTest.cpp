@@ -3,6 +3,7 @@
 
 #include "RecordingCard.h"
 #include "common/Eventually.h"
+#include "common/HeldClockSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -457,20 +458,7 @@ protected:
         if (worker_.joinable())
             worker_.join();
     }
-    // Moves the time on, pause by pause, until some thread sleeps `ms`.
-    bool RunUntilSleep(uint32_t ms) {
-        for (int i = 0; i < 20; ++i) {
-            if (!held_.WaitForSleepers(1, 10000))
-                return false;
-            if (held_.LongestSleep() == ms)
-                return true;
-            const uint64_t woken = held_.Woken();
-            held_.Advance(held_.LongestSleep());
-            if (!eventually([&] { return held_.Woken() > woken; }))
-                return false;
-        }
-        return false;
-    }
+    bool RunUntilSleep(uint32_t ms) { return ::RunUntilSleep(held_, ms, 20); }
     // Runs `call` on another thread and answers whether it returned while the clock stood still;
     // if not, the clock is let go so that the test ends.
     bool ReturnsAtOnce(const std::function<void()> &call) {

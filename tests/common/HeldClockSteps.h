@@ -1,0 +1,23 @@
+// Driving a held clock from a test: the time moves on pause by pause.
+#pragma once
+
+#include "platform/Clock.h"
+
+#include "common/Eventually.h"
+
+#include <cstdint>
+
+// Moves the time on, pause by pause, until some thread sleeps `ms`; false when no such sleep comes.
+inline bool RunUntilSleep(THeldClock &held, uint32_t ms, int maxPauses = 50) {
+    for (int i = 0; i < maxPauses; ++i) {
+        if (!held.WaitForSleepers(1, 10000))
+            return false;
+        if (held.LongestSleep() == ms)
+            return true;
+        const uint64_t woken = held.Woken();
+        held.Advance(held.LongestSleep());
+        if (!eventually([&] { return held.Woken() > woken; }))
+            return false;
+    }
+    return false;
+}
