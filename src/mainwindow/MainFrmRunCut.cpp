@@ -82,6 +82,9 @@ void TMainFrm::buildRunCutControls() {
     addButtons("StartCut%cCoorButton", StartCutCoorButtons, CutSmallStartCoor);
     addButtons("BreakPoint%cCoorButton", BreakPointCoorButtons, CutSmallBPCoor);
 
+    // A pressed check button alone is hard to tell from a raised one on the touch screen.
+    connect(RunCutCheckBox, &QToolButton::toggled, this,
+            [this](bool down) { RunCutCheckBox->setText(down ? QStringLiteral("\u2714") : QString()); });
     connect(RunCutPauseButton, &QToolButton::clicked, this, [this] { actRunCutPauseExecute(); });
     connect(RunCutStopButton, &QToolButton::clicked, this, [this] { actRunCutExitExecute(); });
     connect(spdbtnShortPause, &QToolButton::clicked, this, [this] { spdbtnShortPauseClick(); });

@@ -175,6 +175,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     ASSERT_TRUE(WaitUntil([this] { return frm->RunCutCheckBoxTag == 2; }));
     EXPECT_EQ(frm->RunCutOptLabel->text(), "Z axis has been moved. Move back.");
     EXPECT_TRUE(frm->RunCutCheckBox->isChecked());
+    EXPECT_EQ(frm->RunCutCheckBox->text(), QString::fromUtf8("\u2714"));
     EXPECT_FALSE(frm->CheckBoxPanel->isHidden());
     EXPECT_EQ(Position().Z, jogged);
     EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
@@ -351,6 +352,7 @@ TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
     ASSERT_TRUE(WaitUntil([this] { return frm->RunCutCheckBoxTag == 2 && Paused(); }));
     frm->RunCutCheckBox->click();
     EXPECT_FALSE(frm->RunCutCheckBox->isChecked());
+    EXPECT_TRUE(frm->RunCutCheckBox->text().isEmpty());
     frm->RunCutStartButton->click();
     ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
     TAxisCoor stopNow{};
