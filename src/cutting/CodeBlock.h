@@ -1,8 +1,10 @@
 // Tokens of an ISO program: one record per word, in program order, the list that holds them, the
 // readers of word numbers and the bounds of reading one program. Plain C++ with no dependency beyond
-// the standard library, so that the drawing side reads ISO programs into the same records with the same
-// readers and bounds. Not shared between threads.
+// the standard library and the platform's allocator for large lists, so that the drawing side reads
+// ISO programs into the same records with the same readers and bounds. Not shared between threads.
 #pragma once
+
+#include "platform/LargeBlocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,7 @@ public:
     TCodeBlock Last() const { return items_.empty() ? EndCodeBlock : items_.back(); }
 
 private:
-    std::vector<TCodeBlock> items_;
+    std::vector<TCodeBlock, TLargeAllocator<TCodeBlock>> items_;
 };
 
 inline TCodeBlock MakeCodeBlock(char letter, uint16_t code, int32_t line, double value) {

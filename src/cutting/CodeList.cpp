@@ -38,7 +38,7 @@ void TCodeList::InsertItem(int index, const TCodeItem &item) {
 }
 
 void TCodeList::SwapItems(TCodeList &other) {
-    std::vector<TCodeItem> items;
+    decltype(items_) items;
     items.swap(other.items_);
     other.Clear();
     other.items_.swap(items_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "machine/WdmDef.h"
+#include "platform/LargeBlocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -122,7 +123,7 @@ public:
     const TCodeListView &View() const { return view_; }
 
 private:
-    std::vector<TCodeItem> items_;
+    std::vector<TCodeItem, TLargeAllocator<TCodeItem>> items_;
     int32_t cursor_ = 0;
     int32_t lookCursor_ = 0;
     uint32_t penColor_ = DefaultPenColor;

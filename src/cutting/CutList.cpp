@@ -4,6 +4,7 @@
 #include "cutting/Offset.h"
 #include "machine/LogUnit.h"
 #include "platform/Paths.h"
+#include "platform/Pieces.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -389,16 +390,15 @@ void putDigits(char *end, int64_t value) {
         *--end = '-';
 }
 
-// Collects element lines in a buffer and hands it on in large pieces.
+// Formats element lines into a buffer that the caller makes large enough.
 class TElementWriter {
 public:
-    explicit TElementWriter(std::function<bool(std::string_view)> flush) : flush_(std::move(flush)) {
-        buffer_.resize(BufferSize);
-    }
+    // The longest line: seven fields of up to twenty characters and CR LF.
+    static constexpr size_t MaxLine = 7 * 20 + 2;
+
+    explicit TElementWriter(char *out) : p_(out) {}
     void Line(int64_t d0, int64_t d1, int64_t d2, int64_t d3, const TCutItem &item) {
-        if (BufferSize - used_ < MaxLine)
-            Flush();
-        char *p = buffer_.data() + used_;
+        char *p = p_;
         const int64_t values[7] = {
             d0, d1, d2, d3, int64_t(item.Kind), int64_t(item.Ratio), int64_t(item.Line)};
         bool narrow = true;
@@ -415,75 +415,101 @@ public:
         }
         *p++ = '\r';
         *p++ = '\n';
-        used_ = size_t(p - buffer_.data());
+        p_ = p;
     }
-    bool Flush() {
-        if (used_ > 0 && ok_)
-            ok_ = flush_(std::string_view(buffer_.data(), used_));
-        used_ = 0;
-        return ok_;
-    }
+    char *End() const { return p_; }
 
 private:
-    static constexpr size_t BufferSize = 1 << 20;
-    static constexpr size_t MaxLine = 7 * 20 + 2;
-    std::function<bool(std::string_view)> flush_;
-    std::string buffer_;
-    size_t used_ = 0;
-    bool ok_ = true;
+    char *p_;
 };
+
+// Elements per piece of the element file: about 600 KB of text.
+constexpr size_t PieceElements = 8192;
 
 } // namespace
 
-bool TCutList::writeElements(const std::function<bool(std::string_view)> &out) const {
+// Where the writing of the element file stands before an element.
+struct TCutList::TWriteState {
+    int64_t X = 0, Y = 0, U = 0, V = 0;
+    int32_t Cavity = 1;
+    bool Skip = false, Pair = false, WroteM02 = false;
+};
+
+// Takes the elements [from, to) through the write state; with `out`, their lines are formatted
+// there (at most TElementWriter::MaxLine bytes each) and the end is answered.
+template <bool Format> char *TCutList::writeRange(TWriteState &s, size_t from, size_t to, char *out) const {
     TElementWriter file(out);
-    int64_t x = 0, y = 0, u = 0, v = 0;
-    int32_t cavity = 1;
-    bool skip = false, pair = false, wroteM02 = false;
-    for (const TCutItem &item : items_) {
+    for (size_t i = from; i < to; ++i) {
+        const TCutItem &item = items_[i];
+        bool written = !s.Skip;
         switch (item.Kind) {
         case ckStart:
-            cavity = 1;
-            skip = IsCavitySkipped(cavity);
-            x = item.D0, y = item.D1, u = item.D2, v = item.D3;
-            // Written also when its cavity is left out: the cut measures every move from it.
-            file.Line(item.D0, item.D1, item.D2, item.D3, item);
+            s.Cavity = 1;
+            s.Skip = IsCavitySkipped(s.Cavity);
+            s.X = item.D0, s.Y = item.D1, s.U = item.D2, s.V = item.D3;
+            written = true; // also when its cavity is left out: the cut measures every move from it
             break;
         case ckM:
             if (item.D0 == CodeM03) {
-                pair = !pair;
-                if (pair)
-                    skip = IsCavitySkipped(++cavity);
+                s.Pair = !s.Pair;
+                if (s.Pair)
+                    s.Skip = IsCavitySkipped(++s.Cavity);
             } else if (item.D0 == CodeM02) {
-                skip = false;
-                wroteM02 = true;
+                s.Skip = false;
+                s.WroteM02 = true;
             }
-            if (!skip)
-                file.Line(item.D0, item.D1, item.D2, item.D3, item);
+            written = !s.Skip;
             break;
         case ckLine:
         case ckLineUV:
             // Left-out motions still move the position: the next written one goes straight on.
-            x += item.D0, y += item.D1, u += item.D2, v += item.D3;
-            if (!skip)
-                file.Line(x, y, u, v, item);
-            break;
+            s.X += item.D0, s.Y += item.D1, s.U += item.D2, s.V += item.D3;
+            if constexpr (Format)
+                if (written)
+                    file.Line(s.X, s.Y, s.U, s.V, item);
+            continue;
         case ckReturn:
-            if (!skip)
-                file.Line(x, y, u, v, item);
-            break;
+            if constexpr (Format)
+                if (written)
+                    file.Line(s.X, s.Y, s.U, s.V, item);
+            continue;
         default:
-            if (!skip)
-                file.Line(item.D0, item.D1, item.D2, item.D3, item);
             break;
         }
+        if constexpr (Format)
+            if (written)
+                file.Line(item.D0, item.D1, item.D2, item.D3, item);
     }
-    if (!wroteM02) {
+    return file.End();
+}
+
+bool TCutList::writeElements(const std::function<bool(std::string_view)> &out) const {
+    // The state at the start of every piece, so that the pieces can be formatted side by side;
+    // joined in order they are the lines one pass would give.
+    const size_t pieces = (items_.size() + PieceElements - 1) / PieceElements;
+    std::vector<TWriteState> states(pieces + 1);
+    for (size_t k = 0; k < pieces; ++k) {
+        states[k + 1] = states[k];
+        writeRange<false>(states[k + 1], k * PieceElements, std::min(items_.size(), (k + 1) * PieceElements),
+                          nullptr);
+    }
+    auto format = [&](size_t piece, std::string &buffer) {
+        const size_t from = piece * PieceElements, to = std::min(items_.size(), from + PieceElements);
+        if (buffer.size() < PieceElements * TElementWriter::MaxLine)
+            buffer.resize(PieceElements * TElementWriter::MaxLine);
+        TWriteState state = states[piece];
+        return size_t(writeRange<true>(state, from, to, buffer.data()) - buffer.data());
+    };
+    bool ok = MakePiecesInOrder(pieces, format, out);
+    if (ok && !states[pieces].WroteM02) {
         TCutItem last = items_.empty() ? TCutItem{} : items_.back();
         last.Kind = ckM;
+        char line[TElementWriter::MaxLine];
+        TElementWriter file(line);
         file.Line(CodeM02, last.D1, last.D2, last.D3, last);
+        ok = out(std::string_view(line, size_t(file.End() - line)));
     }
-    return file.Flush();
+    return ok;
 }
 
 std::string TCutList::ElementFileText() const {

@@ -7,6 +7,7 @@
 #include "cutting/CodeList.h"
 #include "machine/Global.h"
 #include "machine/WdmDef.h"
+#include "platform/LargeBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -98,8 +99,10 @@ public:
 private:
     // The element file's lines, handed to `out` in large pieces; false when `out` refused one.
     bool writeElements(const std::function<bool(std::string_view)> &out) const;
+    struct TWriteState;
+    template <bool Format> char *writeRange(TWriteState &state, size_t from, size_t to, char *out) const;
 
-    std::vector<TCutItem> items_;
+    std::vector<TCutItem, TLargeAllocator<TCutItem>> items_;
     uint8_t cavityMode_ = cmNone;
     std::array<uint8_t, 200> cavities_{};
     int machineType_ = 0;

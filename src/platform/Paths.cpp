@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/IniFile.h"
+#include "platform/WorkQueue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -182,6 +183,31 @@ void syncFolder(const fs::path &folder) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+// Replacing a large file frees its blocks, which on some disks (online discard) takes tens of
+// milliseconds. The replaced file is held open over the rename and let go on a worker, so the
+// writer does not wait for that.
+constexpr off_t releaseLaterBytes = off_t(4) << 20;
+
+int holdReplaced(const std::string &target) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < releaseLaterBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releaseLater(int fd) {
+    if (fd < 0)
+        return;
+    // Lives as long as the process: a save made while other statics are torn down still finds it.
+    static TWorkQueue *const releaser = new TWorkQueue;
+    releaser->Post([fd] { ::close(fd); });
 }
 
 bool hasNul(std::string_view path) {
@@ -369,14 +395,18 @@ bool TAtomicFileWriter::Commit() {
     }
     const int fd = fd_;
     fd_ = -1;
+    const int replaced = holdReplaced(target_);
     if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp_.c_str());
+        if (replaced >= 0)
+            ::close(replaced);
         fail(error);
         return false;
     }
     syncFolder(fs::path(folder_)); // the rename itself must reach the disk too
-    error_ = EALREADY;             // committed once; a second Commit is refused
+    releaseLater(replaced);
+    error_ = EALREADY; // committed once; a second Commit is refused
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -467,6 +468,47 @@ TEST(CutList, LongElementFileIsWrittenAsFormattedLines) {
     ASSERT_TRUE(cuts.SaveToFile(folder.File("Temp/inter.txt")));
     EXPECT_EQ(folder.Read("Temp/inter.txt"), expected);
     EXPECT_EQ(cuts.ElementFileText(), expected);
+}
+
+// The file of a long list is made in pieces side by side: the position and the cavity a piece
+// starts in must carry over from the pieces before it.
+TEST(CutList, LongElementFileCarriesPositionAndCavitiesAcrossPieces) {
+    constexpr int count = 30000;
+    // Cavity 2 from 8000 (its pair closing at 8400), 3 from 16300, 4 from 24570 to the end.
+    const std::vector<int> m03 = {8000, 8400, 16300, 16500, 24570, 24600};
+    TCutList cuts;
+    TCutItem start;
+    start.Kind = ckStart;
+    cuts.AddItem(start);
+    for (int i = 1; i <= count; ++i) {
+        TCutItem e;
+        e.Line = i;
+        if (std::find(m03.begin(), m03.end(), i) != m03.end()) {
+            e.Kind = ckM;
+            e.D0 = CodeM03;
+        } else {
+            e.Kind = ckLine;
+            e.D0 = 1;
+        }
+        cuts.AddItem(e);
+    }
+    cuts.SetCavityMode(cmIgnore);
+    cuts.SetCavity(1, 2);
+    cuts.SetCavity(2, 4);
+
+    std::string expected = Format("%10d%10d%10d%10d%10d%10d%10d\r\n", 0, 0, 0, 0, ckStart, 0, 0);
+    int x = 0;
+    for (int i = 1; i <= count; ++i) {
+        const bool isM03 = std::find(m03.begin(), m03.end(), i) != m03.end();
+        if (!isM03)
+            ++x;
+        if ((i >= 8000 && i < 16300) || i >= 24570)
+            continue; // cavities 2 and 4 are left out
+        expected += isM03 ? Format("%10d%10d%10d%10d%10d%10d%10d\r\n", CodeM03, 0, 0, 0, ckM, 0, i)
+                          : Format("%10d%10d%10d%10d%10d%10d%10d\r\n", x, 0, 0, 0, ckLine, 100, i);
+    }
+    expected += Format("%10d%10d%10d%10d%10d%10d%10d\r\n", CodeM02, 0, 0, 0, ckM, 100, count);
+    EXPECT_TRUE(cuts.ElementFileText() == expected);
 }
 
 class ElementFileGolden : public ::testing::TestWithParam<const char *> {

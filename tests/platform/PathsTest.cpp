@@ -150,6 +150,19 @@ TEST_F(PathsTest, ExistenceAndFolders) {
     EXPECT_FALSE(ForceDirectories(""));
 }
 
+// A large replaced file is let go of after the rename: the new content is in place at once.
+TEST_F(PathsTest, AtomicWriteReplacesALargeFile) {
+    const std::string name = app.File("large.bin");
+    for (char c : {'a', 'b', 'c'}) {
+        const std::string bytes(size_t(5) << 20, c);
+        ASSERT_TRUE(WriteFileAtomic(name, bytes));
+        std::string read;
+        ASSERT_TRUE(ReadFileBytes(name, read));
+        EXPECT_TRUE(read == bytes) << c;
+    }
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"large.bin"}));
+}
+
 TEST_F(PathsTest, AtomicWriteReplacesWholeAndCleansUp) {
     const std::string name = app.File("data.bin");
     const std::string bytes("a\0b\r\nc", 6);
