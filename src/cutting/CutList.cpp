@@ -81,8 +81,8 @@ bool fitsElement(int64_t v) {
 
 class TCutListBuilder::TImpl {
 public:
-    TImpl(TCutList &cuts, const TTaperGeometry &g, int maxElements)
-        : cuts_(cuts), g_(g), maxElements_(maxElements) {}
+    TImpl(TCutList &cuts, const TTaperGeometry &g, int maxElements, TCutItemObserver *observer)
+        : cuts_(cuts), g_(g), maxElements_(maxElements), observer_(observer) {}
 
     void Block(const TCodeItem &b);
     const TCompileFault &Fault() const { return fault_; }
@@ -123,7 +123,9 @@ private:
         item.D3 = d3;
         item.Line = line;
         item.Ratio = ratio;
-        cuts_.AddItem(item);
+        const TCutItem &added = cuts_.AddItem(item);
+        if (observer_)
+            observer_->Added(added);
     }
     void motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind);
     void lineTo(const TPoint &target, int32_t line);
@@ -132,6 +134,7 @@ private:
     TCutList &cuts_;
     TTaperGeometry g_;
     int maxElements_;
+    TCutItemObserver *observer_;
     TCompileFault fault_;
     int64_t absX_ = 0, absY_ = 0, absU_ = 0, absV_ = 0; // the positions the element file holds
     // Where the machine stands after the elements so far (program plane, lower and upper point)...
@@ -295,7 +298,7 @@ void TCutList::SetHeadTilt(int machineType, int32_t v, int32_t height) {
     tiltHeight_ = height;
 }
 
-void TCutList::AddItem(const TCutItem &item) {
+const TCutItem &TCutList::AddItem(const TCutItem &item) {
     TCutItem copy = item;
     if (copy.Kind == ckLine && machineType_ == 3 && tiltV_ != 0 && tiltHeight_ != 0) {
         const double c = std::fabs(std::cos(std::atan(double(tiltV_) / double(tiltHeight_))));
@@ -309,6 +312,7 @@ void TCutList::AddItem(const TCutItem &item) {
         copy.Ratio = uv > xy ? AxisRatio(copy.D2, copy.D3) : AxisRatio(copy.D0, copy.D1);
     }
     items_.push_back(copy);
+    return items_.back();
 }
 
 void TCutList::GetItem(int index, TCutItem &item) const {
@@ -405,14 +409,24 @@ public:
         for (int64_t value : values)
             narrow = narrow && value >= -999'999'999 && value <= 9'999'999'999;
         if (narrow) {
-            std::memset(p, ' ', 70);
-            for (int k = 0; k < 7; ++k)
-                putDigits(p + 10 * (k + 1), values[k]);
+            // Fields equal to the ones of the line before (the kind, the line number and the U/V of
+            // an arc's chords) are copied from it.
+            for (int k = 0; k < 7; ++k) {
+                char *field = p + 10 * k;
+                if (previousNarrow_ && values[k] == previous_[k]) {
+                    std::memcpy(field, field - NarrowLine, 10);
+                } else {
+                    std::memset(field, ' ', 10);
+                    putDigits(field + 10, values[k]);
+                }
+                previous_[k] = values[k];
+            }
             p += 70;
         } else {
             for (int64_t value : values)
                 p = putField(p, value);
         }
+        previousNarrow_ = narrow;
         *p++ = '\r';
         *p++ = '\n';
         p_ = p;
@@ -420,7 +434,10 @@ public:
     char *End() const { return p_; }
 
 private:
+    static constexpr ptrdiff_t NarrowLine = 72;
     char *p_;
+    bool previousNarrow_ = false;
+    int64_t previous_[7] = {};
 };
 
 // Elements per piece of the element file: about 600 KB of text.
@@ -538,7 +555,8 @@ TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
     return settings;
 }
 
-TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements)
+TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements,
+                                 TCutItemObserver *observer)
     : cuts_(cuts), geometry_(settings.Geometry) {
     cuts.Clear();
     cuts.Reserve(std::min(expectedElements, settings.MaxElements));
@@ -551,13 +569,25 @@ TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settin
     cuts.SetHeadTilt(settings.MachineType, v, settings.KWCutHeight);
     guidesUsable_ =
         std::fabs(geometry_.G2) >= MinGuideDistance && std::fabs(geometry_.G4) >= MinGuideDistance;
-    impl_ = std::make_unique<TImpl>(cuts, geometry_, settings.MaxElements);
+    impl_ = std::make_unique<TImpl>(cuts, geometry_, settings.MaxElements, observer);
 }
 
 TCutListBuilder::~TCutListBuilder() = default;
 
+void TCutListBuilder::BuildOnWorker() {
+    if (!worker_)
+        worker_ = std::make_unique<TBatchWorker<TCodeItem>>([this](const TCodeItem &item) { build(item); });
+}
+
 void TCutListBuilder::AddItem(const TCodeItem &item) {
     ++blocks_;
+    if (worker_)
+        worker_->Push(item);
+    else
+        build(item);
+}
+
+void TCutListBuilder::build(const TCodeItem &item) {
     if (guidesMissing_ || !impl_->Fault().Message.empty())
         return;
     if (!guidesUsable_ && needsGuides(item)) {
@@ -568,6 +598,8 @@ void TCutListBuilder::AddItem(const TCodeItem &item) {
 }
 
 bool TCutListBuilder::Finish(std::string *error, TCompileFault *fault) {
+    if (worker_)
+        worker_->Finish();
     if (fault)
         *fault = TCompileFault{};
     if (guidesMissing_) {

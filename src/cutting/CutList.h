@@ -7,6 +7,7 @@
 #include "cutting/CodeList.h"
 #include "machine/Global.h"
 #include "machine/WdmDef.h"
+#include "platform/BatchWorker.h"
 #include "platform/LargeBlocks.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ public:
     void Clear();
     // Appends a copy; motions get their Ratio (and, on a machine of type 3, their Y increment
     // stretched for the inclined head, see SetHeadTilt).
-    void AddItem(const TCutItem &item);
+    // Answers the element as the list holds it.
+    const TCutItem &AddItem(const TCutItem &item);
     int Count() const { return int(items_.size()); }
     // Room for this many elements without growing.
     void Reserve(int count) { items_.reserve(size_t(std::max(count, 0))); }
@@ -134,21 +136,35 @@ struct TCutBuildSettings {
     static TCutBuildSettings FromGlobal(TPositionSource position);
 };
 
+// Told of every element a builder appends, as the list holds it (ratio and head tilt applied).
+class TCutItemObserver {
+public:
+    virtual ~TCutItemObserver() = default;
+    virtual void Added(const TCutItem &item) = 0;
+};
+
 // Builds a cut list block by block, as the last pass writes them (the pass streams into it, so
 // its code list is never held whole). Finish answers as BuildCutList does.
 class TCutListBuilder final : public TCodeSink {
 public:
-    // Clears `cuts`; `expectedElements` is room made in advance (a guess is enough).
-    TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements = 0);
+    // Clears `cuts`; `expectedElements` is room made in advance (a guess is enough). The observer,
+    // if any, is told of each element appended.
+    TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements = 0,
+                    TCutItemObserver *observer = nullptr);
     ~TCutListBuilder() override;
     TCutListBuilder(const TCutListBuilder &) = delete;
     TCutListBuilder &operator=(const TCutListBuilder &) = delete;
 
+    // From here on the blocks are built on a worker thread while the pass that writes them goes
+    // on; the list and the observer belong to the worker until Finish.
+    void BuildOnWorker();
     void AddItem(const TCodeItem &item) override;
     int Count() const override { return blocks_; }
     bool Finish(std::string *error = nullptr, TCompileFault *fault = nullptr);
 
 private:
+    void build(const TCodeItem &item);
+
     class TImpl;
     std::unique_ptr<TImpl> impl_;
     TCutList &cuts_;
@@ -156,6 +172,7 @@ private:
     bool guidesUsable_ = true;
     bool guidesMissing_ = false;
     int blocks_ = 0;
+    std::unique_ptr<TBatchWorker<TCodeItem>> worker_; // last: stops before the rest goes
 };
 
 // Builds the cut list from a final code list (after the offset and taper passes). False, with

@@ -932,6 +932,49 @@ int32_t clampToInt32(double v) {
     return int32_t(v);
 }
 
+} // namespace
+
+// Extents and cut length of a cut list, taken element by element as the cut walks it.
+class TIsoPath::TCutMeasure final : public TCutItemObserver {
+public:
+    explicit TCutMeasure(const TTaperGeometry &g) : walker_(g), last_(walker_.Points()) {}
+    void Added(const TCutItem &item) override {
+        const bool moved = walker_.Step(item);
+        if (!moved && item.Kind != ckStart)
+            return;
+        const TPlanePoints p = walker_.Points();
+        const int32_t lx = pixel(p.LowerX), ly = pixel(p.LowerY);
+        extend(Lower, lx, ly);
+        // Upright wire (the usual case): the upper point is the lower one.
+        if (p.UpperX == p.LowerX && p.UpperY == p.LowerY)
+            extend(Upper, lx, ly);
+        else
+            extend(Upper, pixel(p.UpperX), pixel(p.UpperY));
+        Any = true;
+        if (moved && !walker_.Jump)
+            Length += Offset::PointDistance(p.LowerX - last_.LowerX, p.LowerY - last_.LowerY);
+        last_ = p; // where the next motion starts: other elements do not move the wire
+    }
+
+    TCodeListExtents Lower, Upper;
+    double Length = 0;
+    bool Any = false;
+
+private:
+    static void extend(TCodeListExtents &e, int32_t ix, int32_t iy) {
+        e.MinX = std::min(e.MinX, ix);
+        e.MaxX = std::max(e.MaxX, ix);
+        e.MinY = std::min(e.MinY, iy);
+        e.MaxY = std::max(e.MaxY, iy);
+    }
+    static int32_t pixel(double v) { return clampToInt32(std::floor(v + 0.5)); }
+
+    TCutWalker walker_;
+    TPlanePoints last_;
+};
+
+namespace {
+
 // About how many elements a code list compiles into, a little more rather than less: room made in
 // advance spares the cut list its copies while it grows (room never used costs no memory).
 int expectedElements(const TCodeList &codes) {
@@ -975,8 +1018,12 @@ bool TIsoPath::Compile(std::string_view fileName) {
     // The last pass writes straight into the cut list: only the offset list that the taper pass
     // looks ahead in is held whole.
     bool built = false;
+    TTaperGeometry g;
+    GetTaperGeometry(g);
+    TCutMeasure measure(g); // measured as it is built: no second walk over the list
     {
-        TCutListBuilder builder(cutList_, cutBuildSettings(), expectedElements(codeList_));
+        TCutListBuilder builder(cutList_, cutBuildSettings(), expectedElements(codeList_), &measure);
+        builder.BuildOnWorker(); // the chords are laid out while the offset pass goes on
         if (hasTaper_) {
             TCodeList offsetList;
             offsetPassInto(offsetList);
@@ -988,8 +1035,11 @@ bool TIsoPath::Compile(std::string_view fileName) {
         if (fault_.Message.empty())
             built = builder.Finish(nullptr, &fault_);
     }
-    if (built && !IsCutRunning() && !GetCutForward())
+    bool measured = built;
+    if (built && !IsCutRunning() && !GetCutForward()) {
         built = ReversePath();
+        measured = false;
+    }
     if (!fault_.Message.empty()) {
         // No cut may start on the program compiled before.
         cutList_.Clear();
@@ -1002,7 +1052,10 @@ bool TIsoPath::Compile(std::string_view fileName) {
     epars_.LoadTextFile(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\Eparam.txt");
 
     marker_ = TPositionMarker{start.X, start.Y, 0, 0, false};
-    measureCutList();
+    if (measured && fault_.Message.empty())
+        takeMeasure(measure);
+    else
+        measureCutList();
     return built;
 }
 
@@ -1118,46 +1171,25 @@ bool TIsoPath::ReversePath() {
 void TIsoPath::measureCutList() {
     TTaperGeometry g;
     GetTaperGeometry(g);
-    TCutWalker walker(g);
-    TCodeListExtents lower;
-    TCodeListExtents upper;
-    double length = 0;
-    auto extend = [](TCodeListExtents &e, int32_t ix, int32_t iy) {
-        e.MinX = std::min(e.MinX, ix);
-        e.MaxX = std::max(e.MaxX, ix);
-        e.MinY = std::min(e.MinY, iy);
-        e.MaxY = std::max(e.MaxY, iy);
-    };
-    auto pixel = [](double v) { return clampToInt32(std::floor(v + 0.5)); };
-    bool any = false;
-    for (int i = 0; i < cutList_.Count(); ++i) {
-        const TCutItem item = cutList_.GetItem(i);
-        const TPlanePoints before = walker.Points();
-        const bool moved = walker.Step(item);
-        if (!moved && item.Kind != ckStart)
-            continue;
-        const TPlanePoints p = walker.Points();
-        const int32_t lx = pixel(p.LowerX), ly = pixel(p.LowerY);
-        extend(lower, lx, ly);
-        // Upright wire (the usual case): the upper point is the lower one.
-        if (p.UpperX == p.LowerX && p.UpperY == p.LowerY)
-            extend(upper, lx, ly);
-        else
-            extend(upper, pixel(p.UpperX), pixel(p.UpperY));
-        any = true;
-        if (moved && !walker.Jump)
-            length += Offset::PointDistance(p.LowerX - before.LowerX, p.LowerY - before.LowerY);
-    }
-    if (!any) {
+    TCutMeasure measure(g);
+    for (int i = 0; i < cutList_.Count(); ++i)
+        measure.Added(cutList_.GetItem(i));
+    takeMeasure(measure);
+}
+
+void TIsoPath::takeMeasure(const TCutMeasure &measure) {
+    if (measure.Any) {
+        cutExtents_ = measure.Lower;
+        cutList_.UpperExtents =
+            TAxisCoor{measure.Upper.MinX, measure.Upper.MinY, measure.Upper.MaxX, measure.Upper.MaxY, 0};
+    } else {
         // No motion: the extents shrink to the start point.
         TAxisCoor start;
         codeList_.GetStartPoint(start);
-        lower = TCodeListExtents{start.X, start.Y, start.X, start.Y};
-        upper = lower;
+        cutExtents_ = TCodeListExtents{start.X, start.Y, start.X, start.Y};
+        cutList_.UpperExtents = TAxisCoor{start.X, start.Y, start.X, start.Y, 0};
     }
-    cutExtents_ = lower;
-    cutList_.UpperExtents = TAxisCoor{upper.MinX, upper.MinY, upper.MaxX, upper.MaxY, 0};
-    cutList_.CutLength = length;
+    cutList_.CutLength = measure.Length;
 }
 
 void TIsoPath::GetStartPoint(TAxisCoor &start) {

@@ -190,7 +190,9 @@ private:
     bool taperPassInto(TCodeList &input, TCodeSink &output);
     // The machine's values for the cut list, and its cavity list set from the last load.
     TCutBuildSettings cutBuildSettings();
+    class TCutMeasure;
     void measureCutList();
+    void takeMeasure(const TCutMeasure &measure);
     void paintCodeList(TPathPainter &painter) const;
     void paintCutList(TPathPainter &painter) const;
     void drawMarker(TPathPainter &painter) const;

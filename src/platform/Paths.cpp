@@ -461,6 +461,8 @@ bool ReadFileBytes(std::string_view path, std::string &bytes) {
         ::close(fd);
         return false;
     }
+    if (st.st_size > 0)
+        bytes.reserve(size_t(st.st_size)); // read without growing, also when it grows meanwhile
     char buffer[65536];
     bool ok = true;
     for (;;) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -614,6 +617,65 @@ TEST_F(IsoPathCompile, StreamedPassesGiveTheSameCutList) {
         EXPECT_EQ(describe(apart.GetCutList()), streamed);
         EXPECT_GT(apart.GetCutList().Count(), 20);
     }
+}
+
+// A program of many contours goes through the worker that builds the cut list in many batches; the
+// list, its extents and its cut length are those of the elements one after the other.
+TEST_F(IsoPathCompile, LargeProgramIsBuiltAndMeasuredAsItStreams) {
+    // Each contour a lead-in, four lines and an arc, G40 and a rapid move to the next.
+    auto inch = [](int thousandths) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+        return std::string(text);
+    };
+    std::string program = "H1=0.005\nG92X0Y0\nG90\n";
+    for (int k = 0; k < 400; ++k) {
+        const int ox = (k % 20) * 500, oy = (k / 20) * 500;
+        program += "G41H1G01X" + inch(ox + 100) + "Y" + inch(oy + 100) + "\nG01X" + inch(ox + 300) +
+                   "\nG01Y" + inch(oy + 250) + "\nG03X" + inch(ox + 250) + "Y" + inch(oy + 300) +
+                   "I-.05J0\nG01X" + inch(ox + 100) + "\nG01Y" + inch(oy + 100) + "\nG40\nG00X" +
+                   inch(((k + 1) % 20) * 500) + "Y" + inch(((k + 1) / 20) * 500) + "\n";
+    }
+    program += "M02\n";
+    ASSERT_TRUE(compile(program)) << folder.Read("Temp/iso.err");
+    const TCutList &cuts = path.GetCutList();
+
+    TIsoPath apart;
+    apart.SetLibraryLookup([](int) { return true; });
+    ASSERT_TRUE(apart.LoadIso(folder.File("Jobs/prog.iso")));
+    TCodeList offset;
+    ASSERT_FALSE(apart.OffsetPass(offset));
+    ASSERT_GT(offset.Count(), 3 * 2048); // several batches
+    ASSERT_TRUE(apart.BuildCutList(offset));
+    EXPECT_TRUE(itemsOf(apart.GetCutList()) == itemsOf(cuts));
+
+    // Upright wire: the lower point is the guide position.
+    double length = 0;
+    int64_t x = 0, y = 0;
+    TCodeListExtents e;
+    bool jump = false;
+    for (const TCutItem &item : itemsOf(cuts)) {
+        if (item.Kind == ckStart)
+            x = item.D0, y = item.D1;
+        else if (item.Kind == ckM && item.D0 == CodeM03)
+            jump = !jump;
+        if (item.Kind != ckStart && item.Kind != ckLine)
+            continue;
+        if (item.Kind == ckLine) {
+            if (!jump)
+                length += std::sqrt(double(item.D0) * item.D0 + double(item.D1) * item.D1);
+            x += item.D0, y += item.D1;
+        }
+        e.MinX = std::min(e.MinX, int32_t(x)), e.MaxX = std::max(e.MaxX, int32_t(x));
+        e.MinY = std::min(e.MinY, int32_t(y)), e.MaxY = std::max(e.MaxY, int32_t(y));
+    }
+    EXPECT_EQ(path.GetCutLength(), length);
+    EXPECT_EQ(path.CutExtents().MinX, e.MinX);
+    EXPECT_EQ(path.CutExtents().MaxX, e.MaxX);
+    EXPECT_EQ(path.CutExtents().MinY, e.MinY);
+    EXPECT_EQ(path.CutExtents().MaxY, e.MaxY);
+    EXPECT_EQ(cuts.UpperExtents.X, e.MinX);
+    EXPECT_EQ(cuts.UpperExtents.V, e.MaxY);
 }
 
 TEST_F(IsoPathCompile, LineNumbersPast65535Survive) {
