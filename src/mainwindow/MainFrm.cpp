@@ -162,6 +162,7 @@ void TMainFrm::buildFrame() {
     buildReadoutPages();
     buildRunParaPages();
     buildRunPage();
+    buildAlignPage();
 }
 
 void TMainFrm::buildTitlePanel() {

@@ -36,6 +36,7 @@ class QToolButton;
 class TIsoPath;
 class TLabelEx;
 class TSystemDlgFrm;
+class QButtonGroup;
 class QComboBox;
 class QListWidget;
 class TCutThread;
@@ -392,6 +393,21 @@ public:
     // The E-parameter edits follow RunEpar.
     void ShowEparEdits();
 
+    // ---- Move page: the Align sheet and the busy state (MainFrmAlign.cpp) ----
+    // The checked direction button as (axis, minus); both unchanged when none is checked.
+    void GetAlignDirection(uint8_t &axis, uint8_t &minus) const;
+    // A setting button went down (the entry opens) or up (it is taken).
+    void AlignSettingEntry(int tag);
+    // Enter in a setting edit takes its entry; other keys do nothing.
+    void CommitAlignEntry(int key, int tag);
+    void ReadAlignSettings();
+    void WriteAlignSettings();
+    void actStartAlignExecute();
+    void actStopAlignExecute();
+    void actAlignFigureExecute();
+    // 0 idle, 1 program move, 2 align, 3 zero verification, 4 taper test, 6 laser test.
+    void SetMoveBusyState(int kind);
+
     // ---- Machine events and the message bar (MainFrmEvents.cpp) ----
     // Any thread: the event is queued for the main thread.
     void PostEvent(int code, intptr_t value) override;
@@ -566,6 +582,15 @@ public:
     QSlider *LaserTestSpeedTrackBar = nullptr;
     QLabel *LaserTestMoveSpeedLabel = nullptr;
 
+    // Move page: the Align sheet; setting entries by tag (1-4).
+    QButtonGroup *AlignDirectionGroup = nullptr; // AlignX1RadioButton .. AlignY2RadioButton as 0-3
+    QGroupBox *FuncRadioGroup = nullptr;
+    QButtonGroup *FuncRadioItems = nullptr; // its item index as the id
+    std::array<QToolButton *, 5> AlignSettingButtons{};
+    std::array<QLabel *, 5> AlignSettingPanels{};
+    std::array<QLineEdit *, 5> AlignSettingEdits{};
+    QToolButton *AlignStartButton = nullptr, *AlignAbortButton = nullptr, *AlignFigureButton = nullptr;
+
     QLabel *LaserTestInfoLabel = nullptr;
     QGroupBox *PrgCoorGroupBox = nullptr;
 
@@ -615,6 +640,8 @@ private:
     void buildRunPage();
     void buildRunCutControls();
     void fillRunHooks();
+    void buildAlignPage();
+    void fillAlignHooks();
     void buildMessagePanel();
     void buildBottomPanel();
     void fillMainWindowHooks();

@@ -1,6 +1,7 @@
 // TMainFrm: start-up, close, final shut-down and the power-failure path.
 #include "mainwindow/MainFrm.h"
 
+#include "cutting/AlignUnit.h"
 #include "cutting/CutThread.h"
 
 #include "cutting/IsoPath.h"
@@ -48,6 +49,7 @@ void TMainFrm::fillMainWindowHooks() {
         if (Hooks.SetMoveBusyState)
             Hooks.SetMoveBusyState(kind);
     };
+    hooks.GetAlignDirection = [this](uint8_t &axis, uint8_t &minus) { GetAlignDirection(axis, minus); };
     hooks.ShowCutRunTime = [this](bool useValue, int minutes) { ShowCutRunTime(useValue, minutes); };
     hooks.ShowCutSparkTime = [this](bool useValue, int minutes) { ShowCutSparkTime(useValue, minutes); };
     hooks.ShowWarningMessage = [this](int, const char *text) {
@@ -176,6 +178,7 @@ TMainFrm::~TMainFrm() {
         detachFromMachine();
         ClearMainWindowHooks();
     }
+    AlignUnit::ClearAlignPageHooks();
     RunCutThread.reset();
 }
 
