@@ -337,6 +337,30 @@ void TTrv3Code::TrackTaperState(TTraceElement &Elem, bool Forward) {
 
 // ---- Passes ----
 
+TPassWalk::TPassWalk(TTraceList &List, int Cut, bool Forward) : list_(List), cut_(Cut), forward_(Forward) {
+    if (forward_)
+        list_.First();
+    else
+        list_.Last();
+}
+
+bool TPassWalk::Next(TTraceElement &Elem) {
+    TTraceElement read;
+    while (list_.SeekElementBack()) {
+        list_.GetElement(forward_, read);
+        if (forward_)
+            Elem = read;
+        else
+            ReverseTraceElement(read, Elem);
+        if (!forward_ && Elem.CutKind == 3)
+            return false;
+        if ((cut_ == 1 && Elem.Flag == 2) || (cut_ > 1 && Elem.Flag == 1))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 std::string TTrv3Code::HWord(int KeyCut) const {
     const int at = indexOf(Offsets, Opt().ReadMicrons(::Format("Offset%d", KeyCut)));
     return ::Format("H00%d", at + 1);
@@ -351,30 +375,38 @@ void TTrv3Code::RememberPass(int Cut, int FirstSub) {
     (Cut % 2 == 1 ? oddCutSub_ : evenCutSub_) = FirstSub;
 }
 
+void TTrv3Code::WriteCutInCodes(int Cut, bool Second, bool WithTaper) {
+    AddLine(SubLines, CompensationCode(Cut, side_, Second));
+    const int taper = Opt().ReadInteger("Taper", tkTaperOff);
+    if (taper == tkTaperOff)
+        return;
+    if (WithTaper)
+        AddLine(SubLines, TaperCode(Cut, taper, Opt().ReadFloat("Degree", 0), Second));
+    if (Opt().ReadBool("SameRadius", false))
+        AddLine(SubLines, SameRadiusCode(true, Opt().ReadFloat("SameRadData", 0)));
+}
+
+void TTrv3Code::CloseSubProgram(const TTraceElement &CutOut, bool TaperSwitch) {
+    AddLine(SubLines, "G50");
+    AddLine(SubLines, "G40");
+    AddLine(SubLines, ElementLine(CutOut));
+    if (TaperSwitch)
+        AddLine(SubLines, "G140");
+    AddLine(SubLines, "M99");
+    AddBlankLine(SubLines);
+}
+
 void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forward) {
     TTraceList &list = Second ? Trace.SecondList : Trace.MainList;
     const bool calls = !(PassMode == 2 && Cut == 1);
     const bool clg00 = Opt().ReadBool("CLG00", false);
     const bool noClPause = Opt().ReadBool("NoCLPause", false);
-    const int taper = Opt().ReadInteger("Taper", tkTaperOff);
     const int firstSub = SubNumber;
     int cutIns = 0;
     ResetTaperStates(Forward);
-    if (Forward)
-        list.First();
-    else
-        list.Last();
-    TTraceElement read, e;
-    while (list.SeekElementBack()) {
-        list.GetElement(Forward, read);
-        if (Forward)
-            e = read;
-        else
-            ReverseTraceElement(read, e);
-        if (!Forward && e.CutKind == 3)
-            break;
-        if ((Cut == 1 && e.Flag == 2) || (Cut > 1 && e.Flag == 1))
-            continue;
+    TPassWalk walk(list, Cut, Forward);
+    TTraceElement e;
+    while (walk.Next(e)) {
         TrackTaperState(e, Forward);
         const bool taperElem = IsTaperElement(e);
         switch (e.CutKind) {
@@ -412,12 +444,7 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
             if (taperElem)
                 AddLine(SubLines, "G141");
             AddLine(SubLines, ElementLine(e));
-            AddLine(SubLines, CompensationCode(Cut, side_, Second));
-            if (taper != tkTaperOff) {
-                AddLine(SubLines, TaperCode(Cut, taper, Opt().ReadFloat("Degree", 0), Second));
-                if (Opt().ReadBool("SameRadius", false))
-                    AddLine(SubLines, SameRadiusCode(true, Opt().ReadFloat("SameRadData", 0)));
-            }
+            WriteCutInCodes(Cut, Second, true);
             if (calls)
                 AddLine(Lines, ::Format("M98 P000%d", SubNumber));
             break;
@@ -449,13 +476,7 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
         case 2: // cut-out line: closes the sub-program
             if (Cut == 1)
                 CutOutEnd = {e.Ex, e.Ey, 0};
-            AddLine(SubLines, "G50");
-            AddLine(SubLines, "G40");
-            AddLine(SubLines, ElementLine(e));
-            if (taperElem)
-                AddLine(SubLines, "G140");
-            AddLine(SubLines, "M99");
-            AddBlankLine(SubLines);
+            CloseSubProgram(e, taperElem);
             if (Cut == 1 && !Second && Opt().ReadBool("FirstCutPause", true))
                 AddLine(Lines, PauseLine());
             AddBlankLine(Lines);

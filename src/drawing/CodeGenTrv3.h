@@ -14,6 +14,20 @@
 #include "drawing/OptionFile.h"
 #include "geometry/DoubleList.h"
 
+// The elements of one cutting pass over a list: forward from the first, or backward from the
+// last with each element reversed, ending at the cut line; elements the pass's cut does not cut
+// (Flag 2 in cut 1, Flag 1 in later cuts) are passed over.
+class TPassWalk {
+public:
+    TPassWalk(TTraceList &List, int Cut, bool Forward);
+    bool Next(TTraceElement &Elem);
+
+private:
+    TTraceList &list_;
+    int cut_;
+    bool forward_;
+};
+
 class TTrv3Code : public TGCode {
 public:
     explicit TTrv3Code(std::string FileName);
@@ -72,6 +86,11 @@ protected:
     void WriteReturn(double X, double Y);
     void ResetTaperStates(bool Forward);
     void TrackTaperState(TTraceElement &Elem, bool Forward);
+    // After a pass's cut-in line: the side, and with a taper set the taper code (only WithTaper)
+    // and the same-radius code.
+    void WriteCutInCodes(int Cut, bool Second, bool WithTaper);
+    // "G50", "G40", the cut-out line, "G140" with TaperSwitch, "M99" and a blank line.
+    void CloseSubProgram(const TTraceElement &CutOut, bool TaperSwitch);
     void WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forward);
     void WriteTrimCall(int Cut, int Base);
     void WriteNormalStyle(TTraceNode &Trace);
@@ -82,6 +101,12 @@ protected:
     void WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool WithTaper, bool Forward, int Shift);
     void WriteScraplessStyle(TTraceNode &Trace);
     void WriteBlankingDieStyle(TTraceNode &Trace);
+    // A trim cut of the blanking-die style: the keys of Cut - Shift and a call of the pass of the
+    // same key parity.
+    void WriteStyleTrimCall(int Cut, int Shift);
+    // The scrapless style's calls of the open sub-program with offsets stepping out from the
+    // cut line's Length (output units); none when the step rounds to 0 or below.
+    void WriteStepCalls(int Length);
 
     std::optional<TTraceOptions> options_;
     uint8_t side_ = 42; // the trace's offset side
