@@ -44,7 +44,8 @@ struct TMachineEvent {
     bool operator==(const TMachineEvent &) const = default;
 };
 
-// Test target: records every event in order; waits are bounded by real time.
+// Test target: records every event in order. Its waits are bounded by real time only as a safety
+// net against a hang: a loaded machine may run the posting thread many times slower.
 class TRecordingEventTarget : public TMachineEventTarget {
 public:
     void PostEvent(int code, intptr_t value) override;
@@ -52,9 +53,9 @@ public:
     size_t Count() const;
     void Clear();
     // Waits until an event with this code was posted (or the time-out passes); answers whether it was.
-    bool WaitFor(int code, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool WaitFor(int code, std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
     // Waits until at least n events were posted.
-    bool WaitForCount(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool WaitForCount(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
 
 private:
     mutable std::mutex mutex_;

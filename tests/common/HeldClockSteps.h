@@ -10,7 +10,7 @@
 // Moves the time on, pause by pause, until some thread sleeps `ms`; false when no such sleep comes.
 inline bool RunUntilSleep(THeldClock &held, uint32_t ms, int maxPauses = 50) {
     for (int i = 0; i < maxPauses; ++i) {
-        if (!held.WaitForSleepers(1, 10000))
+        if (!held.WaitForSleepers(1, WaitBoundMs))
             return false;
         if (held.LongestSleep() == ms)
             return true;

@@ -117,7 +117,7 @@ TEST_F(AlignUnitTest, EdgeFindRunsWithTouchSensingAndStopPutsEverythingBack) {
 
     MachineHandPanel()->AlignPending = 1;
     StopAlign();
-    ASSERT_TRUE(driver().WaitUntilIdle(10000));
+    ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     EXPECT_FALSE(card->IsMoving());
     EXPECT_EQ(epar.GetCurrent(), previous);
     EXPECT_FALSE(generatorOn());
@@ -216,7 +216,7 @@ TEST_F(AlignUnitTest, AlignPageValues) {
         EXPECT_EQ(driver().ParamDirection.load(), c.direction);
         EXPECT_TRUE(pendant.empty()); // kept
         StopAlign();
-        ASSERT_TRUE(driver().WaitUntilIdle(10000));
+        ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
         pendant.clear();
     }
 
@@ -229,7 +229,7 @@ TEST_F(AlignUnitTest, AlignPageValues) {
     EXPECT_EQ(driver().ParamValue.load(), 30);
     EXPECT_EQ(driver().RepeatCount.load(), 1);
     StopCenter();
-    ASSERT_TRUE(driver().WaitUntilIdle(10000));
+    ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     texts = {{"AlignBackDistEdit", "0.002"}, {"AlignNumEdit", "5"}};
     SetInchMode(true);
     StartCenterFromPage(0, 1);
@@ -294,12 +294,12 @@ TEST_F(AlignUnitTest, LaserTestZeroVerifyTaperAndAxisTest) {
 
     // The axis test: the limit check is off while it runs and back after the stop.
     pendant.clear();
-    ASSERT_TRUE(driver().WaitUntilIdle(10000));
+    ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     StartAxisTest(10000);
     ASSERT_TRUE(eventually([&] { return driver().Waiting.load() && card->IsMoving(); }));
     EXPECT_FALSE(card->LimitCheck());
     StopAxisTest();
-    ASSERT_TRUE(driver().WaitUntilIdle(10000));
+    ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     EXPECT_TRUE(card->LimitCheck());
     EXPECT_EQ(pendant, (std::vector<bool>{false, true}));
 }

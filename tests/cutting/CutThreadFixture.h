@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/MachineEvent.h"
 
+#include "common/Eventually.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ public:
     int WaitFor(const std::vector<int> &codes, size_t from) const {
         std::unique_lock<std::mutex> lock(mutex_);
         int found = -1;
-        changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+        changed_.wait_for(lock, WaitBound, [&] {
             for (size_t i = from; i < events_.size(); ++i)
                 for (int c : codes)
                     if (events_[i].Code == c) {

@@ -3,6 +3,7 @@
 #include "machine/LogUnit.h"
 #include "platform/Clock.h"
 
+#include "common/Eventually.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ public:
     // The bytes received so far, once there are at least n of them (bounded wait).
     TBytes Received(size_t n) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return received_.size() >= n; });
+        changed_.wait_for(lock, WaitBound, [&] { return received_.size() >= n; });
         return received_;
     }
     void Clear() {
@@ -141,7 +142,7 @@ public:
     // Waits (bounded) until n requests in all were answered.
     bool WaitHandled(int n) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return handled_ >= n; });
+        return changed_.wait_for(lock, WaitBound, [&] { return handled_ >= n; });
     }
     int Handled() {
         std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include "common/Eventually.h"
 #include "common/FillLine.h"
 #include "common/TempFolder.h"
 
@@ -47,7 +48,7 @@ protected:
     // Waits (bounded) until the port has input, so a read does not race the terminal's buffer.
     static bool inputArrived(const TComPort &port) {
         pollfd p{port.Handle, POLLIN, 0};
-        return poll(&p, 1, 5000) == 1;
+        return poll(&p, 1, int(WaitBoundMs)) == 1;
     }
     bool masterHasData() const {
         pollfd p{master, POLLIN, 0};

@@ -467,7 +467,7 @@ protected:
             call();
             done = true;
         });
-        const bool quick = eventually([&] { return done.load(); }, std::chrono::seconds(5));
+        const bool quick = eventually([&] { return done.load(); });
         if (!quick)
             held_.ReleaseAll();
         t.join();

@@ -1,5 +1,5 @@
 // A simulated card that lets a test act right after a call of its choice (a stop arriving while a
-// given motion is armed) and keeps the moves and zero-axis records it was sent, in order.
+// given motion is armed) and keeps the moves, zero-axis records and limit checks it was sent, in order.
 #pragma once
 
 #include "machine/SimulatedCard.h"
@@ -12,6 +12,8 @@ public:
     bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
                          size_t &returned) override {
         const bool done = TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
+        if (code == IOCTL_SET_LIMIT_CHECK)
+            LimitChecks.push_back(LimitCheck());
         const auto *bytes = static_cast<const uint8_t *>(in);
         if (inSize != AxisCoorBytes)
             return done;
@@ -44,6 +46,8 @@ public:
     // Driver thread only while a command runs.
     std::vector<TAxisCoor> ZeroAxes;
     std::vector<TAxisCoor> Moves;
+    // The limit check as each of its writes left it: what a command did, however fast it ran.
+    std::vector<bool> LimitChecks;
 
 private:
     int AfterMoveNumber = 0;

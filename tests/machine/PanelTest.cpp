@@ -81,12 +81,12 @@ protected:
     void press(uint8_t key) {
         ASSERT_EQ(write(master, &key, 1), 1);
         pollfd p{driver->PendantPort().Handle, POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 5000), 1);
+        ASSERT_EQ(poll(&p, 1, int(WaitBoundMs)), 1);
     }
     // What the pendant received: at least `n` bytes (bounded wait), then whatever follows at once.
     std::string received(size_t n = 0) {
         std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + WaitBound;
         for (;;) {
             pollfd p{master, POLLIN, 0};
             const int wait = out.size() < n ? 100 : 20;
@@ -365,7 +365,7 @@ TEST_F(PanelTest, JogRunsUntilTheKeyIsReleased) {
     press(THandPanel::KeyReleased); // ramp off: stops at once
     EXPECT_EQ(panel.Poll(), pcNothing);
     EXPECT_FALSE(panel.Jogging);
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->MotionMode(), 0);
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{jogEnd});
 }
@@ -385,7 +385,7 @@ TEST_F(PanelTest, FastJogSlowsDownBeforeItStops) {
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{jogEnd});
 
     // Z jogs stop at once, whatever the speed.
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     events.Clear();
     panel.FunctionMode = 1;
     startJog(13);
@@ -424,7 +424,7 @@ TEST_F(PanelTest, JogStopsWhenThePendantLineIsLostOrSilent) {
     EXPECT_FALSE(panel.Jogging);
     EXPECT_EQ(events.Events(), lost);
     EXPECT_NE(GetEventLog().back().find("panel : Pendant silent, jog stopped"), std::string::npos);
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->MotionMode(), 0);
 
     // Hung up: the pendant is unplugged during a jog.
@@ -463,7 +463,7 @@ TEST_F(PanelTest, NotReadyDuringAJogIsReportedOnce) {
 
     // Back to power: a good check during the next jog re-arms the report.
     card->SetPowerLost(false);
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     events.Clear();
     startJog(19);
     EXPECT_EQ(panel.Poll(), pcJogging);
@@ -500,7 +500,7 @@ TEST_F(PanelTest, RotatedFrameJogsAlongTheFrameAxis) {
     EXPECT_EQ(panel.RotatedJogKind, 0);
 
     // A Y jog in the frame is Y dominant.
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     startJog(14);
     EXPECT_EQ(panel.RotatedJogKind, 22);
     press(THandPanel::KeyReleased);
@@ -515,7 +515,7 @@ TEST_F(PanelTest, RotatedJogEndIsBroughtBackOntoItsLine) {
     card->SetPositionDirect(0, 1000); // ended below the 30 degree line through the start
     panel.FinishRotatedJog(11);
     ASSERT_TRUE(eventually([&] { return card->Position().Y == 1; }));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->Position().X, 1000);
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
 

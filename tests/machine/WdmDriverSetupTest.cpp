@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -69,7 +70,7 @@ protected:
     // Takes the events of the command once it ended: a Z move of 0, refused at once, marks the end
     // of what the command posted.
     std::vector<TMachineEvent> finish() {
-        EXPECT_TRUE(driver->WaitUntilIdle(20000));
+        EXPECT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
         endStatus = driver->Status.load();
         const TMachineEvent sentinel =
             driver->IsOpen() ? TMachineEvent{evMoveEnd, skZMove} : TMachineEvent{evNoPower, skMove};
@@ -78,7 +79,7 @@ protected:
             const std::vector<TMachineEvent> all = events.Events();
             return !all.empty() && all.back() == sentinel;
         }));
-        EXPECT_TRUE(driver->WaitUntilIdle(20000));
+        EXPECT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
         std::vector<TMachineEvent> all = events.Events();
         events.Clear(); // taken: the next command's events start afresh
         if (!all.empty())
@@ -373,9 +374,16 @@ TEST_F(WdmDriverSetupTest, ZeroSearches) {
         events.Clear();
         SetUp();
         c.machine(*card);
+        card->LimitChecks.clear();
+        // Looked at from the card, not after the start: a command that ends at once may be over
+        // before this thread runs again.
+        std::optional<bool> checkAtFirstMove;
+        card->AfterMoves(1, [&] { checkAtFirstMove = card->LimitCheck(); });
         ASSERT_TRUE(driver->StartZeroSearch(uint8_t(c.code)));
-        EXPECT_FALSE(card->LimitCheck());
         EXPECT_EQ(finish(), c.expected);
+        // Off for the whole search (the axes may run onto their switches), on again at its end.
+        EXPECT_EQ(card->LimitChecks, (std::vector<bool>{false, true}));
+        EXPECT_EQ(checkAtFirstMove, card->Moves.empty() ? std::nullopt : std::optional<bool>(false));
         expectZeroSearchEnded();
         if (c.check)
             c.check(*card);
@@ -576,13 +584,26 @@ TEST_F(TaperTestFixture, MeasuresTheGuideGeometry) {
 }
 
 TEST_F(TaperTestFixture, HeightIsHeldAndFailuresStoreNothing) {
-    ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 300, 60, 10));
-    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTaperCalEnd, skTaperCal}}));
-    EXPECT_EQ(stored().HB, 270000);
-    ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, 5, 60, 10));
-    finish();
-    EXPECT_EQ(stored().HB, 10000);
-    EXPECT_EQ(driver->ParamHeight.load(), 10);
+    // The held height is the one measured with: on work of that height the guides come out right.
+    // (On other work the second pass tilts by tens of millimetres, which the card runs step by
+    // step: seconds of real time that a loaded machine stretches many times.)
+    const struct { double asked, held; } heights[] = {{300, 270}, {5, 10}};
+    for (const auto &h : heights) {
+        SCOPED_TRACE(h.asked);
+        // Guides 40 mm above the work: HP = guides - HD.
+        const double guides = 20000 + h.held * 1000 + 40000;
+        card->SetGuideGeometry(20000, h.held * 1000, guides);
+        card->SetPositionDirect(AxisX, 0);
+        ASSERT_TRUE(driver->StartTaperTest(0, 0, 20, h.asked, 60, 2));
+        EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evTaperCalEnd, skTaperCal}}));
+        EXPECT_EQ(driver->ParamHeight.load(), h.held);
+        const TTaperPar par = stored();
+        EXPECT_EQ(par.HB, h.held * 1000);
+        // Within 2 %: the 1 um contacts round, a height not held would be 11 % off or more.
+        EXPECT_NEAR(par.HA, 20000, 0.02 * 20000);
+        EXPECT_NEAR(par.HP + par.HD, guides, 0.02 * guides);
+    }
+    card->SetGuideGeometry(20000, 50000, 100000);
 
     struct TCase {
         const char *name;

@@ -5,6 +5,7 @@
 #include "machine/SimulatedCard.h"
 #include "platform/Clock.h"
 
+#include "common/Eventually.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ TEST_F(WdmDriverTest, PendantPassThroughOverPseudoTerminal) {
     const char key = 7;
     ASSERT_EQ(write(master, &key, 1), 1);
     pollfd arrived{driver.PendantPort().Handle, POLLIN, 0};
-    ASSERT_EQ(poll(&arrived, 1, 5000), 1);
+    ASSERT_EQ(poll(&arrived, 1, int(WaitBoundMs)), 1);
     EXPECT_EQ(driver.PanelReadByte(), 7);
     EXPECT_EQ(driver.PanelReadByte(), 99);
     close(slave);

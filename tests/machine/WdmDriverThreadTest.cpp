@@ -37,14 +37,14 @@ public:
         sleeper_ = std::this_thread::get_id();
         ++blocked_;
         changed_.notify_all();
-        changed_.wait_for(lock, 10s, [&] { return open_; });
+        changed_.wait_for(lock, WaitBound, [&] { return open_; });
         --blocked_;
         slept_ += ms;
         now_ += ms;
     }
     bool WaitBlocked() {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return blocked_ > 0; });
+        return changed_.wait_for(lock, WaitBound, [&] { return blocked_ > 0; });
     }
     void Open() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -121,7 +121,7 @@ protected:
     std::vector<TMachineEvent> eventsUpToSentinel() {
         card->SetRunMode(TSimulatedCard::TRunMode::Immediate);
         const size_t before = events.Count();
-        EXPECT_TRUE(driver->WaitUntilIdle(10000));
+        EXPECT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
         EXPECT_TRUE(driver->StartMove(MakeAxisCoor(1, 0, 0, 0, 0), false, false));
         EXPECT_TRUE(events.WaitForCount(before + 1));
         std::vector<TMachineEvent> all = events.Events();
@@ -150,7 +150,7 @@ TEST_F(WdmDriverThreadTest, MoveRunsToItsEndAndPostsMoveEnd) {
     card->SetPositionDirect(AxisX, 300000);
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(1000, -500, 20, -20, 0), false, false));
     ASSERT_TRUE(events.WaitFor(evMoveEnd));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{moveEnd});
     EXPECT_EQ(card->Position(), MakeAxisCoor(301000, -500, 20, -20, 0));
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
@@ -179,11 +179,11 @@ TEST_F(WdmDriverThreadTest, MoveDuringACutPostsWithTheCutKind) {
 TEST_F(WdmDriverThreadTest, SilentMoveAndMissingWindowPostNothing) {
     openSimulated();
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(700, 0, 0, 0, 0), true, false));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->Position().X, 700);
     driver->MainWindow = nullptr;
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(300, 0, 0, 0, 0), false, false));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->Position().X, 1000);
     driver->MainWindow = &events;
     EXPECT_TRUE(eventsUpToSentinel().empty());
@@ -237,7 +237,7 @@ TEST_F(WdmDriverThreadTest, MotionThatEndsBeforeTheWaitIsNotLost) {
         ASSERT_TRUE(events.WaitForCount(1));
         EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{c.expected});
         EXPECT_EQ(card->Position(), c.position);
-        EXPECT_TRUE(driver->WaitUntilIdle(10000));
+        EXPECT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(WdmDriverThreadTest, RefusalsArePostedAndArmNothing) {
         c.script(*card);
         ASSERT_TRUE(driver->StartMove(c.move, false, false));
         ASSERT_TRUE(events.WaitForCount(1));
-        ASSERT_TRUE(driver->WaitUntilIdle(10000));
+        ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
         EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{c.expected});
         EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), c.moves ? 1 : 0);
         EXPECT_EQ(card->Position() != TAxisCoor{}, c.moves);
@@ -375,7 +375,7 @@ TEST_F(WdmDriverThreadTest, NewMoveDoesNotInheritTheLastAlarm) {
     card->SetLimitSwitches(AxisX, -5000, 400);
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(1000, 0, 0, 0, 0), false, false));
     ASSERT_TRUE(events.WaitForCount(1));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     ASSERT_TRUE(driver->HasAlarm());
 
     useClockedCard(); // the next moves run until stopped
@@ -383,13 +383,13 @@ TEST_F(WdmDriverThreadTest, NewMoveDoesNotInheritTheLastAlarm) {
     EXPECT_TRUE(driver->Moving.load());
     EXPECT_FALSE(driver->HasAlarm());
     driver->Stop();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
 
     driver->Status = 6;
     ASSERT_TRUE(driver->StartZMove(-1000, false));
     EXPECT_FALSE(driver->HasAlarm());
     driver->Stop();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
 }
 
 // ---- Z moves -------------------------------------------------------------------------------
@@ -425,7 +425,7 @@ TEST_F(WdmDriverThreadTest, ZMoves) {
     EXPECT_EQ(events.Events().back(), (TMachineEvent{evLimitPlusZ, skZMove}));
 
     ASSERT_TRUE(driver->StartZMove(1000, true));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->Position().Z, -2500 + 2 + 1000);
     EXPECT_EQ(eventsUpToSentinel().size(), 5u);
 }
@@ -448,7 +448,7 @@ TEST_F(WdmDriverThreadTest, StopDuringASteppedMoveEndsItWithoutAnEvent) {
     EXPECT_TRUE(card->IsMoving());
 
     driver->Stop();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_FALSE(driver->IsBusy());
     EXPECT_FALSE(driver->Moving.load());
     EXPECT_FALSE(card->IsMoving());
@@ -467,7 +467,7 @@ TEST_F(WdmDriverThreadTest, StopAlignEndsAMoveAndClearsTheStatus) {
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(0, 50000, 0, 0, 0), false, false));
     ASSERT_TRUE(waitForMotion());
     driver->StopAlign();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(driver->Status.load(), 0);
     EXPECT_FALSE(card->IsMoving());
     EXPECT_EQ(card->LastInput(IOCTL_SET_TOUCH_STOP), std::vector<uint8_t>({0, 0, 0, 0}));
@@ -485,7 +485,7 @@ TEST_F(WdmDriverThreadTest, StopRightAfterTheStarterIsNeverLost) {
     for (int round = 0; round < 500; ++round) {
         ASSERT_TRUE(driver->StartMove(MakeAxisCoor(round % 2 ? 5000 : -5000, 0, 0, 0, 0), false, false));
         driver->Stop();
-        ASSERT_TRUE(driver->WaitUntilIdle(10000)) << "round " << round;
+        ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs)) << "round " << round;
         ASSERT_FALSE(driver->IsBusy());
         ASSERT_FALSE(card->IsMoving());
     }
@@ -514,7 +514,7 @@ TEST_F(WdmDriverThreadTest, StopFromAnotherThreadRacingTheStarter) {
         stopper.join();
         EXPECT_TRUE(taken);
         driver->Stop();
-        ASSERT_TRUE(driver->WaitUntilIdle(10000)) << "round " << round;
+        ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs)) << "round " << round;
         ASSERT_FALSE(card->IsMoving());
     }
     EXPECT_TRUE(eventsUpToSentinel().empty());
@@ -677,7 +677,7 @@ TEST_F(WdmDriverThreadTest, NotReadyIsRefusedWithoutTheReadyDelay) {
     driver->SetReadyDelaySource([] { return 4000u; });
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(600, 0, 0, 0, 0), false, false));
     ASSERT_TRUE(events.WaitForCount(1));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(events.Events(), (std::vector<TMachineEvent>{{evNoPower, skMove}}));
     EXPECT_EQ(clock.SleptTotal(), 0u);
     EXPECT_EQ(card->CallCount(IOCTL_GET_MOTOR_STATE), 0);
@@ -693,7 +693,7 @@ TEST_F(WdmDriverThreadTest, StopDuringTheReadyDelayCancelsTheMove) {
     ASSERT_TRUE(clock.WaitBlocked());
     driver->Stop();
     clock.Open();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_LT(clock.Slept(), 3000u); // the remaining slices were not slept
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
     driver->SetReadyDelaySource(nullptr);
@@ -823,7 +823,7 @@ TEST_F(WdmDriverThreadTest, DestroyingTheDriverJoinsItsThread) {
     openSimulated();
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(10, 0, 0, 0, 0), false, false));
     ASSERT_TRUE(events.WaitForCount(1));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     driver.reset();
 
     // Waiting for a motion that never ends.

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,10 +118,22 @@ protected:
     std::string Key(const char *section, const char *key) const {
         return TIniFile(folder.File("JQVidu.ini")).ReadString(section, key, "<missing>");
     }
+    // A timer that answers the bars a test expects; while one runs, a bar is not unexpected.
+    QTimer *Answerer() {
+        auto *timer = new QTimer(frm.get());
+        timer->setObjectName("answerer");
+        timer->setInterval(5);
+        return timer;
+    }
+    // Whether an answerer waits for its bar: a watchdog ticking just as an expected bar comes up
+    // must leave it to its answerer.
+    bool Answering() const {
+        const QList<QTimer *> timers = frm->findChildren<QTimer *>("answerer");
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer *t) { return t->isActive(); });
+    }
     // Answers the confirm bar with a key once it is up.
     void AnswerConfirmBar(Qt::Key key) {
-        auto *timer = new QTimer(frm.get());
-        timer->setInterval(5);
+        auto *timer = Answerer();
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, key] {
             if (!frm->SystemDlgFrm->isVisible())
                 return;

@@ -3,6 +3,7 @@
 // the power failure in the middle of a cut, the moves to the start and reference points.
 #include "MainFrmFixture.h"
 
+#include "common/Eventually.h"
 #include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoPath.h"
@@ -26,7 +27,7 @@ namespace {
 const char *const TwoCavities = "G92X0Y0\nG01X.1\nG01Y.1\nG01X0\nG01Y0\nM00\nG00X.3\nM00\nG29\n"
                                 "G01X.4\nG01Y.1\nG01X.3\nG01Y0\nM02\n";
 
-constexpr int WaitMs = 20000;
+constexpr int WaitMs = int(WaitBoundMs);
 
 class RunCutTest : public MainFrmTest {
 protected:
@@ -40,7 +41,7 @@ protected:
         auto *watchdog = new QTimer(frm.get());
         watchdog->setInterval(2000);
         QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
-            if (!frm->SystemDlgFrm->isVisible())
+            if (!frm->SystemDlgFrm->isVisible() || Answering())
                 return;
             unexpected.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
             frm->SystemDlgFrm->CancelButtonClick();

@@ -2,11 +2,11 @@
 // questions and refusals, the fast line cut and the displays.
 #include "MainFrmFixture.h"
 
+#include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoPath.h"
 #include "machine/GlobalSettings.h"
 #include "machine/MachineState.h"
-#include "cutting/CutFileInfo.h"
 #include "mainwindow/LabelEx.h"
 #include "platform/SysUtils.h"
 
@@ -40,7 +40,7 @@ protected:
         auto *watchdog = new QTimer(frm.get());
         watchdog->setInterval(2000);
         QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
-            if (!frm->SystemDlgFrm->isVisible())
+            if (!frm->SystemDlgFrm->isVisible() || Answering())
                 return;
             bars.push_back("unexpected: " + frm->SystemDlgFrm->MsgLabel->text().toStdString());
             frm->SystemDlgFrm->CancelButtonClick();
@@ -53,8 +53,7 @@ protected:
     }
     // Answers every confirm bar that comes up with the next key, noting its text.
     void AnswerBars(std::vector<Qt::Key> keys) {
-        auto *timer = new QTimer(frm.get());
-        timer->setInterval(5);
+        auto *timer = Answerer();
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, keys, next = size_t(0)]() mutable {
             if (!frm->SystemDlgFrm->isVisible())
                 return;
@@ -321,8 +320,7 @@ TEST_F(RunPageTest, TheFastLineCutLoadsTheLineProgramAndClearsItsResumeFile) {
     folder.Write("ExitCut/fLine.DAT", std::string(1281, '\0'));
     // The line bar answered with its buttons: cancelled, then 0.5 and -0.25 inches confirmed.
     const auto answerLineBar = [this](bool ok) {
-        auto *timer = new QTimer(frm.get());
-        timer->setInterval(5);
+        auto *timer = Answerer();
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ok] {
             if (!frm->SystemDlgFrm->isVisible())
                 return;

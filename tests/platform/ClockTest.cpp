@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "common/Eventually.h"
 #include "platform/MachineEvent.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(Clock, HeldClockKeepsASleeperUntilTheTimeHasPassed) {
         Sleep(3000);
         woke = true;
     });
-    ASSERT_TRUE(clock.WaitForSleepers(1, 10000));
+    ASSERT_TRUE(clock.WaitForSleepers(1, WaitBoundMs));
     EXPECT_EQ(clock.LongestSleep(), 3000u);
     clock.Advance(2999);
     EXPECT_FALSE(woke.load());

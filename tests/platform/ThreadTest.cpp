@@ -1,4 +1,5 @@
 #include "platform/Thread.h"
+#include "common/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ public:
     // Waits (bounded, real time) until at least n rounds were reported.
     bool WaitForRounds(int n) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return reported_ >= n; });
+        return changed_.wait_for(lock, WaitBound, [&] { return reported_ >= n; });
     }
     int Rounds() const { return rounds_.load(); }
     bool SuspendedWhenReported() const { return suspendedWhenReported_.load(); }
@@ -96,7 +97,7 @@ TEST(ThreadTest, ResumeOfARunningThreadIsANoOp) {
         }
         bool waitInside() {
             std::unique_lock<std::mutex> lock(mutex);
-            return changed.wait_for(lock, 10s, [&] { return inside.load(); });
+            return changed.wait_for(lock, WaitBound, [&] { return inside.load(); });
         }
         std::mutex mutex;
         std::condition_variable changed;
@@ -110,7 +111,7 @@ TEST(ThreadTest, ResumeOfARunningThreadIsANoOp) {
                     std::unique_lock<std::mutex> lock(mutex);
                     inside = true;
                     changed.notify_all();
-                    changed.wait_for(lock, 10s, [&] { return released; });
+                    changed.wait_for(lock, WaitBound, [&] { return released; });
                     released = false;
                     inside = false;
                 }
@@ -126,10 +127,7 @@ TEST(ThreadTest, ResumeOfARunningThreadIsANoOp) {
     EXPECT_FALSE(thread.Suspended());
     thread.release();
     // The thread suspends after its one round; nothing queued another.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!thread.Suspended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_TRUE(thread.Suspended());
+    EXPECT_TRUE(eventually([&] { return thread.Suspended(); }));
     EXPECT_EQ(thread.rounds.load(), 1);
     // One resume now gives exactly one more round.
     thread.Resume();
