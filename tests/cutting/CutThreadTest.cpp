@@ -254,7 +254,7 @@ protected:
     // Runs `call` on another thread: true when it returned while the clock stood still.
     bool ReturnsAtOnce(const std::function<void()> &call) {
         auto done = std::async(std::launch::async, call);
-        const bool quick = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool quick = done.wait_for(WaitBound) == std::future_status::ready;
         if (!quick)
             held.ReleaseAll();
         done.wait();
@@ -317,9 +317,7 @@ TEST_F(CutThreadTest, APauseDuringTheRunStopsBeforeTheNextStepCode) {
     WriteElements(CuttingData("compile_square.inter.txt"));
     card->StepMs = 10;
     StartNew();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (card->SentCodes.load() < 1000)
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_TRUE(eventually([&] { return card->SentCodes.load() >= 1000; }));
     thread->RequestPause();
     const int64_t asked = card->SentCodes.load();
     const int paused = events.WaitFor({evPause, evCutEnd}, 0);

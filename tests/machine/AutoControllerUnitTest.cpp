@@ -421,17 +421,17 @@ TEST_F(AutoControllerTest, Output1GoesOutOnTheWorkerWithItsPauseWhileTheCallerGo
     TScopedClock scoped(held);
     // Under the held clock a pause on the caller would block it until the test moves the time.
     auto call = std::async(std::launch::async, [&] { io.SetOutput1(true); });
-    const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = call.wait_for(WaitBound) == std::future_status::ready;
     if (!returned)
         held.ReleaseAll();
     ASSERT_TRUE(returned);
     EXPECT_EQ(io.Output1, 1);
     ASSERT_TRUE(module.WaitHandled(34));
     EXPECT_EQ(module.Coil(1), 1);
-    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    ASSERT_TRUE(held.WaitForSleepers(1, WaitBoundMs));
     EXPECT_EQ(held.LongestSleep(), 20u); // the coil's pause, on the worker
     held.Advance(20);
-    EXPECT_TRUE(io.WaitExchanges(10000));
+    EXPECT_TRUE(io.WaitExchanges(WaitBoundMs));
 }
 
 } // namespace

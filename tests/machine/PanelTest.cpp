@@ -276,11 +276,11 @@ TEST_F(PanelTest, LettersAndTheirPausesRunOnTheWriterNotOnTheCaller) {
         panel.SendPosition(MakeAxisCoor(0, 0, 0, 0, 0), false); // nothing changed: nothing sent
         panel.SetPowerLamp(true);
     });
-    const bool returned = calls.wait_for(10s) == std::future_status::ready;
+    const bool returned = calls.wait_for(WaitBound) == std::future_status::ready;
     held.ReleaseAll();
     ASSERT_TRUE(returned);
     EXPECT_EQ(received(3), "HiE");
-    EXPECT_TRUE(driver->WaitPanelWrites(10000));
+    EXPECT_TRUE(driver->WaitPanelWrites(WaitBoundMs));
 }
 
 TEST_F(PanelTest, WriterKeepsTheLineTimingOfLettersAndPauses) {
@@ -288,7 +288,7 @@ TEST_F(PanelTest, WriterKeepsTheLineTimingOfLettersAndPauses) {
     TScopedClock scoped(held);
     panel.SetWireSpeedLamps(2);
     // 'h', its 10 ms, the 50 ms between the two letters, 'I', its 10 ms.
-    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    ASSERT_TRUE(held.WaitForSleepers(1, WaitBoundMs));
     EXPECT_EQ(held.LongestSleep(), 10u);
     EXPECT_EQ(received(1), "h");
     held.Advance(10);
@@ -297,7 +297,7 @@ TEST_F(PanelTest, WriterKeepsTheLineTimingOfLettersAndPauses) {
     held.Advance(50);
     EXPECT_EQ(received(1), "I");
     held.ReleaseAll();
-    EXPECT_TRUE(driver->WaitPanelWrites(10000));
+    EXPECT_TRUE(driver->WaitPanelWrites(WaitBoundMs));
 }
 
 TEST_F(PanelTest, DisabledPendantTakesOnlyThePauseAndStopKeys) {
@@ -444,7 +444,7 @@ TEST_F(PanelTest, PositionTextThatIsRefusedIsLoggedOnce) {
     // The writer reports a refusal with the next text.
     for (int z = 5; z < 8; ++z) {
         panel.SendPosition(MakeAxisCoor(1, 2, 3, 4, z), true);
-        ASSERT_TRUE(driver->WaitPanelWrites(10000));
+        ASSERT_TRUE(driver->WaitPanelWrites(WaitBoundMs));
     }
     int logged = 0;
     for (const std::string &line : GetEventLog())

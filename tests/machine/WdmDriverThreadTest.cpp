@@ -561,7 +561,7 @@ TEST_F(WdmDriverThreadTest, AStarterAfterAStopNeverWaitsForTheStoppedCommand) {
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
     clock.Open();
     ASSERT_TRUE(events.WaitForCount(1));
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(events.Events(), std::vector<TMachineEvent>{moveEnd});
     EXPECT_EQ(card->Position().X, 600);
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
@@ -580,7 +580,7 @@ TEST_F(WdmDriverThreadTest, AFurtherStopDropsTheCommandKeptAfterAStop) {
     driver->Stop();
     EXPECT_FALSE(driver->NextPending.load());
     clock.Open();
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_FALSE(driver->IsBusy());
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 0);
     EXPECT_TRUE(eventsUpToSentinel().empty());
@@ -598,7 +598,7 @@ TEST_F(WdmDriverThreadTest, StopReachesTheCardWithNoTimePassedInEveryDriverState
         SCOPED_TRACE(state);
         const uint32_t asked = GetTickCount();
         auto stop = std::async(std::launch::async, [&] { driver->Stop(); });
-        const bool returned = stop.wait_for(10s) == std::future_status::ready;
+        const bool returned = stop.wait_for(WaitBound) == std::future_status::ready;
         if (!returned)
             held.ReleaseAll();
         ASSERT_TRUE(returned);
@@ -611,15 +611,15 @@ TEST_F(WdmDriverThreadTest, StopReachesTheCardWithNoTimePassedInEveryDriverState
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(5000, 0, 0, 0, 0), false, false));
     ASSERT_TRUE(waitForMotion());
     stopNow("moving");
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
 
     driver->SetReadyDelaySource([] { return 4000u; });
     ASSERT_TRUE(driver->StartMove(MakeAxisCoor(5000, 0, 0, 0, 0), false, false));
-    ASSERT_TRUE(held.WaitForSleepers(1, 10000));
+    ASSERT_TRUE(held.WaitForSleepers(1, WaitBoundMs));
     stopNow("in the ready delay");
     // The stopped command lets go at the end of its slice of the delay, without moving.
     held.Advance(TWdmDriver::ReadyDelaySliceMs);
-    ASSERT_TRUE(driver->WaitUntilIdle(10000));
+    ASSERT_TRUE(driver->WaitUntilIdle(WaitBoundMs));
     EXPECT_EQ(card->CallCount(IOCTL_SEND_MOVE), 1);
     held.ReleaseAll();
     EXPECT_TRUE(eventsUpToSentinel().empty());
