@@ -454,7 +454,7 @@ protected:
     }
     ~EparPortHeldTest() override {
         held_.ReleaseAll();
-        port_.WaitOutputs(10000);
+        port_.WaitOutputs(WaitBoundMs);
         if (worker_.joinable())
             worker_.join();
     }
@@ -508,7 +508,7 @@ TEST_F(EparPortHeldTest, ACutStopDuringTheSwitchOverGoesToTheCardAtOnce) {
     card_->ClearLog();
     held_.Advance(TEparPort::SwitchOverMs);
     worker_.join();
-    ASSERT_TRUE(port_.WaitOutputs(10000));
+    ASSERT_TRUE(port_.WaitOutputs(WaitBoundMs));
     held_.ReleaseAll();
     for (const TCardCall &c : card_->Calls())
         EXPECT_EQ(c.Code, IOCTL_SET_MOTION_GATE) << std::hex << c.Port << " " << c.Value;
@@ -532,7 +532,7 @@ TEST_F(EparPortHeldTest, PostedOutputsRunInOrderWithTheirWholePauses) {
     ASSERT_TRUE(RunUntilSleep(TEparPort::SwitchOverMs));
     EXPECT_TRUE(ReturnsAtOnce([this] { EXPECT_EQ(port_.GetCurrent().Voltage, 200); }));
     held_.Advance(TEparPort::SwitchOverMs);
-    ASSERT_TRUE(port_.WaitOutputs(10000));
+    ASSERT_TRUE(port_.WaitOutputs(WaitBoundMs));
 
     // The voltage output was off for the whole switch-over, and the generator came on after it.
     const auto voltage = card_->Calls(IOCTL_WRITE_PORT, 0x234);

@@ -1,6 +1,7 @@
 #include "machine/Hardware.h"
 
 #include "RecordingCard.h"
+#include "common/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST_F(HardwareTest, TouchModeAndBeepPause) {
 
     Preset(0x226, 0x02);
     hardware_.Beep(400);
-    ASSERT_TRUE(hardware_.WaitBeeps(10000));
+    ASSERT_TRUE(hardware_.WaitBeeps(WaitBoundMs));
     const auto writes = card_->Calls(IOCTL_WRITE_PORT, 0x226);
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].Value, 0x0A);

@@ -104,7 +104,7 @@ protected:
             QCoreApplication::sendPostedEvents(frm.get());
             return frm->CurrentMsg != 0;
         }));
-        ASSERT_TRUE(MachineDriver()->WaitUntilIdle(10000));
+        ASSERT_TRUE(MachineDriver()->WaitUntilIdle(WaitBoundMs));
         Ticks(4);
     }
 };
@@ -199,7 +199,7 @@ TEST_F(AlignPageTest, StopEndsARunningEdgeFind) {
     EXPECT_EQ(driver.GetMode(), TWdmDriver::cmAlign);
 
     QTest::mouseClick(frm->AlignAbortButton, Qt::LeftButton);
-    ASSERT_TRUE(driver.WaitUntilIdle(10000));
+    ASSERT_TRUE(driver.WaitUntilIdle(WaitBoundMs));
     EXPECT_FALSE(Card()->IsMoving());
     EXPECT_TRUE(frm->AlignStartButton->isEnabled());
     EXPECT_FALSE(frm->AlignAbortButton->isEnabled());

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
+#include "common/Eventually.h"
 #include "common/TempFolder.h"
 
 #include <QApplication>

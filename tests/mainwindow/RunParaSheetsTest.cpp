@@ -176,7 +176,7 @@ TEST_F(RunParaSheetsTest, EparSheetMarksStepsAndSendsTheChangedValue) {
     EXPECT_EQ(port.GetParam(0), speed);
     EXPECT_EQ(port.GetParam(4), start.Voltage);
     // The register writes run on the port's worker.
-    ASSERT_TRUE(port.WaitOutputs(10000));
+    ASSERT_TRUE(port.WaitOutputs(WaitBoundMs));
     EXPECT_EQ(port.GetLastWireSpeed(), speed);
     EXPECT_EQ(TextColor("RunEWspEdit"), VclColor(0));
 }

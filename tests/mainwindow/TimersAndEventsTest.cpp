@@ -289,7 +289,7 @@ protected:
     }
     // Beeps sound on the hardware's worker.
     uint64_t Beeps() const {
-        EXPECT_TRUE(MachineHardware()->WaitBeeps(10000));
+        EXPECT_TRUE(MachineHardware()->WaitBeeps(WaitBoundMs));
         return clock.SleepCount(400);
     }
 
@@ -485,12 +485,12 @@ TEST_F(TimersAndEventsTest, PendantKeysForZeroGeneratorWireSpeedAndThreading) {
     TEparPort &epar = *MachineEparPort();
     const int current = epar.GetParam(1);
     frm->DispatchPanelKey(pcPowerOn);
-    ASSERT_TRUE(epar.WaitOutputs(10000));
+    ASSERT_TRUE(epar.WaitOutputs(WaitBoundMs));
     EXPECT_EQ(epar.GetParam(1), 5);
     EXPECT_EQ(epar.GetParam(2), 20);
     EXPECT_TRUE(MachineHardware()->IsGeneratorOn());
     frm->DispatchPanelKey(pcPowerOff);
-    ASSERT_TRUE(epar.WaitOutputs(10000));
+    ASSERT_TRUE(epar.WaitOutputs(WaitBoundMs));
     EXPECT_FALSE(MachineHardware()->IsGeneratorOn());
     EXPECT_EQ(epar.GetParam(1), current);
 
@@ -514,7 +514,7 @@ TEST_F(TimersAndEventsTest, StallWatchOnTheEventLoopNamesTheTimerTickThatHeldIt)
     StartRecording();
     TStallWatch watch(PostToMainLoop, 1);
     watch.Start();
-    ASSERT_TRUE(watch.WaitPosted(10000));
+    ASSERT_TRUE(watch.WaitPosted(WaitBoundMs));
     // A tick whose meters take 150 ms holds the loop for that long.
     frm->Hooks.UpdateMeters = [this] {
         TStallMark mark("UpdateMeters");

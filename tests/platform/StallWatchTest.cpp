@@ -1,5 +1,6 @@
 #include "platform/StallWatch.h"
 
+#include "common/Eventually.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ struct StallWatchTest : ::testing::Test {
 
     // One stall: a heartbeat is outstanding, the body runs, then the loop turns.
     template <class F> void stall(F body) {
-        ASSERT_TRUE(watch.WaitPosted(10000));
+        ASSERT_TRUE(watch.WaitPosted(WaitBoundMs));
         body();
         loop.Turn();
     }

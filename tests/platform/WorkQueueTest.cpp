@@ -1,4 +1,5 @@
 #include "platform/WorkQueue.h"
+#include "common/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(WorkQueue, RunsJobsInOrderOnOneOtherThread) {
             order.push_back(i);
             onWorker.push_back(std::this_thread::get_id() != caller && queue.IsWorkerThread());
         });
-    ASSERT_TRUE(queue.WaitIdle(10000));
+    ASSERT_TRUE(queue.WaitIdle(WaitBoundMs));
     EXPECT_EQ(queue.Pending(), 0u);
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) {
