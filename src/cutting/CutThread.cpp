@@ -348,10 +348,11 @@ void TCutThread::StartCut() {
 
 void TCutThread::RequestPause() {
     PauseRequest = true;
-    // The start sequence may be inside the E set's switch-over: the voltage output goes off now,
-    // which ends the switch-over, instead of after its 3 s.
-    if (starting_)
-        epar_->SetHighVoltage(false);
+    // The card halts and the voltage output goes off now: the cutting thread may be waiting behind
+    // an E-parameter output (the 3 s switch-over of its start or of a set sent from the Run page)
+    // before its loop sees the request. The loop's stop then does the rest.
+    driver_->SetMotionMode(0);
+    epar_->SetHighVoltage(false);
 }
 
 bool TCutThread::startPause(uint32_t ms) {
@@ -367,13 +368,6 @@ bool TCutThread::startPause(uint32_t ms) {
 }
 
 bool TCutThread::runStart() {
-    starting_ = true;
-    const bool started = startSequence();
-    starting_ = false;
-    return started;
-}
-
-bool TCutThread::startSequence() {
     if (!IsFanModeZero())
         hardware_->SetFan(true);
     const int previous = State.load();

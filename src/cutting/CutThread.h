@@ -68,8 +68,8 @@ public:
     // A machine that is not ready posts the reason (38 or the motor state) and leaves the thread
     // stopped. A pause asked during the sequence skips the rest of its switch-ons and stops with 50.
     void StartCut();
-    // The operator's pause (also the first half of a stop): PauseRequest, and during the start
-    // sequence the voltage output off at once, which ends a switch-over in progress.
+    // The operator's pause (also the first half of a stop): PauseRequest, and at once motion mode 0
+    // and the voltage output off (ending a switch-over in progress), whatever the thread waits for.
     void RequestPause();
     // Writes the resume file and its ".DAT" block; false (and a log line) when the file could not
     // be written.
@@ -139,7 +139,6 @@ private:
     // The start sequence in the cutting thread; false (state and event set, thread marked
     // suspended) when the machine is not ready.
     bool runStart();
-    bool startSequence();
     // Sleeps `ms` in slices; false as soon as a pause is asked or the thread ends.
     bool startPause(uint32_t ms);
     // Waits suspended (marked by the caller before its post) until the main thread starts the cut
@@ -223,5 +222,4 @@ private:
     std::atomic<bool> prepared_{false};
     std::atomic<bool> executed_{false};
     std::atomic<bool> startRequested_{false};
-    std::atomic<bool> starting_{false}; // the start sequence runs
 };

@@ -395,6 +395,7 @@ int TMainFrm::DetectCutHeight(const std::string &fileName) {
 }
 
 bool TMainFrm::LoadRunFile(const std::string &fileName) {
+    TStallMark mark("LoadRunFile");
     ReadExitCutOptions(fileName);
     if (DetectCutHeight(fileName) < 0) {
         WarningBox("No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!");
