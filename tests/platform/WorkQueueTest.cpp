@@ -32,16 +32,22 @@ TEST(WorkQueue, RunsJobsInOrderOnOneOtherThread) {
 
 TEST(WorkQueue, DestructionFinishesTheRunningJobAndDropsTheRest) {
     std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
     std::atomic<int> ran{0};
     auto queue = std::make_unique<TWorkQueue>();
     TWorkQueue *raw = queue.get();
     queue->Post([&] {
+        started = true;
         while (!release.load())
             std::this_thread::yield();
         ++ran;
     });
     queue->Post([&] { ran += 10; });
     queue->Post({}); // an empty job is ignored
+    // The worker may not have taken the first job yet on a loaded machine; the destructor would then
+    // drop both and the wait below would never end.
+    while (!started.load())
+        std::this_thread::yield();
     EXPECT_FALSE(queue->WaitIdle(10));
     EXPECT_EQ(queue->Pending(), 2u);
     // The destructor drops the waiting job at once, then waits for the running one to end.
