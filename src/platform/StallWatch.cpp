@@ -14,6 +14,7 @@ struct TStallWatch::TState {
     mutable std::condition_variable changed;
     bool stopping = false;
     bool outstanding = false; // a heartbeat is posted and has not run
+    bool handedOver = false;  // the outstanding heartbeat has reached the watched loop
     uint32_t postedAt = 0;
     uint32_t windowLongest = 0; // longest marked call since the heartbeat's post
     std::string windowCall;
@@ -134,7 +135,7 @@ uint64_t TStallWatch::Turns() const {
 bool TStallWatch::WaitPosted(uint32_t timeoutMs) const {
     std::unique_lock<std::mutex> lock(state_->mutex);
     return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                    [this] { return state_->outstanding; });
+                                    [this] { return state_->outstanding && state_->handedOver; });
 }
 
 void TStallWatch::run() {
@@ -142,6 +143,7 @@ void TStallWatch::run() {
     while (!state_->stopping) {
         if (!state_->outstanding) {
             state_->outstanding = true;
+            state_->handedOver = false;
             state_->postedAt = GetTickCount();
             state_->windowLongest = 0;
             state_->windowCall.clear();
@@ -162,6 +164,8 @@ void TStallWatch::run() {
                 state->changed.notify_all();
             });
             lock.lock();
+            state_->handedOver = true;
+            state_->changed.notify_all();
         }
         state_->changed.wait_for(lock, std::chrono::milliseconds(periodMs_),
                                  [this] { return state_->stopping; });

@@ -46,7 +46,7 @@ public:
     std::string LongestCall() const;
     // Heartbeats that have run.
     uint64_t Turns() const;
-    // Waits (real time, bounded) until a heartbeat is posted and has not run yet.
+    // Waits (real time, bounded) until a heartbeat has reached the watched loop and has not run yet.
     bool WaitPosted(uint32_t timeoutMs) const;
 
     struct TState;
