@@ -169,7 +169,7 @@ TEST_F(WdmDriverTest, PendantPassThroughOverPseudoTerminal) {
     EXPECT_TRUE(driver.PanelWriteText("P1"));
     driver.PanelAlignLamp(true);
     driver.PanelAlignLamp(false);
-    ASSERT_TRUE(driver.WaitPanelWrites(10000));
+    ASSERT_TRUE(driver.WaitPanelWrites(WaitBoundMs));
     EXPECT_EQ(clock.SleepCount(10), 2u); // each lamp byte is followed by a 10 ms pause
     char got[4] = {};
     size_t have = 0;
