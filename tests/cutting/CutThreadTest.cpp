@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,6 +237,44 @@ TEST(CutElement, ParsesSevenNumbersWithDefaults) {
     EXPECT_EQ(bad.D1, 0);
     EXPECT_EQ(bad.D2, 0);
     EXPECT_EQ(bad.D3, 3);
+}
+
+TEST_F(CutThreadTest, APauseHaltsTheCardAtOnceWhileTheCuttingThreadIsHeldElsewhere) {
+    // The cutting thread stands inside a device call (as behind another thread's E-parameter
+    // output): the pause must not wait for it to reach the card.
+    WriteElements(CuttingData("compile_square.inter.txt"));
+    MachineEparPort()->SetParam(4, TEparPort::HighVoltage);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> holding{false};
+    card->OnStep = [&](int64_t sent) {
+        if (sent != 500)
+            return;
+        std::unique_lock<std::mutex> lock(gate);
+        holding = true;
+        opened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    };
+    StartNew();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holding.load())
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_EQ(card->MotionMode(), 2);
+    ASSERT_NE(card->OutputPort(0x226) & 0x80, 0); // the high voltage is on
+    const uint32_t asked = GetTickCount();
+    thread->RequestPause();
+    EXPECT_EQ(card->MotionMode(), 0);
+    EXPECT_EQ(card->OutputPort(0x226) & 0x80, 0);
+    EXPECT_EQ(GetTickCount(), asked);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    const int paused = events.WaitFor({evPause, evCutEnd}, 0);
+    ASSERT_GE(paused, 0);
+    EXPECT_EQ(events.Events()[paused].Code, evPause);
+    EXPECT_LE(events.Events()[paused].Steps, 501);
 }
 
 // ---- The start sequence and the operator's pause -------------------------------------------
