@@ -97,6 +97,11 @@ TEST(TextCodec, Utf8Validity) {
         {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"\xE7\x94", false},         // truncated
         {"\x80", false},             // lone continuation
+        // Long ASCII runs before and after the bytes that decide.
+        {"G01X12.345Y67.890\xC0\xAF", false},
+        {"G01X12.345Y67.890 \xE7\x94", false},
+        {"G01X12.345Y67.890 电流 G01X12.345Y67.890", true},
+        {"G01X12.345Y67.890 电流 G01X12.345\xB5Y67.890", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
