@@ -1,21 +1,26 @@
 // gui-stall: runs the operator window offscreen on the simulated card in a temporary program
 // folder and drives one scenario through the real window while the stall watch records the longest
 // gap between two turns of the main event loop:
-//   load a two-cavity program and start it with the start button; during the cut set the voltage
-//   in the E-parameter editor to the high-voltage value and send it; stop while the port switches
-//   over; continue; stop while cutting; continue and let it finish.
-// A stop is the window's stop of a running cut (the pause request to the cutting thread); its
-// latency runs from the request to the first stop that reaches the card (motion mode 0 or the
-// voltage output off).
-// Prints
+//   the motion stop key while idle; load a two-cavity program and start it with the start button;
+//   pause with the Run page's pause button; jog X with the pendant keys (a pseudo-terminal) and
+//   release; continue; set the voltage in the E-parameter editor to the high-voltage value and send
+//   it; pause during the port's switch-over; continue; pause; Stop ("Cancel cut,are you sure?"
+//   answered yes); resume the stopped cut and pause it at once; continue to the end (the program's
+//   own pauses are continued); a second cut that loses the power.
+// The latency of a Stop runs from the press to the first stop that reaches the card (motion mode 0
+// or the voltage output off); where the card already stands still and the press writes no stop, to
+// the end of the press's handling. Every question is answered yes.
+// Prints the latency of each Stop, then
 //   longest stall N ms (CALL)
-//   stop latency N ms
+//   stop latency N ms (the worst)
 // and exits 0 when the scenario ran, 1 when a step did not come within its bound.
 
 #include "cutting/CutThread.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
+#include "machine/MachineEvents.h"
 #include "machine/MachineObjects.h"
+#include "machine/Panel.h"
 #include "machine/SimulatedCard.h"
 #include "machine/WdmDriver.h"
 #include "mainwindow/MainFrm.h"
@@ -43,6 +48,9 @@
 #include <string>
 #include <vector>
 
+#include <pty.h>
+#include <unistd.h>
+
 namespace {
 
 // The simulated card noting the step codes it took and the tick of the first stop after each arm.
@@ -66,15 +74,16 @@ public:
     std::atomic<uint32_t> StopTick{0};
 };
 
-// Two squares of 0.05 in (about 5000 step codes in all), the second beside the first.
+// Two squares of 0.2 in (about a minute of cutting on the simulated card), the second beside the
+// first.
 std::string twoCavities() {
     std::string program = "(THICKNESS: 1.37795)\r\nH1=0.005\r\nG92X0Y0\r\n";
-    for (double x : {0.0, 0.1}) {
+    for (double x : {0.0, 0.4}) {
         char text[400];
         std::snprintf(text, sizeof text,
-                      "G00X%.2fY0\r\nG41H1\r\nG01X%.2fY0.05\r\nG01X%.2fY0.05\r\nG01X%.2fY0\r\n"
+                      "G00X%.2fY0\r\nG41H1\r\nG01X%.2fY0.2\r\nG01X%.2fY0.2\r\nG01X%.2fY0\r\n"
                       "G01X%.2fY0\r\nG40\r\n",
-                      x, x, x + 0.05, x + 0.05, x);
+                      x, x, x + 0.2, x + 0.2, x);
         program += text;
     }
     return program + "M02\r\n";
@@ -99,6 +108,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the power loss closes the window
     RestoreNumericLocale();
 
     char pattern[] = "/tmp/gui-stall-XXXXXX";
@@ -107,14 +117,27 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::filesystem::path folder = pattern;
-    writeFile(folder / "JQVidu.ini", "[Device]\r\nSimulated=1\r\n[System]\r\nPumpTime=1\r\n"
-                                     "[AbsCoor]\r\nX=100000\r\nY=100000\r\nU=0\r\nV=0\r\nZ=0\r\n");
+    // The pendant is played on the master side of a pseudo-terminal.
+    int pendantMaster = -1, pendantSlave = -1;
+    char pendantName[256] = {};
+    if (openpty(&pendantMaster, &pendantSlave, pendantName, nullptr, nullptr) != 0) {
+        std::perror("gui-stall: pendant line");
+        return 1;
+    }
+    writeFile(folder / "JQVidu.ini", std::string("[Device]\r\nSimulated=1\r\n[System]\r\nPumpTime=1\r\n"
+                                                 "ComPort=1\r\n[Ports]\r\nCOM1=") +
+                                         pendantName +
+                                         "\r\n[AbsCoor]\r\nX=100000\r\nY=100000\r\nU=0\r\nV=0\r\nZ=0\r\n");
     writeFile(folder / "Jobs" / "two.iso", twoCavities());
     SetAppPath(folder.string());
 
     CreateMachineObjects();
     auto owned = std::make_unique<TProbeCard>();
     TProbeCard &card = *owned;
+    // The card runs with the clock: a step code per millisecond at most, motions at 1 mm/s, so
+    // that the cut and the jog still run when a Stop comes.
+    card.SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    card.SetMoveSpeed(1);
     MachineDriver()->Open(folder.string(), std::move(owned));
     int result = 0;
     uint32_t worstStop = 0;
@@ -133,32 +156,94 @@ int main(int argc, char **argv) {
         });
         answer.start(5);
 
+        // The wire drum travels: its position input turns every 400 ms, so a stop's wait for the
+        // drum ends in about a second as on the machine.
+        QTimer drum;
+        QObject::connect(&drum, &QTimer::timeout,
+                         [&] { card.SetInputPort(0x229, card.InputPort(0x229) ^ 0x20); });
+        drum.start(400);
+
         TStallWatch watch(PostToMainLoop);
-        uint32_t stopAsked = 0;
+        // A Stop in one state of the cut: the probe is armed, the press is timed. Its latency runs to
+        // the first stop on the card; where the card already stands still and the press writes no
+        // stop (idle, paused), to the end of the press's handling.
+        struct TStop {
+            const char *State;
+            uint32_t Asked, Handled;
+        };
+        std::vector<std::pair<std::string, uint32_t>> latencies;
+        TStop pending{nullptr, 0, 0};
+        const auto press = [&](const char *state, const std::function<void()> &act) {
+            return [&, state, act] {
+                card.Armed = true;
+                pending = {state, GetTickCount(), 0};
+                act();
+                pending.Handled = GetTickCount();
+            };
+        };
+        // Closes the pending Stop once `done` holds.
+        const auto settled = [&](const std::function<bool()> &done) {
+            return [&, done] {
+                if (!done())
+                    return false;
+                const uint32_t at = card.Armed.exchange(false) ? pending.Handled : card.StopTick.load();
+                latencies.emplace_back(pending.State, at - pending.Asked);
+                worstStop = std::max(worstStop, at - pending.Asked);
+                return true;
+            };
+        };
         int64_t stepsAt = 0;
         const auto cutting = [&] { return card.Steps.load() > stepsAt + 200; };
-        const auto stop = [&] {
-            card.Armed = true;
-            stopAsked = GetTickCount();
-            frm->RunCutThread->RequestStop();
+        const auto paused = [&] {
+            TCutThread *cut = frm->CutThread();
+            return cut && cut->Suspended() && !MachineDriver()->IsBusy() &&
+                   frm->RunCutStopButton->isEnabled();
         };
-        const auto stopped = [&] {
-            if (card.Armed.load() || !frm->RunCutThread || !frm->RunCutThread->Suspended())
+        // The operator presses Start at each pause (the return to the stop position, the
+        // program's own pauses) until `done`; one press per half second at most.
+        uint32_t lastStart = 0;
+        const auto startingUntil = [&](const std::function<bool()> &done) {
+            return [&, done] {
+                if (done())
+                    return true;
+                if (paused() && GetTickCount() - lastStart > 500) {
+                    lastStart = GetTickCount();
+                    frm->RunCutStartButton->click();
+                }
                 return false;
-            worstStop = std::max(worstStop, card.StopTick.load() - stopAsked);
+            };
+        };
+        const auto markSteps = [&] { stepsAt = card.Steps.load(); };
+        const auto pauseButton = [&] { frm->RunCutPauseButton->click(); };
+        const auto pendant = [&](uint8_t key) {
+            if (write(pendantMaster, &key, 1) != 1)
+                std::perror("gui-stall: pendant");
+        };
+        bool poweredOff = false;
+        frm->PowerOffComputerCall = [&] {
+            poweredOff = true;
             return true;
         };
-        const auto goOn = [&] {
-            stepsAt = card.Steps.load();
-            frm->CutThread()->StartCut();
-        };
+        const std::string program = (folder / "Jobs" / "two.iso").string();
         std::vector<TStep> steps = {
+            {"load", [&] { frm->LoadRunFile(program); }, [] { return true; }, 1000},
+            // Idle: the motion stop key (Ctrl+Alt+F6).
+            {"stop when idle",
+             press("idle", [&] { frm->FormKeyDown(Qt::Key_F6, Qt::ControlModifier | Qt::AltModifier); }),
+             settled([] { return true; }), 1000},
             {"start",
              [&] {
-                 frm->LoadRunFile((folder / "Jobs" / "two.iso").string());
+                 markSteps();
                  frm->RunCutStartButton->click();
              },
              cutting, 60000},
+            {"pause while cutting", press("running", pauseButton), settled(paused), 10000},
+            // X minus on the pendant while paused; its release is the jog's stop.
+            {"jog", [&] { pendant(21); }, [&] { return MachineDriver()->IsBusy() && card.IsMoving(); },
+             10000},
+            {"stop the jog", press("jog", [&] { pendant(THandPanel::KeyReleased); }),
+             settled([&] { return !MachineDriver()->IsBusy(); }), 10000},
+            {"continue", markSteps, startingUntil(cutting), 60000},
             {"send high voltage",
              [&] {
                  QLineEdit *edit = frm->RunEparEdits[reVoltage];
@@ -167,18 +252,32 @@ int main(int argc, char **argv) {
                  frm->RunCutSendEparButton->click();
              },
              [&] { return MachineEparPort()->GetParam(4) == TEparPort::HighVoltage; }, 10000},
-            {"stop during the switch-over", stop, stopped, 10000},
-            {"continue", goOn, cutting, 60000},
-            {"stop while cutting", stop, stopped, 10000},
-            {"finish", goOn,
+            {"pause during the switch-over", press("switch-over", pauseButton), settled(paused), 10000},
+            {"continue after the switch-over", markSteps, startingUntil(cutting), 60000},
+            {"pause again", press("running", pauseButton), settled(paused), 10000},
+            // Stop while paused: "Cancel cut,are you sure?" is answered yes.
+            {"stop the cut", press("paused", [&] { frm->RunCutStopButton->click(); }),
+             settled([&] { return frm->RunCutThread == nullptr; }), 20000},
+            // Resume the stopped cut and pause at once, while it seeks its stop point.
+            {"resume",
              [&] {
-                 // The program's own pauses (the cavity change) are continued as the operator would.
-                 if (frm->RunCutThread && frm->RunCutThread->Suspended() && frm->CutThread() &&
-                     frm->CutThread()->GetState() == evPause)
-                     frm->CutThread()->StartCut();
-                 return !IsCutRunning() || (frm->CutThread() && frm->CutThread()->GetState() == evCutEnd);
+                 frm->LoadRunFile(program);
+                 markSteps();
+                 frm->RunCutStartButton->click();
              },
-             240000},
+             [&] { return (frm->CutThread() && frm->CutThread()->GetState() == csSeeking) || paused(); },
+             60000},
+            {"pause the resume", press("resume", pauseButton), settled(paused), 20000},
+            {"finish", markSteps, startingUntil([&] { return frm->RunCutThread == nullptr; }), 300000},
+            // The second cut loses the power after a few hundred steps.
+            {"second cut",
+             [&] {
+                 frm->LoadRunFile(program);
+                 card.ScriptStatus(evNoPower, 300);
+                 frm->RunCutStartButton->click();
+             },
+             [&] { return paused() && frm->CutThread()->GetState() == evNoPower; }, 60000},
+            {"power loss", [&] { card.SetPowerLost(true); }, [&] { return poweredOff; }, 20000},
         };
         size_t next = 0;
         bool acted = false;
@@ -198,16 +297,20 @@ int main(int argc, char **argv) {
                 since = GetTickCount();
             } else if (step.Done()) {
                 if (std::getenv("GUI_STALL_TRACE"))
-                    std::fprintf(stderr, "%s: %u ms, steps %lld, state %d, stop %u\n", step.Name,
+                    std::fprintf(stderr, "%s: %u ms, steps %lld, state %d\n", step.Name,
                                  GetTickCount() - since, (long long)card.Steps.load(),
-                                 frm->CutThread() ? frm->CutThread()->GetState() : -1,
-                                 card.StopTick.load() - stopAsked);
+                                 frm->CutThread() ? frm->CutThread()->GetState() : -1);
                 ++next;
                 acted = false;
             } else if (GetTickCount() - since > step.BoundMs) {
-                std::fprintf(stderr, "gui-stall: step \"%s\" did not come (steps %lld, state %d)\n",
+                std::fprintf(stderr,
+                             "gui-stall: step \"%s\" did not come (steps %lld, state %d, suspended %d, "
+                             "driver busy %d, pause %d, stop %d, message %d)\n",
                              step.Name, (long long)card.Steps.load(),
-                             frm->CutThread() ? frm->CutThread()->GetState() : -1);
+                             frm->CutThread() ? frm->CutThread()->GetState() : -1,
+                             frm->CutThread() ? int(frm->CutThread()->Suspended()) : -1,
+                             int(MachineDriver()->IsBusy()), int(frm->RunCutPauseButton->isEnabled()),
+                             int(frm->RunCutStopButton->isEnabled()), int(frm->CurrentMsg));
                 result = 1;
                 app.quit();
             }
@@ -218,10 +321,14 @@ int main(int argc, char **argv) {
         const std::string call = watch.LongestCall();
         std::printf("longest stall %u ms (%s)\n", watch.LongestGap(),
                     call.empty() ? "unmarked" : call.c_str());
+        for (const auto &[state, ms] : latencies)
+            std::printf("stop %s %u ms\n", state.c_str(), ms);
         std::printf("stop latency %u ms\n", worstStop);
         frm->RunCutThread.reset();
     }
     FreeMachineObjects();
+    close(pendantSlave);
+    close(pendantMaster);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return result;
