@@ -283,12 +283,19 @@ int main(int argc, char **argv) {
         bool acted = false;
         uint32_t since = 0;
         QTimer driver;
+        uint32_t longestSeen = 0;
+        const char *longestStep = "";
         QObject::connect(&driver, &QTimer::timeout, [&] {
             if (next >= steps.size()) {
                 app.quit();
                 return;
             }
             TStep &step = steps[next];
+            // The step during which the longest stall came (seen at the next turn).
+            if (watch.LongestGap() > longestSeen) {
+                longestSeen = watch.LongestGap();
+                longestStep = step.Name;
+            }
             if (!acted) {
                 if (next == 0)
                     watch.Start();
@@ -321,6 +328,8 @@ int main(int argc, char **argv) {
         const std::string call = watch.LongestCall();
         std::printf("longest stall %u ms (%s)\n", watch.LongestGap(),
                     call.empty() ? "unmarked" : call.c_str());
+        if (std::getenv("GUI_STALL_TRACE"))
+            std::fprintf(stderr, "longest stall during \"%s\"\n", longestStep);
         for (const auto &[state, ms] : latencies)
             std::printf("stop %s %u ms\n", state.c_str(), ms);
         std::printf("stop latency %u ms\n", worstStop);

@@ -404,7 +404,10 @@ bool TMainFrm::LoadRunFile(const std::string &fileName) {
     }
     // A program that does not compile leaves the loaded one in place.
     std::unique_ptr<TIsoPath> path = freshPath(RunPath.get());
-    const bool ok = path->Compile(fileName);
+    const bool ok = [&] {
+        TStallMark compile("Compile");
+        return path->Compile(fileName);
+    }();
     if (ok) {
         RunPath = std::move(path);
         std::vector<std::string> lines;
@@ -414,7 +417,10 @@ bool TMainFrm::LoadRunFile(const std::string &fileName) {
             IsoDispListBox->addItem(QString::fromStdString(line));
         IsoDispListBoxTag = 0;
         FitIsoListWidth();
-        RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+        {
+            TStallMark fit("FitView");
+            RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+        }
         RunFileNameLabel->setText(QString::fromStdString(fileName));
         RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
         TAxisCoor start{}, reference{};
@@ -431,7 +437,10 @@ bool TMainFrm::LoadRunFile(const std::string &fileName) {
         ShowBreakPointCoordinates(reference);
         LoadJobEparNames();
     }
-    RunCutPaintBoxPaint();
+    {
+        TStallMark paint("RunCutPaintBoxPaint");
+        RunCutPaintBoxPaint();
+    }
     ShowRunSmallCoordinates(CurrentPosition());
     ShowProgramLength();
     ShowTransformState();
