@@ -97,10 +97,18 @@ std::string moveText(const TMoveForm &form, bool padded, const double values[4],
     const char *sep = padded ? " " : "";
     std::string s = form.Code;
     s += sep;
-    s += "X" + word(values[0]) + sep + "Y" + word(values[1]);
+    s += 'X';
+    s += word(values[0]);
+    s += sep;
+    s += 'Y';
+    s += word(values[1]);
     if (form.Words[0]) {
         s += sep;
-        s += form.Words[0] + word(values[2]) + sep + form.Words[1] + word(values[3]);
+        s += form.Words[0];
+        s += word(values[2]);
+        s += sep;
+        s += form.Words[1];
+        s += word(values[3]);
     }
     return s;
 }

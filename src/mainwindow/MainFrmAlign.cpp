@@ -197,7 +197,7 @@ void TMainFrm::AlignSettingEntry(int tag) {
     if (AlignEntryCaption(tag, edit->text().toStdString(), caption))
         panel->setText(QString::fromStdString(caption));
     else if (WarningBox)
-        WarningBox("'" + edit->text().toStdString() + "' is not a valid number");
+        WarningBox(std::string("'").append(edit->text().toStdString()).append("' is not a valid number"));
     // A start reads the edit: it holds what the panel shows.
     edit->setText(panel->text());
     edit->setVisible(false);

@@ -411,8 +411,10 @@ bool TIniFile::keepDamagedFile() {
         return false;
     for (int n = 0; n < 100; ++n) {
         std::string name = fileName_ + ".damaged";
-        if (n > 0)
-            name += "." + std::to_string(n);
+        if (n > 0) {
+            name += '.';
+            name += std::to_string(n);
+        }
         if (std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
             continue;
         // The name was free a moment ago; link() would refuse to replace, rename() does not.
