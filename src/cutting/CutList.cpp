@@ -79,7 +79,8 @@ bool fitsElement(int64_t v) {
 
 } // namespace
 
-class TCutListBuilder::TImpl {
+// On lines of its own: the worker writes it for every element.
+class alignas(BatchWorkerLine) TCutListBuilder::TImpl {
 public:
     TImpl(TCutList &cuts, const TTaperGeometry &g, int maxElements, TCutItemObserver *observer)
         : cuts_(cuts), g_(g), maxElements_(maxElements), observer_(observer) {}

@@ -171,7 +171,8 @@ private:
     TTaperGeometry geometry_;
     bool guidesUsable_ = true;
     bool guidesMissing_ = false;
-    int blocks_ = 0;
+    // The writing pass's side, apart from what the worker reads for every block.
+    alignas(BatchWorkerLine) int blocks_ = 0;
     std::unique_ptr<TBatchWorker<TCodeItem>> worker_; // last: stops before the rest goes
 };
 

@@ -934,8 +934,9 @@ int32_t clampToInt32(double v) {
 
 } // namespace
 
-// Extents and cut length of a cut list, taken element by element as the cut walks it.
-class TIsoPath::TCutMeasure final : public TCutItemObserver {
+// Extents and cut length of a cut list, taken element by element as the cut walks it. On cache
+// lines of its own, as the builder's worker updates it beside the compiling thread's locals.
+class alignas(BatchWorkerLine) TIsoPath::TCutMeasure final : public TCutItemObserver {
 public:
     explicit TCutMeasure(const TTaperGeometry &g) : walker_(g), last_(walker_.Points()) {}
     void Added(const TCutItem &item) override {

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+// The owner's and the worker's hot fields sit on cache lines of their own: a write by one thread to a
+// line the other reads on every item stalls both.
+constexpr size_t BatchWorkerLine = 64;
+
 template <class T> class TBatchWorker {
 public:
     explicit TBatchWorker(std::function<void(const T &)> take, size_t batchSize = 2048, size_t maxBatches = 4)
@@ -65,6 +69,7 @@ private:
         changed_.notify_all();
     }
     void run() {
+        const std::function<void(const T &)> take = take_;
         std::vector<T> work;
         for (;;) {
             {
@@ -77,7 +82,7 @@ private:
             }
             changed_.notify_all();
             for (const T &item : work)
-                take_(item);
+                take(item);
             work.clear();
             std::lock_guard<std::mutex> lock(mutex_);
             spare_.push_back(std::move(work));
@@ -86,8 +91,8 @@ private:
 
     std::function<void(const T &)> take_;
     const size_t batchSize_, maxBatches_;
-    std::vector<T> batch_; // being filled by the owner
-    std::mutex mutex_;
+    alignas(BatchWorkerLine) std::vector<T> batch_; // being filled by the owner
+    alignas(BatchWorkerLine) std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<T>> full_;
     std::vector<std::vector<T>> spare_;
