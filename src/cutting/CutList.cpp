@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 using Offset::TPoint;
 
@@ -79,6 +82,75 @@ bool fitsElement(int64_t v) {
 
 } // namespace
 
+// Finishes the elements of a list that the builder's worker has appended (their Ratio) and tells the
+// observer of them, on a thread of its own. The builder publishes how far the list is appended;
+// before the list grows, and so moves its elements, the builder waits until every published element
+// is done.
+class TCutListBuilder::TFollower {
+public:
+    TFollower(TCutList &cuts, TCutItemObserver *observer)
+        : cuts_(cuts), observer_(observer), thread_([this] { run(); }) {}
+    ~TFollower() { Finish(cuts_.Count()); }
+    TFollower(const TFollower &) = delete;
+    TFollower &operator=(const TFollower &) = delete;
+
+    // Elements [0, count) are appended.
+    void Publish(int count) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            published_ = count;
+        }
+        changed_.notify_all();
+    }
+    // Returns when every published element is done: the list may move them then.
+    void Drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return done_ == published_; });
+    }
+    // Publishes `count`, and returns when it is done and the thread is gone.
+    void Finish(int count) {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            published_ = count;
+            closed_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return closed_ || published_ > done_; });
+            if (published_ <= done_)
+                return;
+            const int from = done_, to = published_;
+            lock.unlock();
+            cuts_.SetRatios(from, to);
+            if (observer_) {
+                // Read through a pointer of our own: the builder keeps writing the list's end.
+                const TCutItem *items = cuts_.Items();
+                for (int i = from; i < to; ++i)
+                    observer_->Added(items[i]);
+            }
+            lock.lock();
+            done_ = to;
+            changed_.notify_all();
+        }
+    }
+
+    TCutList &cuts_;
+    TCutItemObserver *observer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int published_ = 0, done_ = 0;
+    bool closed_ = false;
+    std::thread thread_; // last: starts when the rest is ready
+};
+
 // On lines of its own: the worker writes it for every element.
 class alignas(BatchWorkerLine) TCutListBuilder::TImpl {
 public:
@@ -87,6 +159,15 @@ public:
 
     void Block(const TCodeItem &b);
     const TCompileFault &Fault() const { return fault_; }
+    // From here on the follower finishes the elements and tells the observer.
+    void FollowedBy(TFollower *follower) { follower_ = follower; }
+    // Hands the follower what is appended, once a good run of elements has gathered.
+    void Publish() {
+        if (follower_ && cuts_.Count() - published_ >= FollowStep) {
+            published_ = cuts_.Count();
+            follower_->Publish(published_);
+        }
+    }
 
 private:
     void fail(int32_t line, const char *message) {
@@ -124,6 +205,15 @@ private:
         item.D3 = d3;
         item.Line = line;
         item.Ratio = ratio;
+        if (follower_) {
+            if (cuts_.Count() == cuts_.Capacity()) {
+                published_ = cuts_.Count();
+                follower_->Publish(published_);
+                follower_->Drain();
+            }
+            cuts_.AppendItem(item);
+            return;
+        }
         const TCutItem &added = cuts_.AddItem(item);
         if (observer_)
             observer_->Added(added);
@@ -132,10 +222,15 @@ private:
     void lineTo(const TPoint &target, int32_t line);
     void pairTo(const TPoint &lower, const TPoint &upper, int32_t line);
 
+    // Elements per hand-over to the follower.
+    static constexpr int FollowStep = 4096;
+
     TCutList &cuts_;
     TTaperGeometry g_;
     int maxElements_;
     TCutItemObserver *observer_;
+    TFollower *follower_ = nullptr;
+    int published_ = 0;
     TCompileFault fault_;
     int64_t absX_ = 0, absY_ = 0, absU_ = 0, absV_ = 0; // the positions the element file holds
     // Where the machine stands after the elements so far (program plane, lower and upper point)...
@@ -299,21 +394,45 @@ void TCutList::SetHeadTilt(int machineType, int32_t v, int32_t height) {
     tiltHeight_ = height;
 }
 
-const TCutItem &TCutList::AddItem(const TCutItem &item) {
+namespace {
+
+void setRatio(TCutItem &item) {
+    if (item.Kind == ckLine) {
+        item.Ratio = AxisRatio(item.D0, item.D1);
+    } else if (item.Kind == ckLineUV) {
+        const double xy = double(item.D0) * item.D0 + double(item.D1) * item.D1;
+        const double uv = double(item.D2) * item.D2 + double(item.D3) * item.D3;
+        item.Ratio = uv > xy ? AxisRatio(item.D2, item.D3) : AxisRatio(item.D0, item.D1);
+    }
+}
+
+} // namespace
+
+TCutItem TCutList::tilted(const TCutItem &item) const {
     TCutItem copy = item;
     if (copy.Kind == ckLine && machineType_ == 3 && tiltV_ != 0 && tiltHeight_ != 0) {
         const double c = std::fabs(std::cos(std::atan(double(tiltV_) / double(tiltHeight_))));
         copy.D1 = rounded(copy.D1 / c);
     }
-    if (copy.Kind == ckLine) {
-        copy.Ratio = AxisRatio(copy.D0, copy.D1);
-    } else if (copy.Kind == ckLineUV) {
-        const double xy = double(copy.D0) * copy.D0 + double(copy.D1) * copy.D1;
-        const double uv = double(copy.D2) * copy.D2 + double(copy.D3) * copy.D3;
-        copy.Ratio = uv > xy ? AxisRatio(copy.D2, copy.D3) : AxisRatio(copy.D0, copy.D1);
-    }
+    return copy;
+}
+
+const TCutItem &TCutList::AddItem(const TCutItem &item) {
+    TCutItem copy = tilted(item);
+    setRatio(copy);
     items_.push_back(copy);
     return items_.back();
+}
+
+void TCutList::AppendItem(const TCutItem &item) {
+    items_.push_back(tilted(item));
+}
+
+void TCutList::SetRatios(int from, int to) {
+    // Through a pointer of our own: the list's end may be written beside us.
+    TCutItem *items = items_.data();
+    for (int i = std::max(from, 0); i < std::min(to, Count()); ++i)
+        setRatio(items[i]);
 }
 
 void TCutList::GetItem(int index, TCutItem &item) const {
@@ -558,7 +677,7 @@ TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
 
 TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settings, int expectedElements,
                                  TCutItemObserver *observer)
-    : cuts_(cuts), geometry_(settings.Geometry) {
+    : cuts_(cuts), observer_(observer), geometry_(settings.Geometry) {
     cuts.Clear();
     cuts.Reserve(std::min(expectedElements, settings.MaxElements));
     int32_t v = 0;
@@ -576,8 +695,11 @@ TCutListBuilder::TCutListBuilder(TCutList &cuts, const TCutBuildSettings &settin
 TCutListBuilder::~TCutListBuilder() = default;
 
 void TCutListBuilder::BuildOnWorker() {
-    if (!worker_)
-        worker_ = std::make_unique<TBatchWorker<TCodeItem>>([this](const TCodeItem &item) { build(item); });
+    if (worker_)
+        return;
+    follower_ = std::make_unique<TFollower>(cuts_, observer_);
+    impl_->FollowedBy(follower_.get());
+    worker_ = std::make_unique<TBatchWorker<TCodeItem>>([this](const TCodeItem &item) { build(item); });
 }
 
 void TCutListBuilder::AddItem(const TCodeItem &item) {
@@ -596,11 +718,14 @@ void TCutListBuilder::build(const TCodeItem &item) {
         return;
     }
     impl_->Block(item);
+    impl_->Publish();
 }
 
 bool TCutListBuilder::Finish(std::string *error, TCompileFault *fault) {
     if (worker_)
         worker_->Finish();
+    if (follower_)
+        follower_->Finish(cuts_.Count());
     if (fault)
         *fault = TCompileFault{};
     if (guidesMissing_) {

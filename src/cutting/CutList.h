@@ -63,7 +63,15 @@ public:
     // stretched for the inclined head, see SetHeadTilt).
     // Answers the element as the list holds it.
     const TCutItem &AddItem(const TCutItem &item);
+    // AddItem without the Ratio, which SetRatios gives later (possibly on another thread).
+    void AppendItem(const TCutItem &item);
+    // Gives the motions of elements [from, to) their Ratio, as AddItem does.
+    void SetRatios(int from, int to);
     int Count() const { return int(items_.size()); }
+    // Elements the list holds before it moves them to grow.
+    int Capacity() const { return int(items_.capacity()); }
+    // The elements in order; valid until the list grows.
+    const TCutItem *Items() const { return items_.data(); }
     // Room for this many elements without growing.
     void Reserve(int count) { items_.reserve(size_t(std::max(count, 0))); }
     // An all-zero element outside the list.
@@ -99,6 +107,8 @@ public:
     TAxisCoor UpperExtents{};
 
 private:
+    // The element with the head tilt applied (Ratio as given).
+    TCutItem tilted(const TCutItem &item) const;
     // The element file's lines, handed to `out` in large pieces; false when `out` refused one.
     bool writeElements(const std::function<bool(std::string_view)> &out) const;
     struct TWriteState;
@@ -136,7 +146,9 @@ struct TCutBuildSettings {
     static TCutBuildSettings FromGlobal(TPositionSource position);
 };
 
-// Told of every element a builder appends, as the list holds it (ratio and head tilt applied).
+// Told of every element a builder appends, in order, as the list holds it (ratio and head tilt
+// applied). On a worker build (TCutListBuilder::BuildOnWorker) it is told on a thread of its own,
+// range by range as the list is finished.
 class TCutItemObserver {
 public:
     virtual ~TCutItemObserver() = default;
@@ -156,7 +168,8 @@ public:
     TCutListBuilder &operator=(const TCutListBuilder &) = delete;
 
     // From here on the blocks are built on a worker thread while the pass that writes them goes
-    // on; the list and the observer belong to the worker until Finish.
+    // on, and a second worker gives the finished elements their Ratio and tells the observer; the
+    // list and the observer belong to the workers until Finish.
     void BuildOnWorker();
     void AddItem(const TCodeItem &item) override;
     int Count() const override { return blocks_; }
@@ -166,8 +179,11 @@ private:
     void build(const TCodeItem &item);
 
     class TImpl;
+    class TFollower;
     std::unique_ptr<TImpl> impl_;
+    std::unique_ptr<TFollower> follower_; // stops after the worker, before the rest goes
     TCutList &cuts_;
+    TCutItemObserver *observer_;
     TTaperGeometry geometry_;
     bool guidesUsable_ = true;
     bool guidesMissing_ = false;

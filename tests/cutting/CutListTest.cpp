@@ -241,6 +241,67 @@ TEST(CutList, UpperShapesMoveTheGuides) {
     EXPECT_EQ(v, 2000);
 }
 
+// Keeps every element it is told of.
+class TRecordingObserver final : public TCutItemObserver {
+public:
+    void Added(const TCutItem &item) override { Items.push_back(item); }
+    std::vector<TCutItem> Items;
+};
+
+// On the workers, with no room made in advance, the list moves its elements many times while the
+// second worker reads them; the elements (ratios included), what the observer is told and a fault
+// are those of the one-thread build.
+TEST(CutList, WorkerBuildEqualsTheOneThreadBuild) {
+    TCodeList codes;
+    codes.AddItem(block(CodeStart, 0, 0));
+    for (int k = 0; k < 3000; ++k) {
+        const double x = (k % 50) * 2000.0, y = (k / 50) * 2000.0;
+        codes.AddItem(block(1, x + 1000, y + 30));
+        codes.AddItem(arc(3, x + 1000, y + 1000, x + 1000, y + 515)); // a half circle of chords
+        TCodeItem tilted = block(1, x, y, 1); // back along the diagonal, tilting the wire
+        tilted.U = x + 300 * (k % 3);
+        codes.AddItem(tilted);
+        codes.AddItem(block(CodeM, 0, 0, 201));
+    }
+    struct Case {
+        int maxElements;
+        bool built;
+    };
+    for (const Case c : {Case{MaxCompileElements, true}, Case{60000, false}}) {
+        SCOPED_TRACE(c.maxElements);
+        TCutBuildSettings settings = planeGuides();
+        settings.MaxElements = c.maxElements;
+        TCutList one, two;
+        TRecordingObserver toldOne, toldTwo;
+        TCompileFault faultOne, faultTwo;
+        {
+            TCutListBuilder builder(one, settings, 0, &toldOne);
+            for (int i = 0; i < codes.Count(); ++i)
+                builder.AddItem(codes.GetItem(i));
+            EXPECT_EQ(builder.Finish(nullptr, &faultOne), c.built);
+        }
+        {
+            TCutListBuilder builder(two, settings, 0, &toldTwo);
+            builder.BuildOnWorker();
+            for (int i = 0; i < codes.Count(); ++i)
+                builder.AddItem(codes.GetItem(i));
+            EXPECT_EQ(builder.Finish(nullptr, &faultTwo), c.built);
+        }
+        EXPECT_EQ(faultTwo.Line, faultOne.Line);
+        EXPECT_EQ(faultTwo.Message, faultOne.Message);
+        EXPECT_TRUE(itemsOf(two) == itemsOf(one));
+        if (!c.built)
+            continue;
+        ASSERT_GT(one.Count(), 100000);
+        EXPECT_TRUE(toldOne.Items == itemsOf(one));
+        EXPECT_TRUE(toldTwo.Items == itemsOf(one));
+        const auto ratios = std::count_if(toldTwo.Items.begin(), toldTwo.Items.end(), [](const TCutItem &e) {
+            return e.Kind == ckLineUV && e.Ratio > 0 && e.Ratio < 100;
+        });
+        EXPECT_GT(ratios, 0);
+    }
+}
+
 TEST(CutList, GuideConversionDoesNotDrift) {
     // A real guide geometry: HA 20000, HB 10000, HC 60000, HD 100000, HP 5000.
     TCutBuildSettings settings;
