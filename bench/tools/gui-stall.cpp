@@ -214,6 +214,7 @@ int main(int argc, char **argv) {
             };
         };
         const auto markSteps = [&] { stepsAt = card.Steps.load(); };
+        const auto loaded = [&] { return !frm->IsRunFileLoading(); };
         const auto pauseButton = [&] { frm->RunCutPauseButton->click(); };
         const auto pendant = [&](uint8_t key) {
             if (write(pendantMaster, &key, 1) != 1)
@@ -226,7 +227,7 @@ int main(int argc, char **argv) {
         };
         const std::string program = (folder / "Jobs" / "two.iso").string();
         std::vector<TStep> steps = {
-            {"load", [&] { frm->LoadRunFile(program); }, [] { return true; }, 1000},
+            {"load", [&] { frm->LoadRunFile(program); }, loaded, 10000},
             // Idle: the motion stop key (Ctrl+Alt+F6).
             {"stop when idle",
              press("idle", [&] { frm->FormKeyDown(Qt::Key_F6, Qt::ControlModifier | Qt::AltModifier); }),
@@ -259,9 +260,9 @@ int main(int argc, char **argv) {
             {"stop the cut", press("paused", [&] { frm->RunCutStopButton->click(); }),
              settled([&] { return frm->RunCutThread == nullptr; }), 20000},
             // Resume the stopped cut and pause at once, while it seeks its stop point.
+            {"load for the resume", [&] { frm->LoadRunFile(program); }, loaded, 10000},
             {"resume",
              [&] {
-                 frm->LoadRunFile(program);
                  markSteps();
                  frm->RunCutStartButton->click();
              },
@@ -270,9 +271,9 @@ int main(int argc, char **argv) {
             {"pause the resume", press("resume", pauseButton), settled(paused), 20000},
             {"finish", markSteps, startingUntil([&] { return frm->RunCutThread == nullptr; }), 300000},
             // The second cut loses the power after a few hundred steps.
+            {"load for the second cut", [&] { frm->LoadRunFile(program); }, loaded, 10000},
             {"second cut",
              [&] {
-                 frm->LoadRunFile(program);
                  card.ScriptStatus(evNoPower, 300);
                  frm->RunCutStartButton->click();
              },

@@ -10,6 +10,7 @@
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/TimerUnit.h"
 #include "platform/MachineEvent.h"
+#include "platform/WorkQueue.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -269,7 +270,15 @@ public:
     void ShowRecentFiles();
 
     // ---- Run page (MainFrmRun.cpp) ----
-    bool LoadRunFile(const std::string &fileName);
+    // Loads a run program. The compile runs on the load worker while the event loop goes on: the
+    // page shows "Loading..." and its load and start controls stay disabled until the result is
+    // shown; `done` then gets it (true when the program compiled). A load asked meanwhile runs
+    // after this one.
+    void LoadRunFile(const std::string &fileName, std::function<void(bool ok)> done = {});
+    // A load or recompile is on its way.
+    bool IsRunFileLoading() const { return runLoading_; }
+    // The worker that compiles them (tests hold it to look at the window meanwhile).
+    TWorkQueue &RunLoadWorker() { return *runLoader_; }
     int DetectCutHeight(const std::string &fileName);
     void RecompileRunFile();
     void ResumeLastRun();
@@ -656,4 +665,15 @@ private:
     bool created_ = false;
     bool closed_ = false;
     bool finalShutdownDone_ = false;
+
+    // Program loading: one compile at a time on the worker; what was asked meanwhile runs after it.
+    struct TRunLoad;
+    void startRunCompile(std::shared_ptr<TRunLoad> load);
+    void finishRunLoad(const std::shared_ptr<TRunLoad> &load);
+    void showRunLoading(bool on);
+    std::unique_ptr<TWorkQueue> runLoader_ = std::make_unique<TWorkQueue>();
+    bool runLoading_ = false;
+    std::deque<std::shared_ptr<TRunLoad>> queuedRunLoads_;
+    QWidget *RunCutStartGate = nullptr;
+    QLabel *RunLoadingLabel = nullptr;
 };

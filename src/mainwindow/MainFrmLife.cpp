@@ -169,6 +169,8 @@ void TMainFrm::FormClose() {
 }
 
 TMainFrm::~TMainFrm() {
+    // A compile on its way ends first; its result, posted to the window, goes with it.
+    runLoader_.reset();
     // FormDestroy.
     if (created_) {
         SystemTimer->stop();

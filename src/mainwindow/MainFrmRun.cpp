@@ -153,7 +153,16 @@ void TMainFrm::buildRunPage() {
     CutinCornerLabel = MakeNamed<QLabel>("CutinCornerLabel", RunTitlePanel, QStringLiteral("COR"));
     LabelCorner = MakeNamed<QLabel>("LabelCorner", RunTitlePanel);
     CorSFLabel = MakeNamed<QLabel>("CorSFLabel", RunTitlePanel);
+    RunLoadingLabel = MakeNamed<QLabel>("RunLoadingLabel", RunTitlePanel, QStringLiteral("Loading..."));
+    RunLoadingLabel->setFont(RunFileNameLabel->font());
+    // Shown while the panel is disabled for the load: keep it readable.
+    QPalette loadingColours = RunLoadingLabel->palette();
+    loadingColours.setColor(QPalette::Disabled, QPalette::WindowText,
+                            loadingColours.color(QPalette::Active, QPalette::WindowText));
+    RunLoadingLabel->setPalette(loadingColours);
+    RunLoadingLabel->setVisible(false);
     titleRow->insertWidget(0, RunCutFileNameButton);
+    titleRow->insertWidget(2, RunLoadingLabel);
     titleRow->addWidget(FastCutLineBtn);
     titleRow->addWidget(ComboBoxCutHeight);
     titleRow->addWidget(CutInCornerShape);
@@ -263,7 +272,13 @@ void TMainFrm::buildRunPage() {
         b->setCheckable(true);
     RunCutCheckTravelPanel = MakeNamed<QLabel>("RunCutCheckTravelPanel", runCut, QStringLiteral("ON"));
     buttons->setSpacing(4);
-    buttons->addWidget(RunCutStartButton, 0, 0);
+    // The start button's holder: disabled while a program loads, so the button keeps its own state.
+    RunCutStartGate = MakeNamed<QWidget>("RunCutStartGate", runCut);
+    auto *gateLayout = new QHBoxLayout(RunCutStartGate);
+    gateLayout->setContentsMargins(0, 0, 0, 0);
+    RunCutStartButton->setParent(RunCutStartGate);
+    gateLayout->addWidget(RunCutStartButton);
+    buttons->addWidget(RunCutStartGate, 0, 0);
     buttons->addWidget(RunCutPauseButton, 0, 1);
     buttons->addWidget(RunCutStopButton, 0, 2);
     buttons->addWidget(MoveToStartCutCoorButton, 1, 0);
@@ -394,72 +409,136 @@ int TMainFrm::DetectCutHeight(const std::string &fileName) {
     return thickness;
 }
 
-bool TMainFrm::LoadRunFile(const std::string &fileName) {
-    TStallMark mark("LoadRunFile");
-    ReadExitCutOptions(fileName);
-    if (DetectCutHeight(fileName) < 0) {
-        WarningBox("No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!");
-        ComboBoxCutHeight->setCurrentIndex(0);
-        ReadCornerTable(0);
+struct TMainFrm::TRunLoad {
+    std::string file;
+    bool recompile = false; // the loaded program again, with the options changed
+    std::function<void(bool)> done;
+    std::unique_ptr<TIsoPath> path; // compiled on the worker, then handed back
+    bool ok = false;
+};
+
+void TMainFrm::LoadRunFile(const std::string &fileName, std::function<void(bool ok)> done) {
+    auto load = std::make_shared<TRunLoad>();
+    load->file = fileName;
+    load->done = std::move(done);
+    if (runLoading_) {
+        queuedRunLoads_.push_back(std::move(load));
+        return;
     }
-    // A program that does not compile leaves the loaded one in place.
-    std::unique_ptr<TIsoPath> path = freshPath(RunPath.get());
-    const bool ok = [&] {
-        TStallMark compile("Compile");
-        return path->Compile(fileName);
-    }();
-    if (ok) {
-        RunPath = std::move(path);
-        std::vector<std::string> lines;
-        LoadTextLines(fileName, lines);
-        IsoDispListBox->clear();
-        for (const std::string &line : lines)
-            IsoDispListBox->addItem(QString::fromStdString(line));
-        IsoDispListBoxTag = 0;
-        FitIsoListWidth();
-        {
-            TStallMark fit("FitView");
-            RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
-        }
-        RunFileNameLabel->setText(QString::fromStdString(fileName));
-        RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
-        TAxisCoor start{}, reference{};
-        if (SetCutFile(fileName)) {
-            SetResumeChoice(1);
-            GetCutStartCoor(false, start);
-            GetWireBreakRef(reference);
-        } else {
-            SetResumeChoice(0);
-            GetCutStartCoor(true, start);
-            reference = start;
-        }
-        ShowStartPointCoordinates(start);
-        ShowBreakPointCoordinates(reference);
-        LoadJobEparNames();
-    }
-    {
-        TStallMark paint("RunCutPaintBoxPaint");
-        RunCutPaintBoxPaint();
-    }
-    ShowRunSmallCoordinates(CurrentPosition());
-    ShowProgramLength();
-    ShowTransformState();
-    if (!ok)
-        WarningBox("File is wrong!");
-    return ok;
+    startRunCompile(std::move(load));
 }
 
 void TMainFrm::RecompileRunFile() {
+    if (runLoading_) {
+        // The options changed after that compile began: compile again once it is shown.
+        if (queuedRunLoads_.empty() || !queuedRunLoads_.back()->recompile) {
+            auto again = std::make_shared<TRunLoad>();
+            again->recompile = true;
+            queuedRunLoads_.push_back(std::move(again));
+        }
+        return;
+    }
     const std::string file = GetCutFile();
     if (IsCutRunning() || !RunPath || RunPath->IsEmpty() || file.empty())
         return;
-    std::unique_ptr<TIsoPath> path = freshPath(RunPath.get());
-    if (!path->Compile(file))
-        return;
-    RunPath = std::move(path);
-    RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
-    RunCutPaintBoxPaint();
-    ShowTransformState();
+    auto load = std::make_shared<TRunLoad>();
+    load->file = file;
+    load->recompile = true;
+    startRunCompile(std::move(load));
+}
+
+void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
+    TStallMark mark("LoadRunFile");
+    runLoading_ = true;
+    showRunLoading(true);
+    if (!load->recompile) {
+        ReadExitCutOptions(load->file);
+        if (DetectCutHeight(load->file) < 0) {
+            WarningBox("No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!");
+            ComboBoxCutHeight->setCurrentIndex(0);
+            ReadCornerTable(0);
+        }
+    }
+    // A program that does not compile leaves the loaded one in place.
+    load->path = freshPath(RunPath.get());
+    runLoader_->Post([this, load] {
+        load->ok = load->path->Compile(load->file);
+        // Dropped with the window: the destructor ends this worker before the window goes.
+        QMetaObject::invokeMethod(
+            this, [this, load] { finishRunLoad(load); }, Qt::QueuedConnection);
+    });
+}
+
+void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
+    TStallMark mark("LoadRunFile");
+    const bool ok = load->ok;
+    if (load->recompile) {
+        if (ok && !IsCutRunning()) {
+            RunPath = std::move(load->path);
+            RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+            RunCutPaintBoxPaint();
+            ShowTransformState();
+        }
+    } else {
+        const std::string &fileName = load->file;
+        if (ok) {
+            RunPath = std::move(load->path);
+            std::vector<std::string> lines;
+            LoadTextLines(fileName, lines);
+            IsoDispListBox->clear();
+            for (const std::string &line : lines)
+                IsoDispListBox->addItem(QString::fromStdString(line));
+            IsoDispListBoxTag = 0;
+            FitIsoListWidth();
+            {
+                TStallMark fit("FitView");
+                RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+            }
+            RunFileNameLabel->setText(QString::fromStdString(fileName));
+            RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
+            TAxisCoor start{}, reference{};
+            if (SetCutFile(fileName)) {
+                SetResumeChoice(1);
+                GetCutStartCoor(false, start);
+                GetWireBreakRef(reference);
+            } else {
+                SetResumeChoice(0);
+                GetCutStartCoor(true, start);
+                reference = start;
+            }
+            ShowStartPointCoordinates(start);
+            ShowBreakPointCoordinates(reference);
+            LoadJobEparNames();
+        }
+        {
+            TStallMark paint("RunCutPaintBoxPaint");
+            RunCutPaintBoxPaint();
+        }
+        ShowRunSmallCoordinates(CurrentPosition());
+        ShowProgramLength();
+        ShowTransformState();
+    }
+    runLoading_ = false;
+    showRunLoading(false);
+    if (!load->recompile && !ok)
+        WarningBox("File is wrong!");
+    if (load->done)
+        load->done(ok);
+    while (!runLoading_ && !queuedRunLoads_.empty()) {
+        std::shared_ptr<TRunLoad> next = std::move(queuedRunLoads_.front());
+        queuedRunLoads_.pop_front();
+        if (next->recompile)
+            RecompileRunFile();
+        else
+            startRunCompile(std::move(next));
+    }
+}
+
+void TMainFrm::showRunLoading(bool on) {
+    RunLoadingLabel->setVisible(on);
+    // Disabling the holders keeps what the buttons' own state says for when the load is shown.
+    RunTitlePanel->setEnabled(!on);
+    RunCutStartGate->setEnabled(!on);
 }
 
 void TMainFrm::ResumeLastRun() {
@@ -543,6 +622,9 @@ void TMainFrm::ComboBoxCutHeightChange() {
 
 void TMainFrm::actRunCutStartExecute() {
     TStallMark mark("actRunCutStartExecute");
+    // No start on a program that is still being compiled (its button is disabled meanwhile).
+    if (runLoading_)
+        return;
     const std::string file = GetCutFile();
     if (file.empty()) {
         actOpenRunFileExecute();
@@ -589,8 +671,7 @@ void TMainFrm::actRunCutStartExecute() {
         return;
     }
     if (reload) {
-        LoadRunFile(file);
-        RunCutCheckBox->setChecked(false);
+        LoadRunFile(file, [this](bool) { RunCutCheckBox->setChecked(false); });
         giveUp();
         return;
     }

@@ -114,6 +114,27 @@ protected:
         timersRanAfterCreate = frm->SystemTimer->isActive() && frm->TmpTimer->isActive();
         frm->SystemTimer->stop();
         frm->TmpTimer->stop();
+        // The start-up's load of the interrupted program.
+        EXPECT_TRUE(WaitRunLoaded());
+    }
+    // Lets the event loop turn (bounded) until the condition holds.
+    bool TurnUntil(const std::function<bool()> &condition) {
+        return eventually([&] {
+            if (condition())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return false;
+        });
+    }
+    // Until the window shows the program it was loading or compiling.
+    bool WaitRunLoaded() {
+        return TurnUntil([this] { return !frm->IsRunFileLoading(); });
+    }
+    // Loads a run program; its result once the window shows it.
+    bool LoadRun(const std::string &file) {
+        auto result = std::make_shared<int>(-1);
+        frm->LoadRunFile(file, [result](bool ok) { *result = ok ? 1 : 0; });
+        return TurnUntil([result] { return *result >= 0; }) && *result == 1;
     }
     TSimulatedCard *Card() const { return dynamic_cast<TSimulatedCard *>(MachineDriver()->Device()); }
     std::string Key(const char *section, const char *key) const {

@@ -171,16 +171,17 @@ TEST_F(MainFrmTest, TheDrawingsRecoveryFileWaitsForADrawingPage) {
 
 TEST_F(MainFrmTest, RecoveryFilesAreWrittenOnlyWhenModified) {
     WriteIni(false);
-    bool editorModified = false;
+    // The window outlives the test body (its shutdown saves again): the flag must too.
+    auto editorModified = std::make_shared<bool>(false);
     Start([&](TMainFrm &f) {
-        f.Hooks.EditorIsModified = [&] { return editorModified; };
+        f.Hooks.EditorIsModified = [editorModified] { return *editorModified; };
         f.Hooks.EditorSaveLines = [](const std::string &path) { WriteFileAtomic(path, "G92X0Y0\r\n"); };
         f.Hooks.VexaIsModified = [] { return false; };
         f.Hooks.VexaSaveFile = [](const std::string &path) { WriteFileAtomic(path, "x"); };
     });
     frm->SaveRecoveryFiles();
     EXPECT_FALSE(folder.Exists("Temp/Editor.TMP"));
-    editorModified = true;
+    *editorModified = true;
     frm->SaveRecoveryFiles();
     EXPECT_EQ(folder.Read("Temp/Editor.TMP"), "G92X0Y0\r\n");
     EXPECT_FALSE(folder.Exists("Temp/Vexa.TMP"));

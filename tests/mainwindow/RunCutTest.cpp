@@ -100,7 +100,7 @@ protected:
     // Loads the program, starts it and pauses it in its first line; the card then runs at once.
     void PausedInFirstLine() {
         StartRun();
-        ASSERT_TRUE(frm->LoadRunFile(Program()));
+        ASSERT_TRUE(LoadRun(Program()));
         Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
         frm->RunCutStartButton->click();
         ASSERT_NE(Cut(), nullptr);
@@ -120,7 +120,7 @@ protected:
     // Runs the program uninterrupted from the ini's position; answers where it ended.
     TAxisCoor UninterruptedEnd() {
         StartRun();
-        EXPECT_TRUE(frm->LoadRunFile(Program()));
+        EXPECT_TRUE(LoadRun(Program()));
         frm->RunCutStartButton->click();
         EXPECT_GT(ContinueToEnd(), 0);
         const TAxisCoor end = Position();
@@ -143,7 +143,7 @@ protected:
 TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     StartRun();
     const std::string program = Program();
-    ASSERT_TRUE(frm->LoadRunFile(program));
+    ASSERT_TRUE(LoadRun(program));
     const TAxisCoor start = Position();
 
     // Start; the card takes its steps only with the clock, so the cut is in its first line when
@@ -223,7 +223,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     EXPECT_EQ(LinesOf("CutFile.txt")[1], Format("Cut time : %d (min)", firstRun));
 
     // Reload: the stored cut is offered; resume and go on to the program's end.
-    ASSERT_TRUE(frm->LoadRunFile(program));
+    ASSERT_TRUE(LoadRun(program));
     EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
     EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
     frm->RunCutStartButton->click();
@@ -277,7 +277,7 @@ TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
 
     StartRun();
     const std::string program = Program();
-    ASSERT_TRUE(frm->LoadRunFile(program));
+    ASSERT_TRUE(LoadRun(program));
     // The power goes after 3000 steps of the cut, in the first cavity's second side.
     Card()->ScriptStatus(evNoPower, 3000);
     frm->RunCutStartButton->click();
@@ -372,7 +372,7 @@ TEST_F(RunCutTest, CutBackToTheShortCircuitPointPausesThereOrGoesOn) {
     for (const bool goOn : {false, true}) {
         SCOPED_TRACE(goOn ? "do not pause" : "pause");
         StartRun();
-        ASSERT_TRUE(frm->LoadRunFile(Program()));
+        ASSERT_TRUE(LoadRun(Program()));
         const TAxisCoor start = Position();
         Card()->ScriptStatus(evTouch, 1000);
         frm->RunCutStartButton->click();
@@ -408,7 +408,7 @@ TEST_F(RunCutTest, CutBackToTheShortCircuitPointPausesThereOrGoesOn) {
 
 TEST_F(RunCutTest, MovesToTheStartPointAndToTheReferencePoint) {
     StartRun();
-    ASSERT_TRUE(frm->LoadRunFile(Program()));
+    ASSERT_TRUE(LoadRun(Program()));
     const TAxisCoor start = Position();
     EXPECT_TRUE(frm->MoveToStartCutCoorButton->isEnabled());
     EXPECT_FALSE(frm->MoveToBreakCoorButton->isEnabled());

@@ -8,6 +8,7 @@
 #include "machine/GlobalSettings.h"
 #include "machine/MachineState.h"
 #include "mainwindow/LabelEx.h"
+#include "platform/Event.h"
 #include "platform/SysUtils.h"
 
 #include <QComboBox>
@@ -67,7 +68,17 @@ protected:
         timer->start();
     }
     bool CutStarted() const { return frm->RunCutThread != nullptr; }
+    // Holds the load worker until the event is set (at the latest when the test ends), so that a
+    // compile posted meanwhile waits.
+    std::shared_ptr<TEvent> HoldLoadWorker() {
+        auto release = std::make_shared<TEvent>();
+        frm->RunLoadWorker().Post([release] { release->WaitFor(WaitBoundMs); });
+        holds.push_back(release);
+        return release;
+    }
     void TearDown() override {
+        for (const auto &hold : holds)
+            hold->SetEvent();
         if (frm)
             frm->RunCutThread.reset();
         MainFrmTest::TearDown();
@@ -77,12 +88,13 @@ protected:
     }
 
     std::vector<std::string> bars;
+    std::vector<std::shared_ptr<TEvent>> holds;
 };
 
 TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
     StartRun();
     const std::string square = Program("square.iso", Square);
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(frm->DetectCutHeight(square), 35);
     EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 20);
@@ -101,7 +113,7 @@ TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
 
     // No declared height: item 20 first, then after the warning item 0.
     const std::string plain = Program("plain.iso", NoHeight);
-    ASSERT_TRUE(frm->LoadRunFile(plain));
+    ASSERT_TRUE(LoadRun(plain));
     EXPECT_EQ(warnings, std::vector<std::string>{
                             "No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!"});
     EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 0);
@@ -111,7 +123,7 @@ TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
     SetArcCornerSwitch(false);
     warnings.clear();
     EXPECT_EQ(frm->DetectCutHeight(plain), 0);
-    ASSERT_TRUE(frm->LoadRunFile(plain));
+    ASSERT_TRUE(LoadRun(plain));
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(frm->ComboBoxCutHeight->currentIndex(), 7);
 }
@@ -119,12 +131,12 @@ TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
 TEST_F(RunPageTest, AProgramThatFailsKeepsTheLoadedOneAndStartRefusesWithoutOne) {
     StartRun();
     const std::string square = Program("square.iso", Square);
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     const TIsoPath *loaded = frm->RunPath.get();
     const double length = loaded->GetCutLength();
     const std::string broken = Program("broken.iso", std::string("(THICKNESS: 0.7874)\n") + Broken);
     warnings.clear();
-    EXPECT_FALSE(frm->LoadRunFile(broken));
+    EXPECT_FALSE(LoadRun(broken));
     EXPECT_EQ(warnings, std::vector<std::string>{"File is wrong!"});
     EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
     EXPECT_EQ(GetCutFile(), square);
@@ -149,13 +161,85 @@ TEST_F(RunPageTest, AProgramThatFailsKeepsTheLoadedOneAndStartRefusesWithoutOne)
     EXPECT_FALSE(CutStarted());
 }
 
+TEST_F(RunPageTest, TheCompileRunsOnItsWorkerWhileTheWindowServesTheOperator) {
+    StartRun();
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    const std::string square = Program("square.iso", Square);
+    const std::string broken = Program("broken.iso", std::string("(THICKNESS: 0.7874)\n") + Broken);
+    // The worker is held: the compile cannot end until the test lets it.
+    const std::shared_ptr<TEvent> release = HoldLoadWorker();
+    std::vector<int> results;
+    frm->LoadRunFile(square, [&](bool ok) { results.push_back(ok); });
+
+    // Back at once: the page says it is loading, and nothing can load or start meanwhile.
+    EXPECT_TRUE(frm->IsRunFileLoading());
+    auto *loading = frm->findChild<QLabel *>("RunLoadingLabel");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_FALSE(loading->isHidden());
+    EXPECT_EQ(loading->text(), "Loading...");
+    for (QWidget *w : std::initializer_list<QWidget *>{frm->RunCutStartButton, frm->RunCutFileNameButton,
+                                                       frm->RecentOpenFileButton, frm->FastCutLineBtn,
+                                                       frm->ComboBoxCutHeight})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(frm->RunPath->IsEmpty());
+    frm->actRunCutStartExecute();
+    EXPECT_FALSE(CutStarted());
+
+    // The motion stop key meanwhile stops a move on the card at once (no clock time passes).
+    TWdmDriver &driver = *MachineDriver();
+    ASSERT_TRUE(driver.StartMove(TAxisCoor{25400, 0, 0, 0, 0}, false, false));
+    ASSERT_TRUE(eventually([&] { return driver.Waiting.load() && Card()->IsMoving(); }));
+    const uint32_t pressed = GetTickCount();
+    QTest::keyClick(frm.get(), Qt::Key_F6, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(Card()->IsMoving());
+    EXPECT_EQ(GetTickCount(), pressed);
+    EXPECT_TRUE(driver.WaitUntilIdle(WaitBoundMs));
+
+    // A load asked meanwhile waits for the first one; each result comes in its order.
+    frm->LoadRunFile(broken, [&](bool ok) { results.push_back(ok); });
+    EXPECT_TRUE(results.empty());
+    release->SetEvent();
+    ASSERT_TRUE(TurnUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<int>{1, 0}));
+    EXPECT_EQ(warnings, std::vector<std::string>{"File is wrong!"});
+    EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
+    EXPECT_FALSE(frm->RunPath->IsEmpty());
+    EXPECT_FALSE(frm->IsRunFileLoading());
+    EXPECT_TRUE(loading->isHidden());
+    for (QWidget *w : std::initializer_list<QWidget *>{frm->RunCutStartButton, frm->RunCutFileNameButton,
+                                                       frm->RecentOpenFileButton, frm->FastCutLineBtn,
+                                                       frm->ComboBoxCutHeight})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(RunPageTest, ButtonsTheRunStateDisabledStayDisabledAfterALoadAndOptionsChangedDuringItCompileAgain) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(LoadRun(square));
+    const std::shared_ptr<TEvent> release = HoldLoadWorker();
+    const TIsoPath *loaded = nullptr;
+    frm->LoadRunFile(square, [&](bool) { loaded = frm->RunPath.get(); });
+    // The window's state changes meanwhile (cutting: no start, no load).
+    frm->SetRunButtons(0);
+    SetPathScale(2);
+    frm->RecompileRunFile();
+    release->SetEvent();
+    ASSERT_TRUE(WaitRunLoaded());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(frm->RunPath.get(), loaded); // compiled once more after the load
+    EXPECT_EQ(frm->CutStateLabel->text(), "Scale ");
+    EXPECT_FALSE(frm->RunCutStartButton->isEnabled());
+    EXPECT_FALSE(frm->RunCutFileNameButton->isEnabled());
+    EXPECT_TRUE(frm->ComboBoxCutHeight->isEnabled());
+}
+
 TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
     StartRun();
     const std::string square = Program("square.iso", Square);
     folder.Write("ExitCut/square.CUT", "[ExitData]\nLines=3\nRunTime=17\nCutTime=11\n"
                                        "[StartCoor]\nX=127000\nY=-25400\nU=0\nV=0\nZ=2540\n"
                                        "[WireBreak]\nRefX=50800\nRefY=0\nRefU=0\nRefV=0\nRefZ=0\n");
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
     EXPECT_TRUE(!frm->CheckBoxPanel->isHidden());
     EXPECT_TRUE(frm->RunCutCheckBox->isChecked());
@@ -168,7 +252,7 @@ TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
 
     // Without the resume file the start-coordinate backup is both start and reference point.
     std::filesystem::remove(folder.File("ExitCut/square.CUT"));
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
     EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), Readout(frm->CutSmallBPCoor, 0));
     EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), "   3.93701"); // the machine stands at X 100000
@@ -177,7 +261,7 @@ TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
 TEST_F(RunPageTest, AConfirmedStartWritesTheElementFileLogsAndStartsTheThread) {
     StartRun();
     const std::string square = Program("square.iso", Square);
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     frm->actRunCutStartExecute();
     ASSERT_TRUE(CutStarted());
     EXPECT_TRUE(bars.empty());
@@ -271,7 +355,7 @@ TEST_F(RunPageTest, StartQuestionsAndRefusals) {
         std::filesystem::remove_all(folder.File("ExitCut")); // a started cut leaves its resume file
         StartRun();
         const std::string square = Program("square.iso", Square);
-        ASSERT_TRUE(frm->LoadRunFile(square));
+        ASSERT_TRUE(LoadRun(square));
         std::filesystem::remove(folder.File("Temp/inter.txt"));
         warnings.clear();
         calls.clear();
@@ -281,6 +365,7 @@ TEST_F(RunPageTest, StartQuestionsAndRefusals) {
         frm->MsgLabel->setText("standing message");
         AnswerBars(c.answers);
         frm->actRunCutStartExecute();
+        ASSERT_TRUE(WaitRunLoaded()); // the reload
         EXPECT_EQ(bars, c.bars);
         EXPECT_EQ(warnings, c.warnings);
         EXPECT_EQ(CutStarted(), c.starts);
@@ -305,7 +390,7 @@ TEST_F(RunPageTest, AResumedStartAsksNeitherTheWorkAreaNorTheUVQuestion) {
     folder.Write("ExitCut/square.CUT", "[ExitData]\nLines=0\nStep=0\nHoleNum=-1\n[IsoPath]\nArcIgnore=0\n");
     Card()->SetPositionDirect(AxisU, 25400);
     Card()->SetPositionDirect(AxisX, 249000);
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     ASSERT_EQ(frm->RunCutCheckBoxTag, 1);
     frm->actRunCutStartExecute();
     EXPECT_TRUE(bars.empty());
@@ -344,6 +429,7 @@ TEST_F(RunPageTest, TheFastLineCutLoadsTheLineProgramAndClearsItsResumeFile) {
 
     answerLineBar(true);
     frm->StartFastLineCut();
+    ASSERT_TRUE(WaitRunLoaded());
     EXPECT_EQ(bars.size(), 2u);
     EXPECT_FALSE(folder.Exists("ExitCut/fLine.CUT"));
     EXPECT_FALSE(folder.Exists("ExitCut/fLine.DAT"));
@@ -363,6 +449,7 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     frm->ShowRecentFiles();
     ASSERT_EQ(frm->RecentFiles[1]->text().toStdString(), a);
     frm->RecentFiles[1]->trigger();
+    ASSERT_TRUE(WaitRunLoaded());
     EXPECT_EQ(GetCutFile(), a);
     EXPECT_EQ(GetRecentFile(1), a);
     EXPECT_TRUE(edited.empty());
@@ -380,16 +467,18 @@ TEST_F(RunPageTest, RecompileOnlyWhenIdleWithAProgram) {
     frm->RecompileRunFile(); // nothing loaded: nothing happens
     EXPECT_TRUE(frm->RunPath->IsEmpty());
     const std::string square = Program("square.iso", Square);
-    ASSERT_TRUE(frm->LoadRunFile(square));
+    ASSERT_TRUE(LoadRun(square));
     const TIsoPath *before = frm->RunPath.get();
     SetPathScale(2);
     frm->RecompileRunFile();
+    ASSERT_TRUE(WaitRunLoaded());
     EXPECT_NE(frm->RunPath.get(), before);
     EXPECT_EQ(frm->CutStateLabel->text(), "Scale ");
     // A program that no longer compiles leaves the drawn one.
     folder.Write("Jobs/square.iso", Broken);
     before = frm->RunPath.get();
     frm->RecompileRunFile();
+    ASSERT_TRUE(WaitRunLoaded());
     EXPECT_EQ(frm->RunPath.get(), before);
     EXPECT_TRUE(warnings.empty());
 }
