@@ -223,10 +223,15 @@ public:
     void FormClose();
     void SaveOnShutdown(bool cutting);
     void FinalShutdown();
-    // One step of the power watch; on a power loss saves everything, powers off and closes.
+    // One step of the power watch (each tick of the system timer); on a power loss saves
+    // everything, powers off and closes. A running cut is first asked to stop: the following ticks
+    // look (bounded) whether it has, so the event loop goes on meanwhile.
     void HandlePowerFailure();
     // Stops a running cut and waits (bounded) for the thread to suspend itself.
     void WaitCutThreadStop();
+    // Asks a running cut to stop; true when its thread has not suspended itself yet. A suspended
+    // thread's busy driver is stopped instead.
+    bool RequestCutThreadStop();
     void InitMainDisplays();
     // The recovery files of the editor and the drawing, each only when modified.
     void SaveRecoveryFiles();
@@ -665,6 +670,12 @@ private:
     bool created_ = false;
     bool closed_ = false;
     bool finalShutdownDone_ = false;
+
+    // The power-failure path waits for the cutting thread from this tick on.
+    bool powerFailWaiting_ = false;
+    uint32_t powerFailSince_ = 0;
+    void finishPowerFailure(bool cutting);
+    void drainMachineEvents();
 
     // Program loading: one compile at a time on the worker; what was asked meanwhile runs after it.
     struct TRunLoad;

@@ -50,7 +50,14 @@ private:
 
 void TMainFrm::WMMachineEvent(int code, intptr_t value) {
     pendingEvents_.emplace_back(code, value);
-    // An event that arrives while one is handled (a question open inside it) waits for it.
+    // An event that arrives while one is handled (a question open inside it) waits for it; so do
+    // those of a cut stopped by a power loss, until everything is saved.
+    if (MsgIcoPanelTag == 1 || powerFailWaiting_)
+        return;
+    drainMachineEvents();
+}
+
+void TMainFrm::drainMachineEvents() {
     if (MsgIcoPanelTag == 1)
         return;
     MsgIcoPanelTag = 1;

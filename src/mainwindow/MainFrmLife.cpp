@@ -217,17 +217,35 @@ void TMainFrm::FinalShutdown() {
 }
 
 void TMainFrm::HandlePowerFailure() {
+    if (powerFailWaiting_) {
+        if (RunCutThread && !RunCutThread->Suspended() && GetTickCount() - powerFailSince_ < CutStopWaitMs)
+            return;
+        // Stopped, or a thread that never reaches its next pass must not keep the saves from running.
+        powerFailWaiting_ = false;
+        finishPowerFailure(true);
+        return;
+    }
     if (SystemDlgFrm->Tag == 1 || CheckPowerFail() != 1)
         return;
     SystemDlgFrm->Tag = 1;
     SaveCoorBackup();
-    bool cutting = false;
-    if (IsCutRunning()) {
-        WaitCutThreadStop();
+    if (!IsCutRunning()) {
+        finishPowerFailure(false);
+        return;
+    }
+    if (RequestCutThreadStop()) {
+        powerFailWaiting_ = true;
+        powerFailSince_ = GetTickCount();
+        return;
+    }
+    finishPowerFailure(true);
+}
+
+void TMainFrm::finishPowerFailure(bool cutting) {
+    if (cutting) {
         if (RunCutThread)
             RunCutThread->SaveOnPowerFail();
         call(Hooks.AddCutRecord);
-        cutting = true;
     }
     SaveOnShutdown(cutting);
     // Every save, the close state included, is on disk before the power goes.
@@ -236,18 +254,26 @@ void TMainFrm::HandlePowerFailure() {
     if (PowerOffComputerCall)
         PowerOffComputerCall();
     close();
+    // Events held back while the cutting thread stopped come after the saves.
+    drainMachineEvents();
+}
+
+bool TMainFrm::RequestCutThreadStop() {
+    if (!RunCutThread)
+        return false;
+    if (!RunCutThread->Suspended()) {
+        RunCutThread->RequestStop();
+        return !RunCutThread->Suspended();
+    }
+    if (MachineDriver()->IsBusy())
+        MachineDriver()->Stop();
+    return false;
 }
 
 void TMainFrm::WaitCutThreadStop() {
-    if (!RunCutThread)
+    if (!RequestCutThreadStop())
         return;
-    if (!RunCutThread->Suspended()) {
-        RunCutThread->RequestStop();
-        // Bounded: a thread that never reaches its next pass must not keep the saves from running.
-        for (uint32_t waited = 0; !RunCutThread->Suspended() && waited < CutStopWaitMs;
-             waited += CutStopPollMs)
-            Sleep(CutStopPollMs);
-    } else if (MachineDriver()->IsBusy()) {
-        MachineDriver()->Stop();
-    }
+    // Bounded: a thread that never reaches its next pass must not keep the saves from running.
+    for (uint32_t waited = 0; !RunCutThread->Suspended() && waited < CutStopWaitMs; waited += CutStopPollMs)
+        Sleep(CutStopPollMs);
 }

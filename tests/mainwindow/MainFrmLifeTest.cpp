@@ -237,12 +237,20 @@ TEST_F(MainFrmTest, PowerLossDuringACutStopsTheThreadBeforeItsStateIsSaved) {
     };
     Card()->SetPowerLost(true);
     Ticks(50);
+    // The tick that saw the loss asked the thread to stop and returned: the next ticks look again.
+    EXPECT_EQ(calls, std::vector<std::string>{"RequestStop"});
+    EXPECT_EQ(clock.SleepCount(200), 0u); // no poll sleeps on the main thread
+    // An event of the stopping cut waits until everything is saved.
+    frm->WMMachineEvent(evEparChanged, 0);
+    Ticks(2);
+    EXPECT_EQ(calls, std::vector<std::string>{"RequestStop"});
+    Ticks(1); // the thread has suspended itself
     EXPECT_EQ(calls, (std::vector<std::string>{"RequestStop", "SaveOnPowerFail", "AddCutRecord", "SaveNotes",
-                                               "PowerOffComputer"}));
+                                               "PowerOffComputer", "ClearEHandshake"}));
     EXPECT_TRUE(saved.CoorBackup);
     EXPECT_EQ(saved.NormalClose, "1");
     EXPECT_EQ(saved.PowerFailedFile, folder.File("Jobs/part.iso"));
-    EXPECT_EQ(clock.SleepCount(200), 3u);
+    EXPECT_EQ(clock.SleepCount(200), 0u); // no poll sleeps on the main thread
 }
 
 TEST_F(MainFrmTest, PowerLossWaitsForAStuckCutThreadOnlyAFewSeconds) {
@@ -252,9 +260,15 @@ TEST_F(MainFrmTest, PowerLossWaitsForAStuckCutThreadOnlyAFewSeconds) {
     frm->RunCutThread = std::make_unique<TFakeCut>(calls, -1);
     Card()->SetPowerLost(true);
     Ticks(50);
+    Ticks(100);
+    clock.Advance(4999);
+    Ticks(1);
+    EXPECT_EQ(calls, std::vector<std::string>{"RequestStop"});
+    clock.Advance(1);
+    Ticks(1);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"RequestStop", "SaveOnPowerFail(running)", "PowerOffComputer"}));
-    EXPECT_EQ(clock.SleepCount(200), 25u);
+    EXPECT_EQ(clock.SleepCount(200), 0u); // no poll sleeps on the main thread
 }
 
 } // namespace
