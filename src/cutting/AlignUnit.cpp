@@ -13,8 +13,10 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+#include "platform/WorkQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -79,54 +81,105 @@ void stopAndReleasePendant() {
     EnableHandPanel(true);
 }
 
-void touchSensingOn(TPendant pendant) {
+// The set-up operations' port outputs and pauses run here in order, so that the main thread never
+// waits for them; a stop routine's own switch-off goes to the card at once.
+TWorkQueue &setupWorker() {
+    static TWorkQueue worker;
+    return worker;
+}
+
+// Counts the stop routines: a start whose preparation is still on its way when one comes starts
+// nothing and switches nothing more on.
+std::atomic<uint32_t> stopCount{0};
+
+// Runs a job on the page's thread (the main window's event loop), or at once without a page.
+void onPage(std::function<void()> job) {
+    std::function<void(std::function<void()>)> post;
+    {
+        std::lock_guard<std::mutex> lock(hooksMutex);
+        post = pageHooks.RunOnPage;
+    }
+    if (post)
+        post(std::move(job));
+    else
+        job();
+}
+
+// Touch sensing on, then the command: the pendant is locked and motion stopped at once; the
+// outputs with their pauses follow on the worker, and the command starts after them unless a stop
+// routine ran meanwhile.
+void startWithTouchSensing(TPendant pendant, std::function<void(TWdmDriver &)> start) {
     if (pendant != TPendant::Keep)
         EnableHandPanel(false);
     if (TWdmDriver *driver = MachineDriver())
         driver->Stop();
-    TEparPort *epar = MachineEparPort();
-    THardware *hardware = MachineHardware();
-    if (epar) {
-        epar->SaveParams();
-        epar->SetWireWayUp();
-    }
-    if (hardware)
-        hardware->SetTouchMode(true);
-    Sleep(50);
-    if (epar) {
-        const TEparRecord set = TouchSensingSet();
-        const int values[] = {set.W_Sp,    set.I_Max,     set.Pul_On, set.P_Ratio,
-                              set.Voltage, set.Auxiliary, set.Speed,  set.ENumber};
-        for (int index = 0; index < 8; ++index)
-            epar->SetParam(index, values[index]);
-        epar->Apply();
-        epar->SetGeneratorOutput(true);
-        epar->SetFan(true);
-    }
-    Sleep(500);
+    const uint32_t stops = stopCount.load();
+    setupWorker().Post([stops, start = std::move(start)] {
+        const auto stopped = [stops] { return stopCount.load() != stops; };
+        TEparPort *epar = MachineEparPort();
+        THardware *hardware = MachineHardware();
+        if (epar) {
+            epar->SaveParams();
+            epar->SetWireWayUp();
+        }
+        if (hardware)
+            hardware->SetTouchMode(true);
+        Sleep(50);
+        if (epar && !stopped()) {
+            const TEparRecord set = TouchSensingSet();
+            const int values[] = {set.W_Sp,    set.I_Max,     set.Pul_On, set.P_Ratio,
+                                  set.Voltage, set.Auxiliary, set.Speed,  set.ENumber};
+            for (int index = 0; index < 8; ++index)
+                epar->SetParam(index, values[index]);
+            epar->Apply();
+            if (!stopped()) {
+                epar->SetGeneratorOutput(true);
+                epar->SetFan(true);
+                // A stop that came between the look and the switch-on.
+                if (stopped())
+                    epar->SetGeneratorOutput(false);
+            }
+        }
+        if (stopped())
+            return;
+        Sleep(500);
+        TWdmDriver *driver = idleDriver();
+        if (!driver || stopped())
+            return;
+        start(*driver);
+        if (stopped())
+            driver->StopAlign();
+    });
 }
 
 // Centring on one axis or both, in the driver's order of the numbers.
 using TCentreStarter = bool (TWdmDriver::*)(uint8_t, uint8_t, int, int32_t, int32_t);
 void startCentring(TCentreStarter start, uint8_t axis, uint8_t direction, const TCentring &centring) {
-    TWdmDriver *driver = idleDriver();
-    if (!driver)
+    if (!idleDriver())
         return;
-    touchSensingOn(TPendant::Disable);
-    (driver->*start)(axis, direction, centring.Repeat, centring.Distance, centring.BackDistance);
+    startWithTouchSensing(TPendant::Disable, [start, axis, direction, centring](TWdmDriver &driver) {
+        (driver.*start)(axis, direction, centring.Repeat, centring.Distance, centring.BackDistance);
+    });
 }
 
+// Touch sensing off: the generator goes off at once, the rest follows on the worker after whatever
+// it still runs; the pendant is enabled again when everything is off.
 void touchSensingOff() {
-    TEparPort *epar = MachineEparPort();
-    if (epar)
+    ++stopCount;
+    if (TEparPort *epar = MachineEparPort())
         epar->SetGeneratorOutput(false);
-    if (THardware *hardware = MachineHardware())
-        hardware->SetTouchMode(false);
-    if (epar) {
-        epar->RestoreParams();
-        epar->ClearCurrent();
-    }
-    EnableHandPanel(true);
+    setupWorker().Post([] {
+        TEparPort *epar = MachineEparPort();
+        if (epar)
+            epar->SetGeneratorOutput(false);
+        if (THardware *hardware = MachineHardware())
+            hardware->SetTouchMode(false);
+        if (epar) {
+            epar->RestoreParams();
+            epar->ClearCurrent();
+        }
+        onPage([] { EnableHandPanel(true); });
+    });
 }
 
 } // namespace
@@ -172,11 +225,11 @@ void StopZeroVerify() {
 
 void StartEdgeAlign(uint8_t axis, uint8_t direction, int32_t backDistance, TPendant pendant, int tolerance,
                     int repeat) {
-    TWdmDriver *driver = idleDriver();
-    if (!driver)
+    if (!idleDriver())
         return;
-    touchSensingOn(pendant);
-    driver->StartAlign(axis, direction, tolerance, repeat, backDistance);
+    startWithTouchSensing(pendant, [=](TWdmDriver &driver) {
+        driver.StartAlign(axis, direction, tolerance, repeat, backDistance);
+    });
 }
 
 void StartAlignFromPage(uint8_t axis, uint8_t direction) {
@@ -233,11 +286,15 @@ void StartCenterFromPage(uint8_t axis, uint8_t direction) {
 
 void StopCenter() {
     StopAlign();
-    Sleep(50);
-    if (THandPanel *panel = MachineHandPanel()) {
-        panel->FunctionMode = 0;
-        panel->SetFunctionLamp(false);
-    }
+    setupWorker().Post([] {
+        Sleep(50);
+        onPage([] {
+            if (THandPanel *panel = MachineHandPanel()) {
+                panel->FunctionMode = 0;
+                panel->SetFunctionLamp(false);
+            }
+        });
+    });
 }
 
 void StartLaserTest(const std::string &scriptFile, uint8_t axis, int speedLevel) {
@@ -261,11 +318,15 @@ void AbortLaserTest() {
 
 void StartTaperTest(uint8_t axis, uint8_t direction, int32_t backDistance, double heightMm, double lengthMm,
                     double angleDeg) {
-    TWdmDriver *driver = idleDriver();
-    if (!driver)
+    if (!idleDriver())
         return;
-    touchSensingOn(TPendant::Disable);
-    driver->StartTaperTest(axis, direction, backDistance, heightMm, lengthMm, angleDeg);
+    startWithTouchSensing(TPendant::Disable, [=](TWdmDriver &driver) {
+        driver.StartTaperTest(axis, direction, backDistance, heightMm, lengthMm, angleDeg);
+    });
+}
+
+bool WaitSetupOperations(uint32_t timeoutMs) {
+    return setupWorker().WaitIdle(timeoutMs);
 }
 
 void StopTaperTest() {

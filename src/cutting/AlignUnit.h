@@ -3,7 +3,9 @@
 // idle wire-break watch, and the base-point geometry of the Move page (edge lines, corners, circle
 // centres, skew angles). Lengths are micrometres unless said otherwise.
 // Main thread only; the commands themselves run in the driver thread. Every start routine does
-// nothing while a cut runs.
+// nothing while a cut runs. Touch sensing's outputs and pauses run in order on the unit's worker, so
+// a routine returns at once: a start's command follows its preparation there, and a stop routine
+// stops the driver and the generator at once, before the rest of its switch-off.
 #pragma once
 
 #include "machine/WdmDef.h"
@@ -25,6 +27,9 @@ struct TAlignPageHooks {
     std::function<std::string()> IgnoreShortDistEdit;
     // Checks the radio button of that name ("AlignX1RadioButton" .. "AlignY2RadioButton").
     std::function<void(const char *name)> CheckRadioButton;
+    // Runs a job on the page's thread (the pendant's lock and lamps after a switch-off); empty:
+    // the worker runs it itself.
+    std::function<void(std::function<void()>)> RunOnPage;
 };
 void SetAlignPageHooks(const TAlignPageHooks &hooks);
 void ClearAlignPageHooks();
@@ -67,6 +72,9 @@ void AbortLaserTest();
 void StartTaperTest(uint8_t axis, uint8_t direction, int32_t backDistance, double heightMm, double lengthMm,
                     double angleDeg);
 void StopTaperTest();
+// Waits (real time, bounded) until the worker has run every preparation and switch-off; true when
+// it has. For the window's end and for tests.
+bool WaitSetupOperations(uint32_t timeoutMs);
 void StartAxisTest(int32_t axisMask);
 void StopAxisTest();
 

@@ -168,6 +168,7 @@ void TMainFrm::fillAlignHooks() {
     page.AlignErrorEdit = text(AlignSettingEdits, alError);
     page.IgnoreShortDistEdit = text(AlignSettingEdits, alCenterDist);
     page.AlignBackDistPanel = [this] { return AlignSettingPanels[alBackDist]->text().toStdString(); };
+    page.RunOnPage = [](std::function<void()> job) { PostToMainLoop(std::move(job)); };
     page.CheckRadioButton = [this](const char *name) {
         if (auto *radio = findChild<QRadioButton *>(QString::fromLatin1(name)))
             radio->setChecked(true);

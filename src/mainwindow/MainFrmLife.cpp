@@ -32,6 +32,8 @@ namespace {
 // The longest wait for the cutting thread to suspend itself before its state is saved anyway.
 constexpr uint32_t CutStopWaitMs = 5000;
 constexpr uint32_t CutStopPollMs = 200;
+// Longer than the longest switch-off (the E-parameter port's 3 s switch-over).
+constexpr uint32_t SetupWaitMs = 10000;
 constexpr uint32_t HintColor = 0xC8FDFC;
 
 template <class F> void call(const F &hook) {
@@ -180,6 +182,8 @@ TMainFrm::~TMainFrm() {
         detachFromMachine();
         ClearMainWindowHooks();
     }
+    // Touch sensing's switch-off still on its way ends before the machine objects can go.
+    AlignUnit::WaitSetupOperations(SetupWaitMs);
     AlignUnit::ClearAlignPageHooks();
     RunCutThread.reset();
 }

@@ -17,6 +17,7 @@
 #include "platform/MachineEvent.h"
 
 #include "common/Eventually.h"
+#include "common/HeldClockSteps.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ protected:
         events.Clear();
     }
     void TearDown() override {
+        EXPECT_TRUE(WaitSetupOperations(WaitBoundMs));
         FreeMachineObjects();
         ClearAlignPageHooks();
         ClearMainWindowHooks();
@@ -76,6 +78,8 @@ protected:
         ClearEventLog();
     }
     TWdmDriver &driver() { return *MachineDriver(); }
+    // Until the worker has run the preparations and switch-offs asked so far.
+    void Settle() { ASSERT_TRUE(WaitSetupOperations(WaitBoundMs)); }
     // Port writes and motions the card has seen.
     int cardActivity() {
         return card->CallCount(IOCTL_WRITE_PORT) + card->CallCount(IOCTL_SEND_MOVE) +
@@ -104,6 +108,7 @@ TEST_F(AlignUnitTest, EdgeFindRunsWithTouchSensingAndStopPutsEverythingBack) {
     card->SetWorkEdge(AxisX, 900000, 1);
 
     StartEdgeAlign(0, 0, 20, TPendant::Disable, 3, 1);
+    Settle();
     EXPECT_EQ(epar.GetCurrent(), TouchSensingSet());
     EXPECT_EQ(card->OutputPort(TEparPort::PortPulseOn), TEparPort::PulseWidthCode(32));
     EXPECT_EQ(card->OutputPort(TEparPort::PortRatio), 20);
@@ -117,6 +122,7 @@ TEST_F(AlignUnitTest, EdgeFindRunsWithTouchSensingAndStopPutsEverythingBack) {
 
     MachineHandPanel()->AlignPending = 1;
     StopAlign();
+    Settle();
     ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     EXPECT_FALSE(card->IsMoving());
     EXPECT_EQ(epar.GetCurrent(), previous);
@@ -128,8 +134,41 @@ TEST_F(AlignUnitTest, EdgeFindRunsWithTouchSensingAndStopPutsEverythingBack) {
     // A kept pendant stays enabled.
     pendant.clear();
     StartEdgeAlign(1, 1, 20, TPendant::Keep, 3, 1);
+    Settle();
     EXPECT_TRUE(pendant.empty());
     StopAlign();
+}
+
+TEST_F(AlignUnitTest, AStartReturnsAtOnceAndAStopDuringItsPausesReachesTheCardAtOnce) {
+    THeldClock held;
+    TScopedClock scoped{held};
+    TEparPort &epar = *MachineEparPort();
+    const TEparRecord previous = epar.GetCurrent();
+    card->SetWorkEdge(AxisX, 900000, 1);
+
+    // The caller is back while the worker sits in touch sensing's first pause.
+    StartEdgeAlign(0, 0, 20, TPendant::Disable, 3, 1);
+    EXPECT_EQ(pendant, std::vector<bool>{false});
+    // (Other threads' short pauses, the pendant's letters, may come first.)
+    ASSERT_TRUE(RunUntilSleep(held, 50));
+    EXPECT_EQ(card->OutputPort(TEparPort::PortCurrent), 0x7F); // touch mode on
+
+    // Pause by pause up to the last one (generator on), where a stop comes.
+    ASSERT_TRUE(RunUntilSleep(held, 500));
+    ASSERT_TRUE(generatorOn());
+    EXPECT_FALSE(driver().IsBusy());
+    StopAlign();
+    EXPECT_FALSE(generatorOn()); // no clock time has passed
+    held.ReleaseAll();
+    Settle();
+    // The edge find never started; everything is back.
+    ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
+    EXPECT_NE(driver().GetMode(), TWdmDriver::cmAlign);
+    EXPECT_FALSE(card->IsMoving());
+    EXPECT_FALSE(generatorOn());
+    EXPECT_EQ(epar.GetCurrent(), previous);
+    EXPECT_EQ(card->OutputPort(TEparPort::PortCurrent), 0xFF); // touch mode off
+    EXPECT_EQ(pendant, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AlignUnitTest, StartsDoNothingDuringACut) {
@@ -208,6 +247,7 @@ TEST_F(AlignUnitTest, AlignPageValues) {
         texts = c.texts;
         radio.clear();
         StartAlignFromPage(c.axis, c.direction);
+        Settle();
         EXPECT_EQ(radio, c.radio);
         EXPECT_EQ(driver().ParamValue.load(), c.back);
         EXPECT_EQ(driver().Tolerance.load(), c.tolerance);
@@ -216,6 +256,7 @@ TEST_F(AlignUnitTest, AlignPageValues) {
         EXPECT_EQ(driver().ParamDirection.load(), c.direction);
         EXPECT_TRUE(pendant.empty()); // kept
         StopAlign();
+        Settle();
         ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
         pendant.clear();
     }
@@ -224,25 +265,30 @@ TEST_F(AlignUnitTest, AlignPageValues) {
     texts = {{"AlignBackDistEdit", "30"}, {"IgnoreShortDistEdit", "350"}, {"AlignNumEdit", "5"}};
     SetInchMode(false);
     StartCenterFromPage(1, 0);
+    Settle();
     EXPECT_EQ(driver().GetMode(), TWdmDriver::cmCentre);
     EXPECT_EQ(driver().ParamDistance.load(), 350);
     EXPECT_EQ(driver().ParamValue.load(), 30);
     EXPECT_EQ(driver().RepeatCount.load(), 1);
     StopCenter();
+    Settle();
     ASSERT_TRUE(driver().WaitUntilIdle(WaitBoundMs));
     texts = {{"AlignBackDistEdit", "0.002"}, {"AlignNumEdit", "5"}};
     SetInchMode(true);
     StartCenterFromPage(0, 1);
+    Settle();
     EXPECT_EQ(driver().ParamDistance.load(), 201);
     EXPECT_EQ(driver().ParamValue.load(), 51);
     EXPECT_EQ(driver().RepeatCount.load(), 5);
     MachineHandPanel()->FunctionMode = 1;
     StopCenter();
+    Settle();
     EXPECT_EQ(MachineHandPanel()->FunctionMode, 0);
 }
 
 TEST_F(AlignUnitTest, CentringTakesTheNumbersByName) {
     StartMiddle(1, 1, {.BackDistance = 40, .Repeat = 3, .Distance = 700});
+    Settle();
     EXPECT_EQ(driver().GetMode(), TWdmDriver::cmMiddle);
     EXPECT_EQ(driver().ParamAxis.load(), 1);
     EXPECT_EQ(driver().ParamValue.load(), 40);
@@ -250,6 +296,7 @@ TEST_F(AlignUnitTest, CentringTakesTheNumbersByName) {
     EXPECT_EQ(driver().ParamDistance.load(), 700);
     EXPECT_EQ(pendant, std::vector<bool>{false});
     StopMiddle();
+    Settle();
     EXPECT_EQ(pendant, (std::vector<bool>{false, true}));
 }
 
@@ -286,10 +333,12 @@ TEST_F(AlignUnitTest, LaserTestZeroVerifyTaperAndAxisTest) {
     card->SetRunMode(TSimulatedCard::TRunMode::Clocked);
     card->SetWorkEdge(AxisX, 90000, 1);
     StartTaperTest(0, 0, 20, 50, 60, 10);
+    Settle();
     EXPECT_EQ(driver().GetMode(), TWdmDriver::cmTaperTest);
     EXPECT_TRUE(generatorOn());
     StopTaperTest();
-    EXPECT_FALSE(generatorOn());
+    EXPECT_FALSE(generatorOn()); // at once
+    Settle();
     EXPECT_EQ(pendant, (std::vector<bool>{false, true}));
 
     // The axis test: the limit check is off while it runs and back after the stop.
