@@ -68,9 +68,12 @@ void TAutoController::AppendCrc16(uint8_t *buffer, int length) {
 }
 
 bool TAutoController::Open(int mode, const std::string &appDir) {
+    // A second open: the exchanges of the first one end before its port goes.
+    exchanges_ = std::make_unique<TWorkQueue>();
     AppDir = appDir;
     Mode = uint8_t(mode);
     Answered = 0;
+    probing_ = false;
     if (mode == 0) {
         Port.reset();
         return false;
@@ -84,17 +87,21 @@ bool TAutoController::Open(int mode, const std::string &appDir) {
         WriteLog(Format("I/O module : Open Comm Port %d Error", comPort));
     } else {
         opened = true;
-        const TFrameData probeA = registerData(ProbeARegister, 2);
-        if (SendFrame(FuncWriteRegister, probeA))
-            Answered = CheckEcho(FuncWriteRegister, probeA) ? 1 : 0;
-        if (!Answered) {
-            const TFrameData probeB = registerData(ProbeBRegister, 1);
-            if (SendFrame(FuncWriteRegister, probeB))
-                Answered = CheckEcho(FuncWriteRegister, probeB) ? 1 : 0;
-        }
-        // Outputs start off even when the module kept quiet: it may only have been slow.
-        for (int coil = 1; coil <= ChannelCount; ++coil)
-            WriteCoil(coil, false);
+        probing_ = true;
+        exchanges_->Post([this] {
+            const TFrameData probeA = registerData(ProbeARegister, 2);
+            if (SendFrame(FuncWriteRegister, probeA))
+                Answered = CheckEcho(FuncWriteRegister, probeA) ? 1 : 0;
+            if (!Answered) {
+                const TFrameData probeB = registerData(ProbeBRegister, 1);
+                if (SendFrame(FuncWriteRegister, probeB))
+                    Answered = CheckEcho(FuncWriteRegister, probeB) ? 1 : 0;
+            }
+            probing_ = false;
+            // Outputs start off even when the module kept quiet: it may only have been slow.
+            for (int coil = 1; coil <= ChannelCount; ++coil)
+                WriteCoil(coil, false);
+        });
     }
     if (Mode == 2)
         LoadCoordinates();
@@ -197,10 +204,16 @@ int TAutoController::ReadInput(int channel) {
 }
 
 void TAutoController::SetOutput1(bool on) {
-    if (!Answered)
+    if (!Answered && !probing_)
         return;
     Output1 = on ? 1 : 0;
-    exchanges_->Post([this, on] { WriteCoil(1, on); });
+    // Asked while the probes ran: the output goes out only to a module that answered them.
+    exchanges_->Post([this, on] {
+        if (Answered)
+            WriteCoil(1, on);
+        else
+            Output1 = 0;
+    });
 }
 
 bool TAutoController::WaitExchanges(uint32_t timeoutMs) {

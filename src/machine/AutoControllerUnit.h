@@ -3,9 +3,10 @@
 // A missing or silent module is not an error: Open still succeeds once the port opens, and every
 // later call gives its neutral answer. Replies are accepted only with the right slave address,
 // function, length and CRC; anything else counts as no answer.
-// Threads: the main thread (start-up and the pendant's event dispatch). Open runs its exchanges at
-// once; SetOutput1 hands its exchange to the module's worker, which runs them in order with their
-// pauses, so the main thread never waits for the module. The other exchanges run on their caller.
+// Threads: the main thread (start-up and the pendant's event dispatch). Open's probes and output
+// writes and SetOutput1's exchange go to the module's worker, which runs them in order with their
+// pauses, so the main thread never waits for the module. The other exchanges run on their caller,
+// only once the worker is idle (WaitExchanges).
 #pragma once
 
 #include "machine/CommUnit.h"
@@ -42,8 +43,9 @@ public:
     TAutoController &operator=(const TAutoController &) = delete;
 
     // Mode 0 no module, 1 I/O only, 2 automatic cutting. Opens COM `[System] QP32Com` of the
-    // folder's "JQVidu.ini" at 9600 baud, probes the module and switches all 32 outputs off.
-    // False in mode 0 or when the port cannot be opened (logged; it may be held by the pendant).
+    // folder's "JQVidu.ini" at 9600 baud; the worker then probes the module and switches all 32
+    // outputs off. False in mode 0 or when the port cannot be opened (logged; it may be held by the
+    // pendant).
     bool Open(int mode, const std::string &appDir);
     // Drops unread input and sends the 8-byte frame; false when a byte could not be written.
     bool SendFrame(uint8_t function, const TFrameData &data);
@@ -55,7 +57,8 @@ public:
     bool ReadInputs(std::array<uint8_t, ChannelCount> &inputs);
     // The byte of input 1..32 read now, or -1 (other channel, or no valid reply).
     int ReadInput(int channel);
-    // Only while the module answered; remembered in Output1. Runs on the worker.
+    // Only while the module answered (or its probes still run); remembered in Output1. Runs on
+    // the worker.
     void SetOutput1(bool on);
     // Waits (real time, bounded) until the worker's exchanges are done; true when they are.
     bool WaitExchanges(uint32_t timeoutMs);
@@ -84,6 +87,7 @@ public:
 
 private:
     std::unique_ptr<TWorkQueue> exchanges_ = std::make_unique<TWorkQueue>();
+    std::atomic<bool> probing_{false}; // Open's probes are on their way
     bool waitForReply();
     // Reads `count` bytes into buffer; a time-out or a byte that differs from `expected` ends the
     // read early as a failed reply.

@@ -217,6 +217,7 @@ TEST_F(AutoControllerTest, SilentModuleGetsProbesAndAllOutputsOffThenNothingMore
     TRawPeer peer(master, [](const TBytes &) { return TBytes{}; });
     TAutoController io;
     ASSERT_TRUE(io.Open(1, folder.Path()));
+    ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
     EXPECT_EQ(io.Answered, 0);
     TBytes expected = withCrc({0x01, 0x06, 0x01, 0x00, 0x00, 0x02});
     const TBytes probeB = withCrc({0x01, 0x06, 0x00, 0x51, 0x00, 0x01});
@@ -309,6 +310,7 @@ TEST_F(AutoControllerTest, DamagedRepliesCountAsNoAnswer) {
         });
         TAutoController io;
         ASSERT_TRUE(io.Open(1, folder.Path()));
+        ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
         EXPECT_EQ(io.Answered, c.accepted ? 1 : 0);
         std::array<uint8_t, 32> inputs;
         inputs.fill(0xEE);
@@ -333,6 +335,7 @@ TEST_F(AutoControllerTest, ReplyCutShortIsNoReplyEvenWhenZerosWouldFitItsCrc) {
     TRawPeer peer(master, [&](const TBytes &request) { return request[1] == 4 ? reply : TBytes{}; });
     TAutoController io;
     ASSERT_TRUE(io.Open(1, folder.Path()));
+    ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
     std::array<uint8_t, 32> inputs;
     inputs.fill(0xEE);
     EXPECT_FALSE(io.ReadInputs(inputs));
@@ -362,6 +365,7 @@ TEST_F(AutoControllerTest, ProbesFindARealModbusSlave) {
         module.SetCoil(7, 1);
         TAutoController io;
         ASSERT_TRUE(io.Open(1, folder.Path()));
+        ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
         EXPECT_EQ(io.Answered, c.answered);
         ASSERT_TRUE(module.WaitHandled(c.requestsAtOpen));
         EXPECT_EQ(module.Coil(7), 0);
@@ -388,6 +392,7 @@ TEST_F(AutoControllerTest, ReadsAndWritesARealModbusSlave) {
     TModbusSlave module(master, slaveName, 0x200);
     TAutoController io;
     ASSERT_TRUE(io.Open(1, folder.Path()));
+    ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
     ASSERT_TRUE(module.WaitHandled(33));
     int handled = 33;
 
@@ -416,6 +421,7 @@ TEST_F(AutoControllerTest, Output1GoesOutOnTheWorkerWithItsPauseWhileTheCallerGo
     TModbusSlave module(master, slaveName, 0x200);
     TAutoController io;
     ASSERT_TRUE(io.Open(1, folder.Path()));
+    ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
     ASSERT_TRUE(module.WaitHandled(33));
     THeldClock held;
     TScopedClock scoped(held);
@@ -432,6 +438,53 @@ TEST_F(AutoControllerTest, Output1GoesOutOnTheWorkerWithItsPauseWhileTheCallerGo
     EXPECT_EQ(held.LongestSleep(), 20u); // the coil's pause, on the worker
     held.Advance(20);
     EXPECT_TRUE(io.WaitExchanges(WaitBoundMs));
+}
+
+TEST_F(AutoControllerTest, OpenLeavesTheProbesAndOutputsToTheWorkerAndAnOutputAskedMeanwhileFollows) {
+    struct Case {
+        const char *what;
+        bool module;
+    } cases[] = {{"answering module", true}, {"silent module", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TModbusSlave> module;
+        std::unique_ptr<TRawPeer> silent;
+        if (c.module)
+            module = std::make_unique<TModbusSlave>(master, slaveName, 0x200);
+        else
+            silent = std::make_unique<TRawPeer>(master, [](const TBytes &) { return TBytes{}; });
+        THeldClock held;
+        TScopedClock scoped(held);
+        TAutoController io;
+        // Under the held clock any pause on the caller would block it until the test moves the time.
+        auto open = std::async(std::launch::async, [&] {
+            const bool opened = io.Open(1, folder.Path());
+            io.SetOutput1(true);
+            return opened;
+        });
+        const bool returned = open.wait_for(WaitBound) == std::future_status::ready;
+        if (!returned)
+            held.ReleaseAll();
+        ASSERT_TRUE(returned);
+        EXPECT_TRUE(open.get());
+        // The worker is inside the exchanges' pauses meanwhile.
+        ASSERT_TRUE(held.WaitForSleepers(1, WaitBoundMs));
+        held.ReleaseAll();
+        ASSERT_TRUE(io.WaitExchanges(WaitBoundMs));
+        EXPECT_EQ(io.Answered, c.module ? 1 : 0);
+        EXPECT_EQ(io.Output1, c.module ? 1 : 0);
+        if (c.module) {
+            // The 32 outputs off, then output 1 on.
+            ASSERT_TRUE(module->WaitHandled(34));
+            EXPECT_EQ(module->Coil(1), 1);
+            EXPECT_EQ(module->Coil(2), 0);
+        } else {
+            // The probes and the 32 outputs off only: nothing for output 1.
+            const size_t frames = 16 + 32 * 8, seen = silent->Received(frames).size();
+            silent.reset();
+            EXPECT_EQ(seen + drain(master, 50).size(), frames);
+        }
+    }
 }
 
 } // namespace
