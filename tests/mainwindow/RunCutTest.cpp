@@ -1,24 +1,37 @@
 // A cut driven through the Run page on the simulated card: pause, the return to the stop position
 // with the Z question, stop with its resume file, resume to the end with the records of the end,
-// the power failure in the middle of a cut, the moves to the start and reference points.
+// the power failure in the middle of a cut, the moves to the start and reference points, and the
+// Stop that reaches the card at once in each state of a cut.
 #include "MainFrmFixture.h"
 
 #include "common/Eventually.h"
 #include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoPath.h"
+#include "machine/EparPort.h"
 #include "machine/GlobalSettings.h"
+#include "machine/Hardware.h"
 #include "machine/MachineEvents.h"
 #include "machine/MachineState.h"
+#include "machine/Panel.h"
 #include "mainwindow/LabelEx.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,13 +42,88 @@ const char *const TwoCavities = "G92X0Y0\nG01X.1\nG01Y.1\nG01X0\nG01Y0\nM00\nG00
 
 constexpr int WaitMs = int(WaitBoundMs);
 
+// The simulated card noting the tick of the first stop written after it is armed (motion mode 0,
+// or the high-voltage relay off). It can hold the cutting thread inside its next cut-state read,
+// so that a Stop meets the thread in the middle of its work. Made on the test's thread.
+class TStopProbeCard : public TSimulatedCard {
+public:
+    bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
+                         size_t &returned) override {
+        if (code == IOCTL_GET_CUT_STATE && std::this_thread::get_id() != tester_ && holdNext_.exchange(false))
+            hold();
+        const bool ok = TSimulatedCard::DeviceIoControl(code, in, inSize, out, outSize, returned);
+        const auto *bytes = static_cast<const uint8_t *>(in);
+        const bool stop = (code == IOCTL_SET_MOTION_MODE && inSize >= 4 && GetInt32(bytes) == 0) ||
+                          (code == IOCTL_WRITE_PORT && inSize >= 8 &&
+                           GetInt32(bytes) == TEparPort::PortRelay && (GetInt32(bytes + 4) & 0x80) == 0);
+        if (ok && stop) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (armed_) {
+                armed_ = false;
+                stopTick_ = GetTickCount();
+                stopWhileHeld_ = inHold_;
+                changed_.notify_all();
+            }
+        }
+        return ok;
+    }
+    void Arm() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = true;
+        stopTick_.reset();
+        stopWhileHeld_ = false;
+    }
+    // The tick of the first stop since Arm; none when it did not come within the bound.
+    std::optional<uint32_t> WaitStop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, WaitBound, [&] { return stopTick_.has_value(); });
+        return stopTick_;
+    }
+    // The next cut-state read of another thread than the test's waits for Release.
+    void HoldNextCutStateRead() { holdNext_ = true; }
+    // Whether the first stop since Arm came while a thread was held.
+    bool StopWhileHeld() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopWhileHeld_;
+    }
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, WaitBound, [&] { return held_; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void hold() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        held_ = inHold_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, WaitBound, [&] { return released_; });
+        inHold_ = false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    std::optional<uint32_t> stopTick_;
+    std::atomic<bool> holdNext_{false};
+    const std::thread::id tester_ = std::this_thread::get_id();
+    bool held_ = false;
+    bool inHold_ = false;
+    bool stopWhileHeld_ = false;
+    bool released_ = false;
+};
+
 class RunCutTest : public MainFrmTest {
 protected:
     // A fresh "JQVidu.ini" unless the process starts again with what the last one saved.
-    void StartRun(bool freshIni = true) {
+    void StartRun(bool freshIni = true, const std::function<void(TMainFrm &)> &prepare = nullptr) {
         if (freshIni)
             WriteIni(true);
-        Start();
+        Start(prepare);
         SetArcIgnore(false);
         // A question no step expects fails the test instead of hanging it.
         auto *watchdog = new QTimer(frm.get());
@@ -49,9 +137,14 @@ protected:
         watchdog->start();
     }
     void TearDown() override {
+        if (probe)
+            probe->Release();
         if (frm)
             frm->RunCutThread.reset();
         MainFrmTest::TearDown();
+        for (int fd : {pendantMaster, pendantSlave})
+            if (fd >= 0)
+                close(fd);
         EXPECT_TRUE(unexpected.empty()) << unexpected.front();
     }
     std::string Program() {
@@ -136,8 +229,44 @@ protected:
             between();
     }
 
+    // A window on the probe card, its pendant played on a pseudo-terminal.
+    void StartRunWithProbe() {
+        char name[256] = {};
+        ASSERT_EQ(openpty(&pendantMaster, &pendantSlave, name, nullptr, nullptr), 0);
+        WriteIni(true);
+        TIniFile ini(folder.File("JQVidu.ini"));
+        ini.WriteString("System", "ComPort", "1");
+        ini.WriteString("Ports", "COM1", name);
+        ASSERT_TRUE(ini.UpdateFile());
+        StartRun(false, [this](TMainFrm &) {
+            auto owned = std::make_unique<TStopProbeCard>();
+            probe = owned.get();
+            ASSERT_TRUE(MachineDriver()->Open(folder.Path(), std::move(owned)));
+        });
+        ASSERT_NE(probe, nullptr);
+        ASSERT_TRUE(MachineDriver()->PendantPort().IsOpen());
+    }
+    // The pendant sends a key byte; returns once the port can read it.
+    void PendantKey(uint8_t key) {
+        ASSERT_EQ(write(pendantMaster, &key, 1), 1);
+        pollfd p{MachineDriver()->PendantPort().Handle, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, WaitMs), 1);
+    }
+    // Nothing of the machine sleeps on the test clock any more: the window has handled what was
+    // posted to it, and the pendant letters, the port's outputs and the beeps are through.
+    void Settle() {
+        for (int i = 0; i < 2; ++i) {
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(MachineDriver()->WaitPanelWrites(WaitBoundMs));
+            ASSERT_TRUE(MachineEparPort()->WaitOutputs(WaitBoundMs));
+            ASSERT_TRUE(MachineHardware()->WaitBeeps(WaitBoundMs));
+        }
+    }
+
     std::vector<std::string> unexpected;
     TAxisCoor stop{};
+    TStopProbeCard *probe = nullptr;
+    int pendantMaster = -1, pendantSlave = -1;
 };
 
 TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
@@ -269,6 +398,105 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     frm->actRunCutFinishExecute();
     EXPECT_EQ(frm->RunCutThread, nullptr);
     EXPECT_EQ(Records(), 2);
+}
+
+// The operator's Stop reaches the card with no time of the test clock passing, whatever the cut
+// is doing: it never waits for a pause of another operation, for the pendant's next letter or for
+// the cutting thread's next turn. The stop is the first motion mode 0 or high-voltage off written
+// after the press.
+TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
+    ASSERT_NO_FATAL_FAILURE(StartRunWithProbe());
+    const std::string program = Program();
+    ASSERT_TRUE(LoadRun(program));
+    // Steps and moves run only with the clock: a cut or a jog is under way until it is stopped.
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    const auto generatorOn = [this] { return (Card()->OutputPort(TEparPort::PortOutput) & 0x30) == 0x30; };
+    const auto relayOn = [this] { return (Card()->OutputPort(TEparPort::PortRelay) & 0x80) != 0; };
+    TAxisCoor before{};
+
+    struct TState {
+        const char *Name;
+        std::function<void()> Enter;   // puts the machine in the state
+        std::function<void()> Press;   // the operator's stop
+        std::function<void()> Release; // lets a held cutting thread go on once the stop came
+        std::function<bool()> Settled;
+        std::function<void()> After;
+    };
+    const TState states[] = {
+        {"running",
+         [&] {
+             frm->RunCutStartButton->click();
+             ASSERT_TRUE(WaitUntil([this] { return Cut() && Cut()->IsRunning(); }));
+             ASSERT_EQ(Card()->MotionMode(), 2);
+         },
+         [&] { frm->RunCutPauseButton->click(); }, nullptr, [&] { return Paused(); },
+         [&] { EXPECT_EQ(Cut()->GetState(), evPause); }},
+        // X minus on the pendant while paused; the stop is the key's release, seen by the next
+        // poll of the pendant.
+        {"jog",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(PendantKey(21));
+             ASSERT_EQ(frm->PollHandPanel(), pcJogging);
+             ASSERT_TRUE(eventually([] { return MachineDriver()->Waiting.load(); }));
+             ASSERT_TRUE(Card()->IsMoving());
+             ASSERT_NO_FATAL_FAILURE(PendantKey(THandPanel::KeyReleased));
+         },
+         [&] { frm->PollHandPanel(); }, nullptr, [] { return !MachineDriver()->IsBusy(); },
+         [&] {
+             EXPECT_FALSE(Card()->IsMoving());
+             EXPECT_TRUE(Paused());
+         }},
+        // Paused with the generator switched on from the pendant: Stop, and its question answered.
+        {"paused",
+         [&] {
+             frm->DispatchPanelKey(pcPowerOn);
+             ASSERT_TRUE(MachineEparPort()->WaitOutputs(WaitBoundMs));
+             ASSERT_TRUE(generatorOn());
+             AnswerConfirmBar(Qt::Key_Return);
+         },
+         [&] { frm->RunCutStopButton->click(); }, nullptr, [&] { return frm->RunCutThread == nullptr; },
+         [&] {
+             EXPECT_EQ(barText, "Cancel cut,are you sure?");
+             EXPECT_FALSE(generatorOn());
+             EXPECT_FALSE(relayOn());
+             EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
+         }},
+        // The stopped cut resumed: the cutting thread is held inside its seek of the stored point.
+        {"resume seek",
+         [&] {
+             ASSERT_TRUE(LoadRun(program));
+             ASSERT_EQ(frm->RunCutCheckBoxTag, 1);
+             probe->HoldNextCutStateRead();
+             frm->RunCutStartButton->click();
+             ASSERT_TRUE(probe->WaitHeld());
+             ASSERT_EQ(Cut()->GetState(), csSeeking);
+             ASSERT_TRUE(frm->RunCutPauseButton->isEnabled());
+             before = Position();
+         },
+         [&] { frm->RunCutPauseButton->click(); }, [&] { probe->Release(); }, [&] { return Paused(); },
+         [&] {
+             EXPECT_EQ(Cut()->GetState(), evPause);
+             EXPECT_EQ(Position(), before) << "the seek moves nothing";
+         }},
+    };
+    for (const TState &state : states) {
+        SCOPED_TRACE(state.Name);
+        ASSERT_NO_FATAL_FAILURE(state.Enter());
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        probe->Arm();
+        const uint32_t asked = GetTickCount();
+        state.Press();
+        if (state.Release) {
+            EXPECT_TRUE(probe->StopWhileHeld()) << "the stop waits for the cutting thread";
+            state.Release();
+        }
+        const std::optional<uint32_t> stopped = probe->WaitStop();
+        ASSERT_TRUE(stopped.has_value()) << "no stop reached the card";
+        EXPECT_EQ(*stopped - asked, 0u) << "ms of the test clock from the press to the stop";
+        EXPECT_EQ(Card()->MotionMode(), 0);
+        ASSERT_TRUE(WaitUntil(state.Settled));
+        state.After();
+    }
 }
 
 TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
