@@ -80,12 +80,68 @@ bool fitsElement(int64_t v) {
     return v >= -MaxElementValue && v <= MaxElementValue;
 }
 
+// A block packed for the hand-over to the builder's worker: kind, upper kind, line, a mask, and the
+// values the mask names. Moving bytes between cores costs more than the packing, and most blocks
+// need few of their values. A value is left out when the builder does not read it for that kind of
+// block, or when its bits are those of +0.0 (so -0.0 still goes): unpacked, the builder sees the
+// same block.
+constexpr size_t MaxPackedBlock = 2 + 2 + 4 + 1 + 8 * sizeof(double);
+
+size_t packBlock(const TCodeItem &b, char *out) {
+    const uint16_t kind = b.Kind == CodeClearLine ? 1 : b.Kind;
+    const uint16_t upperKind = b.UpperKind == CodeClearLine ? 1 : b.UpperKind;
+    // Bits: X, Y, I, J, U, V, UI, UJ.
+    unsigned wanted = 0x33; // commands: X, Y, U, V
+    if (kind >= 1 && kind <= 3)
+        wanted = upperKind <= 3 ? 0xFF : isArc(kind) ? 0x0F : 0x03;
+    const double values[8] = {b.X, b.Y, b.I, b.J, b.U, b.V, b.UI, b.UJ};
+    char *p = out;
+    std::memcpy(p, &b.Kind, 2);
+    std::memcpy(p + 2, &b.UpperKind, 2);
+    std::memcpy(p + 4, &b.Line, 4);
+    char *mask = p + 8;
+    p += 9;
+    unsigned sent = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, &values[k], 8);
+        if ((wanted >> k & 1) && bits != 0) {
+            std::memcpy(p, &values[k], 8);
+            p += 8;
+            sent |= 1u << k;
+        }
+    }
+    *mask = char(sent);
+    return size_t(p - out);
+}
+
+// Unpacks the block at `in`; answers where the next one starts.
+const char *unpackBlock(const char *in, TCodeItem &b) {
+    b = TCodeItem{};
+    std::memcpy(&b.Kind, in, 2);
+    std::memcpy(&b.UpperKind, in + 2, 2);
+    std::memcpy(&b.Line, in + 4, 4);
+    const unsigned sent = uint8_t(in[8]);
+    in += 9;
+    double *values[8] = {&b.X, &b.Y, &b.I, &b.J, &b.U, &b.V, &b.UI, &b.UJ};
+    for (unsigned k = 0; k < 8; ++k)
+        if (sent >> k & 1) {
+            std::memcpy(values[k], in, 8);
+            in += 8;
+        }
+    return in;
+}
+
+// Bytes of packed blocks per hand-over.
+constexpr size_t PackedBatch = 128 * 1024;
+
 } // namespace
 
 // Finishes the elements of a list that the builder's worker has appended (their Ratio) and tells the
-// observer of them, on a thread of its own. The builder publishes how far the list is appended;
-// before the list grows, and so moves its elements, the builder waits until every published element
-// is done.
+// observer of them, on a thread of its own; in between it has the pages ahead of the builder made
+// ready, so the builder does not wait for fresh memory to be zeroed. The builder publishes how far
+// the list is appended and where its block lies; before the list grows, and so moves its elements,
+// the builder waits until every published element is done and no page is being prepared.
 class TCutListBuilder::TFollower {
 public:
     TFollower(TCutList &cuts, TCutItemObserver *observer)
@@ -94,18 +150,24 @@ public:
     TFollower(const TFollower &) = delete;
     TFollower &operator=(const TFollower &) = delete;
 
-    // Elements [0, count) are appended.
-    void Publish(int count) {
+    // Elements [0, count) are appended; the block holds `capacity` elements from `items`.
+    void Publish(const TCutItem *items, int count, int capacity) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (items != block_) {
+                block_ = items;
+                prepared_ = count;
+            }
+            capacity_ = capacity;
             published_ = count;
         }
         changed_.notify_all();
     }
-    // Returns when every published element is done: the list may move them then.
+    // Returns when every published element is done and no page is being prepared: the list may
+    // move its elements then.
     void Drain() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return done_ == published_; });
+        changed_.wait(lock, [this] { return done_ == published_ && !preparing_; });
     }
     // Publishes `count`, and returns when it is done and the thread is gone.
     void Finish(int count) {
@@ -121,23 +183,40 @@ public:
     }
 
 private:
+    // Pages are made ready this far ahead of the published elements, a piece at a time.
+    static constexpr int LeadElements = (8 << 20) / int(sizeof(TCutItem));
+    static constexpr int PrepareElements = (2 << 20) / int(sizeof(TCutItem));
+
+    bool pagesWanted() const {
+        return !closed_ && block_ && prepared_ < std::min(capacity_, published_ + LeadElements);
+    }
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return closed_ || published_ > done_; });
-            if (published_ <= done_)
+            changed_.wait(lock, [this] { return closed_ || published_ > done_ || pagesWanted(); });
+            if (published_ > done_) {
+                const int from = done_, to = published_;
+                lock.unlock();
+                cuts_.SetRatios(from, to);
+                if (observer_) {
+                    // Read through a pointer of our own: the builder keeps writing the list's end.
+                    const TCutItem *items = cuts_.Items();
+                    for (int i = from; i < to; ++i)
+                        observer_->Added(items[i]);
+                }
+                lock.lock();
+                done_ = to;
+            } else if (pagesWanted()) {
+                const int from = prepared_, to = std::min(capacity_, from + PrepareElements);
+                preparing_ = true;
+                lock.unlock();
+                PrepareForWriting(block_ + from, size_t(to - from) * sizeof(TCutItem));
+                lock.lock();
+                preparing_ = false;
+                prepared_ = to;
+            } else {
                 return;
-            const int from = done_, to = published_;
-            lock.unlock();
-            cuts_.SetRatios(from, to);
-            if (observer_) {
-                // Read through a pointer of our own: the builder keeps writing the list's end.
-                const TCutItem *items = cuts_.Items();
-                for (int i = from; i < to; ++i)
-                    observer_->Added(items[i]);
             }
-            lock.lock();
-            done_ = to;
             changed_.notify_all();
         }
     }
@@ -146,8 +225,9 @@ private:
     TCutItemObserver *observer_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    int published_ = 0, done_ = 0;
-    bool closed_ = false;
+    const TCutItem *block_ = nullptr;
+    int capacity_ = 0, published_ = 0, done_ = 0, prepared_ = 0;
+    bool preparing_ = false, closed_ = false;
     std::thread thread_; // last: starts when the rest is ready
 };
 
@@ -160,13 +240,14 @@ public:
     void Block(const TCodeItem &b);
     const TCompileFault &Fault() const { return fault_; }
     // From here on the follower finishes the elements and tells the observer.
-    void FollowedBy(TFollower *follower) { follower_ = follower; }
+    void FollowedBy(TFollower *follower) {
+        follower_ = follower;
+        publish();
+    }
     // Hands the follower what is appended, once a good run of elements has gathered.
     void Publish() {
-        if (follower_ && cuts_.Count() - published_ >= FollowStep) {
-            published_ = cuts_.Count();
-            follower_->Publish(published_);
-        }
+        if (follower_ && cuts_.Count() - published_ >= FollowStep)
+            publish();
     }
 
 private:
@@ -207,8 +288,7 @@ private:
         item.Ratio = ratio;
         if (follower_) {
             if (cuts_.Count() == cuts_.Capacity()) {
-                published_ = cuts_.Count();
-                follower_->Publish(published_);
+                publish();
                 follower_->Drain();
             }
             cuts_.AppendItem(item);
@@ -217,6 +297,10 @@ private:
         const TCutItem &added = cuts_.AddItem(item);
         if (observer_)
             observer_->Added(added);
+    }
+    void publish() {
+        published_ = cuts_.Count();
+        follower_->Publish(cuts_.Items(), published_, cuts_.Capacity());
     }
     void motion(const TCodeItem &b, uint16_t kind, uint16_t upperKind);
     void lineTo(const TPoint &target, int32_t line);
@@ -699,15 +783,26 @@ void TCutListBuilder::BuildOnWorker() {
         return;
     follower_ = std::make_unique<TFollower>(cuts_, observer_);
     impl_->FollowedBy(follower_.get());
-    worker_ = std::make_unique<TBatchWorker<TCodeItem>>([this](const TCodeItem &item) { build(item); });
+    worker_ = std::make_unique<TBatchWorker<char>>(
+        [this](const char *packed, size_t size) {
+            const char *end = packed + size;
+            TCodeItem item;
+            while (packed < end) {
+                packed = unpackBlock(packed, item);
+                build(item);
+            }
+        },
+        PackedBatch);
 }
 
 void TCutListBuilder::AddItem(const TCodeItem &item) {
     ++blocks_;
-    if (worker_)
-        worker_->Push(item);
-    else
+    if (worker_) {
+        char packed[MaxPackedBlock];
+        worker_->PushRun(packed, packBlock(item, packed));
+    } else {
         build(item);
+    }
 }
 
 void TCutListBuilder::build(const TCodeItem &item) {

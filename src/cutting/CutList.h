@@ -189,7 +189,7 @@ private:
     bool guidesMissing_ = false;
     // The writing pass's side, apart from what the worker reads for every block.
     alignas(BatchWorkerLine) int blocks_ = 0;
-    std::unique_ptr<TBatchWorker<TCodeItem>> worker_; // last: stops before the rest goes
+    std::unique_ptr<TBatchWorker<char>> worker_; // packed blocks; last: stops before the rest goes
 };
 
 // Builds the cut list from a final code list (after the offset and taper passes). False, with

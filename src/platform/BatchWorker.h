@@ -2,7 +2,7 @@
 // batches so that the hand-over costs little per item. For a pass that streams into the next one:
 // both run side by side and the result is what one thread would give.
 //
-// Threads: Push and Finish from the owner's thread only; `take` runs on the worker. What `take`
+// Threads: Push, PushRun and Finish from the owner's thread only; `take` runs on the worker. What `take`
 // writes belongs to the worker until Finish returns.
 #pragma once
 
@@ -21,8 +21,18 @@ constexpr size_t BatchWorkerLine = 64;
 
 template <class T> class TBatchWorker {
 public:
+    // Hands the worker the items one by one.
     explicit TBatchWorker(std::function<void(const T &)> take, size_t batchSize = 2048, size_t maxBatches = 4)
-        : take_(std::move(take)), batchSize_(batchSize < 1 ? 1 : batchSize),
+        : TBatchWorker(
+              [take = std::move(take)](const T *items, size_t count) {
+                  for (size_t i = 0; i < count; ++i)
+                      take(items[i]);
+              },
+              batchSize, maxBatches) {}
+    // Hands the worker whole batches: runs pushed with PushRun are never split between two.
+    explicit TBatchWorker(std::function<void(const T *, size_t)> takeBatch, size_t batchSize = 2048,
+                          size_t maxBatches = 4)
+        : take_(std::move(takeBatch)), batchSize_(batchSize < 1 ? 1 : batchSize),
           maxBatches_(maxBatches < 1 ? 1 : maxBatches) {
         batch_.reserve(batchSize_);
         thread_ = std::thread([this] { run(); });
@@ -34,6 +44,12 @@ public:
 
     void Push(const T &item) {
         batch_.push_back(item);
+        if (batch_.size() >= batchSize_)
+            handOver();
+    }
+    // Pushes `count` items that the worker gets in one batch.
+    void PushRun(const T *items, size_t count) {
+        batch_.insert(batch_.end(), items, items + count);
         if (batch_.size() >= batchSize_)
             handOver();
     }
@@ -69,7 +85,7 @@ private:
         changed_.notify_all();
     }
     void run() {
-        const std::function<void(const T &)> take = take_;
+        const std::function<void(const T *, size_t)> take = take_;
         std::vector<T> work;
         for (;;) {
             {
@@ -81,15 +97,14 @@ private:
                 full_.pop_front();
             }
             changed_.notify_all();
-            for (const T &item : work)
-                take(item);
+            take(work.data(), work.size());
             work.clear();
             std::lock_guard<std::mutex> lock(mutex_);
             spare_.push_back(std::move(work));
         }
     }
 
-    std::function<void(const T &)> take_;
+    std::function<void(const T *, size_t)> take_;
     const size_t batchSize_, maxBatches_;
     alignas(BatchWorkerLine) std::vector<T> batch_; // being filled by the owner
     alignas(BatchWorkerLine) std::mutex mutex_;

@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <sys/mman.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace {
 
+constexpr size_t SmallPage = 4096;
 constexpr size_t HugePage = size_t(2) << 20;
 // From this size on a block is mapped on its own; below it the heap serves better.
 constexpr size_t LargeBytes = size_t(4) << 20;
@@ -44,4 +49,13 @@ void FreeLarge(void *block, size_t bytes) noexcept {
         ::operator delete(block);
     else
         ::munmap(block, mappedBytes(bytes));
+}
+
+void PrepareForWriting(const void *data, size_t bytes) noexcept {
+    const uintptr_t from = (uintptr_t(data) + SmallPage - 1) / SmallPage * SmallPage;
+    if (bytes > UINTPTR_MAX - uintptr_t(data))
+        return;
+    const uintptr_t to = (uintptr_t(data) + bytes) / SmallPage * SmallPage;
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE); // refused: no harm
 }

@@ -9,6 +9,11 @@
 // Throws std::bad_alloc when the memory cannot be had. Free with the same size.
 void *AllocateLarge(size_t bytes);
 void FreeLarge(void *block, size_t bytes) noexcept;
+// Has the system make the whole pages within [data, data + bytes) ready for writing now (zeroed
+// and mapped), so that the thread that fills them later does not wait for that; what the memory
+// holds does not change. A hint: where the system cannot, nothing happens. The range must be
+// memory of ours, as another thread may be writing beside it.
+void PrepareForWriting(const void *data, size_t bytes) noexcept;
 
 template <class T> struct TLargeAllocator {
     using value_type = T;

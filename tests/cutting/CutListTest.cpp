@@ -254,6 +254,10 @@ public:
 TEST(CutList, WorkerBuildEqualsTheOneThreadBuild) {
     TCodeList codes;
     codes.AddItem(block(CodeStart, 0, 0));
+    TCodeItem work = block(CodeWorkStart, 1500, 20, 55);
+    work.U = 250, work.V = -125;
+    codes.AddItem(work);
+    codes.AddItem(block(CodeEpar, 3, 7, 2));
     for (int k = 0; k < 3000; ++k) {
         const double x = (k % 50) * 2000.0, y = (k / 50) * 2000.0;
         codes.AddItem(block(1, x + 1000, y + 30));

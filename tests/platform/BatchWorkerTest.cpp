@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -36,4 +37,36 @@ TEST(BatchWorker, TakesEveryItemInOrderOnItsThread) {
             ASSERT_EQ(taken[i], int(i) * 3);
         EXPECT_TRUE(elsewhere);
     }
+}
+
+// Runs pushed whole reach the worker whole: each batch parses as complete runs (a length, then that
+// many values), in the order pushed, also for runs longer than a batch.
+TEST(BatchWorker, RunsArriveWholeInOrder) {
+    std::vector<int> values;
+    bool whole = true;
+    {
+        TBatchWorker<int> worker(
+            [&](const int *items, size_t count) {
+                size_t i = 0;
+                while (i < count) {
+                    const size_t length = size_t(items[i]);
+                    whole = whole && i + 1 + length <= count;
+                    values.insert(values.end(), items + i + 1, items + std::min(count, i + 1 + length));
+                    i += 1 + length;
+                }
+            },
+            64, 2);
+        int next = 0;
+        for (int run = 0; run < 2000; ++run) {
+            std::vector<int> packet{run % 97};
+            for (int k = 0; k < run % 97; ++k)
+                packet.push_back(next++);
+            worker.PushRun(packet.data(), packet.size());
+        }
+        worker.Finish();
+        ASSERT_EQ(values.size(), size_t(next));
+    }
+    EXPECT_TRUE(whole);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(values[i], int(i));
 }

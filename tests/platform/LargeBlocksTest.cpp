@@ -29,3 +29,32 @@ TEST(LargeBlocks, ListKeepsItsValuesAcrossHeapAndMappedBlocks) {
     EXPECT_EQ(list.capacity(), 1'000'000u);
     EXPECT_EQ(list[500], 3500u);
 }
+
+// Preparing pages never changes what they hold, whatever the range: unaligned ends, part of the
+// values already written, an empty range, pages of the heap.
+TEST(LargeBlocks, PreparingPagesKeepsTheirValues) {
+    std::vector<uint32_t, TLargeAllocator<uint32_t>> list;
+    list.reserve(4'000'000); // a mapped block
+    for (uint32_t i = 0; i < 1'500'000; ++i)
+        list.push_back(i ^ 0x5a5a5a5au);
+    std::vector<uint32_t> small(5000, 0xdeadbeefu);
+    struct Case {
+        const void *Data;
+        size_t Bytes;
+    };
+    const char *base = reinterpret_cast<const char *>(list.data());
+    for (const Case c : {Case{base + 13, 7'000'001}, Case{base + 4096 * 300, 0}, Case{base, 16'000'000},
+                         Case{small.data() + 1, 4 * 4000}}) {
+        PrepareForWriting(c.Data, c.Bytes);
+        for (uint32_t i = 0; i < list.size(); i += 997)
+            ASSERT_EQ(list[i], i ^ 0x5a5a5a5au);
+        ASSERT_EQ(list.back(), 1'499'999u ^ 0x5a5a5a5au);
+        for (uint32_t v : small)
+            ASSERT_EQ(v, 0xdeadbeefu);
+    }
+    // The prepared pages take values as any other.
+    for (uint32_t i = 1'500'000; i < 4'000'000; ++i)
+        list.push_back(i ^ 0x5a5a5a5au);
+    EXPECT_EQ(list[3'999'999], 3'999'999u ^ 0x5a5a5a5au);
+    EXPECT_EQ(list.data(), reinterpret_cast<const uint32_t *>(base));
+}
