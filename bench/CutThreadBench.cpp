@@ -33,8 +33,8 @@ void BM_CutThreadSteps(benchmark::State &state) {
     TScopedClock scopedClock(clock);
     TBenchFolder folder;
     const std::string path = GetAppPath();
-    WriteFileAtomic(path + "JQVidu.ini", "[System]\nComPort=9\nQP32Com=8\n[Ports]\nCOM9=" + path +
-                                             "none9\nCOM8=" + path + "none8\n");
+    WriteFileAtomic(path + "JQVidu.ini", "[System]\nComPort=7\nQP32Com=6\n[Ports]\nCOM7=" + path +
+                                             "none7\nCOM6=" + path + "none6\n");
     ForceDirectories(path + "Temp");
     WriteFileAtomic(path + "Temp/inter.txt", elementLine(0, 0, 0, 0, 1) +
                                                  elementLine(LineLength, LineLength / 3, 10, 95, 2) +

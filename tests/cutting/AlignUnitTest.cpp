@@ -56,7 +56,7 @@ protected:
         page.IgnoreShortDistEdit = [this] { return texts["IgnoreShortDistEdit"]; };
         page.CheckRadioButton = [this](const char *name) { radio = name; };
         SetAlignPageHooks(page);
-        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=9\n[Ports]\nCOM9=" +
+        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
                                        folder.File("no-tty") + "\n");
         ASSERT_TRUE(StartMachine(folder.Path(), &events));
         card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());

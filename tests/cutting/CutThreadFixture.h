@@ -144,8 +144,8 @@ protected:
         FreeMachineObjects();
         globaldata::ClearAll();
         events.Clear();
-        folder.Write("JQVidu.ini", "[System]\nComPort=9\nQP32Com=8\n[Ports]\nCOM9=" + folder.File("no-tty9") +
-                                       "\nCOM8=" + folder.File("no-tty8") +
+        folder.Write("JQVidu.ini", "[System]\nComPort=7\nQP32Com=6\n[Ports]\nCOM7=" + folder.File("no-tty7") +
+                                       "\nCOM6=" + folder.File("no-tty6") +
                                        "\n[AbsCoor]\nX=100000\nY=50000\nU=30\nV=-40\nZ=60000\n");
         CreateMachineObjects();
         auto device = std::make_unique<TCutCard>();

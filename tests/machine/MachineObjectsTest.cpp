@@ -49,9 +49,9 @@ protected:
     // "JQVidu.ini" of a machine at StoredPosition; serial ports that cannot open.
     void WriteIni(bool simulated) {
         folder.Write("JQVidu.ini", std::string(simulated ? "[Device]\nSimulated=1\n" : "") +
-                                       "[System]\nComPort=9\nQP32Com=8\n"
-                                       "[Ports]\nCOM9=" +
-                                       folder.File("no-tty9") + "\nCOM8=" + folder.File("no-tty8") +
+                                       "[System]\nComPort=7\nQP32Com=6\n"
+                                       "[Ports]\nCOM7=" +
+                                       folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") +
                                        "\n[AbsCoor]\nX=100000\nY=150000\nU=10\nV=-20\nZ=60000\nA=1800\n"
                                        "[Zero]\nU=-11000\nV=-11500\n");
     }

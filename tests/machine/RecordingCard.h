@@ -85,7 +85,7 @@ protected:
         globaldata::ClearAll();
         globaldata::AppInformation.InitEpar = InitSet;
         // The pendant port must not reach a real serial device.
-        folder_.Write("JQVidu.ini", "[System]\nComPort=9\n[Ports]\nCOM9=" + folder_.File("no-tty") + "\n");
+        folder_.Write("JQVidu.ini", "[System]\nComPort=7\n[Ports]\nCOM7=" + folder_.File("no-tty") + "\n");
         auto card = std::make_unique<TRecordingCard>();
         card_ = card.get();
         card_->BusySource = &driver_.RegisterWriteBusy;

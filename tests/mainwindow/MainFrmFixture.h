@@ -93,8 +93,8 @@ protected:
     // "JQVidu.ini" of a machine standing inside its travel; the simulated card when asked.
     void WriteIni(bool simulated, const std::string &extra = "") {
         folder.Write("JQVidu.ini", std::string(simulated ? "[Device]\nSimulated=1\n" : "") +
-                                       "[System]\nComPort=9\nQP32Com=8\n[Ports]\nCOM9=" +
-                                       folder.File("no-tty9") + "\nCOM8=" + folder.File("no-tty8") +
+                                       "[System]\nComPort=7\nQP32Com=6\n[Ports]\nCOM7=" +
+                                       folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") +
                                        "\n[AbsCoor]\nX=100000\nY=150000\nU=0\nV=0\nZ=0\n" + extra);
     }
     // The process's start: objects created, the window made and started; timers held afterwards.
