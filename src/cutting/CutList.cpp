@@ -184,7 +184,7 @@ public:
 
 private:
     // Pages are made ready this far ahead of the published elements, a piece at a time.
-    static constexpr int LeadElements = (8 << 20) / int(sizeof(TCutItem));
+    static constexpr int LeadElements = (4 << 20) / int(sizeof(TCutItem));
     static constexpr int PrepareElements = (2 << 20) / int(sizeof(TCutItem));
 
     bool pagesWanted() const {
