@@ -164,10 +164,11 @@ public:
         changed_.notify_all();
     }
     // Returns when every published element is done and no page is being prepared: the list may
-    // move its elements then.
+    // move its elements then. No page is prepared until a block is published again.
     void Drain() {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return done_ == published_ && !preparing_; });
+        block_ = nullptr;
     }
     // Publishes `count`, and returns when it is done and the thread is gone.
     void Finish(int count) {
