@@ -15,12 +15,14 @@
 #include "machine/MachineState.h"
 #include "machine/Panel.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/SetEparUnit.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <condition_variable>
@@ -61,7 +63,6 @@ public:
             if (armed_) {
                 armed_ = false;
                 stopTick_ = GetTickCount();
-                stopWhileHeld_ = inHold_;
                 changed_.notify_all();
             }
         }
@@ -71,7 +72,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         armed_ = true;
         stopTick_.reset();
-        stopWhileHeld_ = false;
     }
     // The tick of the first stop since Arm; none when it did not come within the bound.
     std::optional<uint32_t> WaitStop() {
@@ -81,10 +81,15 @@ public:
     }
     // The next cut-state read of another thread than the test's waits for Release.
     void HoldNextCutStateRead() { holdNext_ = true; }
-    // Whether the first stop since Arm came while a thread was held.
-    bool StopWhileHeld() {
+    // Whether a stop came since Arm, without waiting for it.
+    bool Stopped() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return stopWhileHeld_;
+        return stopTick_.has_value();
+    }
+    // Whether a thread is held inside its cut-state read.
+    bool Holding() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inHold_;
     }
     bool WaitHeld() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -113,7 +118,52 @@ private:
     const std::thread::id tester_ = std::this_thread::get_id();
     bool held_ = false;
     bool inHold_ = false;
-    bool stopWhileHeld_ = false;
+    bool released_ = false;
+};
+
+// The test clock, except that the next sleep of a chosen length waits until the test lets it go,
+// so that the test can press Stop while another thread is inside that pause.
+class TPauseHoldClock : public TClock {
+public:
+    explicit TPauseHoldClock(uint32_t start) : now_(start) {}
+    uint32_t Ticks() override { return now_.load(); }
+    void Sleep(uint32_t ms) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (ms != 0 && ms == holdMs_) {
+            holdMs_ = 0;
+            holding_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, WaitBound, [&] { return released_; });
+            holding_ = false;
+        }
+        now_ += ms;
+    }
+    void HoldNext(uint32_t ms) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdMs_ = ms;
+        released_ = false;
+    }
+    bool WaitHolding() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, WaitBound, [&] { return holding_; });
+    }
+    bool Holding() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return holding_;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdMs_ = 0;
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<uint32_t> now_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint32_t holdMs_ = 0;
+    bool holding_ = false;
     bool released_ = false;
 };
 
@@ -139,6 +189,8 @@ protected:
     void TearDown() override {
         if (probe)
             probe->Release();
+        if (pauseClock)
+            pauseClock->Release();
         if (frm)
             frm->RunCutThread.reset();
         MainFrmTest::TearDown();
@@ -229,8 +281,11 @@ protected:
             between();
     }
 
-    // A window on the probe card, its pendant played on a pseudo-terminal.
+    // A window on the probe card, its pendant played on a pseudo-terminal, with a clock that can hold
+    // a pause.
     void StartRunWithProbe() {
+        pauseClock = std::make_unique<TPauseHoldClock>(GetTickCount());
+        scopedPauseClock = std::make_unique<TScopedClock>(*pauseClock);
         char name[256] = {};
         ASSERT_EQ(openpty(&pendantMaster, &pendantSlave, name, nullptr, nullptr), 0);
         WriteIni(true);
@@ -254,11 +309,13 @@ protected:
     }
     // Nothing of the machine sleeps on the test clock any more: the window has handled what was
     // posted to it, and the pendant letters, the port's outputs and the beeps are through.
+    // An output held in its pause is left as it is.
     void Settle() {
         for (int i = 0; i < 2; ++i) {
             QCoreApplication::processEvents();
             ASSERT_TRUE(MachineDriver()->WaitPanelWrites(WaitBoundMs));
-            ASSERT_TRUE(MachineEparPort()->WaitOutputs(WaitBoundMs));
+            const bool outputHeld = pauseClock && pauseClock->Holding();
+            ASSERT_TRUE(outputHeld || MachineEparPort()->WaitOutputs(WaitBoundMs));
             ASSERT_TRUE(MachineHardware()->WaitBeeps(WaitBoundMs));
         }
     }
@@ -267,6 +324,9 @@ protected:
     TAxisCoor stop{};
     TStopProbeCard *probe = nullptr;
     int pendantMaster = -1, pendantSlave = -1;
+    // Put back after the window and its threads are gone.
+    std::unique_ptr<TPauseHoldClock> pauseClock;
+    std::unique_ptr<TScopedClock> scopedPauseClock;
 };
 
 TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
@@ -403,7 +463,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
 // The operator's Stop reaches the card with no time of the test clock passing, whatever the cut
 // is doing: it never waits for a pause of another operation, for the pendant's next letter or for
 // the cutting thread's next turn. The stop is the first motion mode 0 or high-voltage off written
-// after the press.
+// after the press. (Idle, where a Stop finds nothing to halt, is the driver's test.)
 TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
     ASSERT_NO_FATAL_FAILURE(StartRunWithProbe());
     const std::string program = Program();
@@ -412,13 +472,20 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
     Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
     const auto generatorOn = [this] { return (Card()->OutputPort(TEparPort::PortOutput) & 0x30) == 0x30; };
     const auto relayOn = [this] { return (Card()->OutputPort(TEparPort::PortRelay) & 0x80) != 0; };
+    const auto pauseButton = [this] { frm->RunCutPauseButton->click(); };
+    const auto cutting = [this] {
+        ASSERT_TRUE(WaitUntil([this] { return Cut() && Cut()->IsRunning(); }));
+        ASSERT_EQ(Card()->MotionMode(), 2);
+    };
     TAxisCoor before{};
 
     struct TState {
         const char *Name;
-        std::function<void()> Enter;   // puts the machine in the state
-        std::function<void()> Press;   // the operator's stop
-        std::function<void()> Release; // lets a held cutting thread go on once the stop came
+        std::function<void()> Enter; // puts the machine in the state
+        std::function<void()> Press; // the operator's stop
+        // Another thread held in the middle of its work while the Stop is pressed, and its release.
+        std::function<bool()> Held;
+        std::function<void()> Release;
         std::function<bool()> Settled;
         std::function<void()> After;
     };
@@ -426,11 +493,31 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
         {"running",
          [&] {
              frm->RunCutStartButton->click();
-             ASSERT_TRUE(WaitUntil([this] { return Cut() && Cut()->IsRunning(); }));
-             ASSERT_EQ(Card()->MotionMode(), 2);
+             ASSERT_NO_FATAL_FAILURE(cutting());
          },
-         [&] { frm->RunCutPauseButton->click(); }, nullptr, [&] { return Paused(); },
+         pauseButton, nullptr, nullptr, [&] { return Paused(); },
          [&] { EXPECT_EQ(Cut()->GetState(), evPause); }},
+        // Continued, and the high voltage sent from the Run page's editor: the port's worker is
+        // held inside its 3 s switch-over.
+        {"switch-over",
+         [&] {
+             frm->RunCutStartButton->click();
+             ASSERT_NO_FATAL_FAILURE(cutting());
+             pauseClock->HoldNext(TEparPort::SwitchOverMs);
+             QLineEdit *edit = frm->RunEparEdits[reVoltage];
+             edit->setText(QString::number(TEparPort::HighVoltage));
+             emit edit->textEdited(edit->text());
+             frm->RunCutSendEparButton->click();
+             ASSERT_TRUE(pauseClock->WaitHolding());
+             ASSERT_TRUE(relayOn());
+         },
+         pauseButton, [&] { return pauseClock->Holding() && !relayOn(); }, [&] { pauseClock->Release(); },
+         [&] { return Paused(); },
+         [&] {
+             EXPECT_EQ(Cut()->GetState(), evPause);
+             EXPECT_FALSE(relayOn());
+             EXPECT_FALSE(generatorOn());
+         }},
         // X minus on the pendant while paused; the stop is the key's release, seen by the next
         // poll of the pendant.
         {"jog",
@@ -441,7 +528,7 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
              ASSERT_TRUE(Card()->IsMoving());
              ASSERT_NO_FATAL_FAILURE(PendantKey(THandPanel::KeyReleased));
          },
-         [&] { frm->PollHandPanel(); }, nullptr, [] { return !MachineDriver()->IsBusy(); },
+         [&] { frm->PollHandPanel(); }, nullptr, nullptr, [] { return !MachineDriver()->IsBusy(); },
          [&] {
              EXPECT_FALSE(Card()->IsMoving());
              EXPECT_TRUE(Paused());
@@ -454,7 +541,8 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
              ASSERT_TRUE(generatorOn());
              AnswerConfirmBar(Qt::Key_Return);
          },
-         [&] { frm->RunCutStopButton->click(); }, nullptr, [&] { return frm->RunCutThread == nullptr; },
+         [&] { frm->RunCutStopButton->click(); }, nullptr, nullptr,
+         [&] { return frm->RunCutThread == nullptr; },
          [&] {
              EXPECT_EQ(barText, "Cancel cut,are you sure?");
              EXPECT_FALSE(generatorOn());
@@ -473,7 +561,7 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
              ASSERT_TRUE(frm->RunCutPauseButton->isEnabled());
              before = Position();
          },
-         [&] { frm->RunCutPauseButton->click(); }, [&] { probe->Release(); }, [&] { return Paused(); },
+         pauseButton, [&] { return probe->Holding(); }, [&] { probe->Release(); }, [&] { return Paused(); },
          [&] {
              EXPECT_EQ(Cut()->GetState(), evPause);
              EXPECT_EQ(Position(), before) << "the seek moves nothing";
@@ -486,8 +574,9 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
         probe->Arm();
         const uint32_t asked = GetTickCount();
         state.Press();
-        if (state.Release) {
-            EXPECT_TRUE(probe->StopWhileHeld()) << "the stop waits for the cutting thread";
+        if (state.Held) {
+            // On the card already, while the other thread still stands where it was held.
+            EXPECT_TRUE(probe->Stopped() && state.Held()) << "the stop waits for the held thread";
             state.Release();
         }
         const std::optional<uint32_t> stopped = probe->WaitStop();
