@@ -524,8 +524,9 @@ TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
          [&] {
              ASSERT_NO_FATAL_FAILURE(PendantKey(21));
              ASSERT_EQ(frm->PollHandPanel(), pcJogging);
-             ASSERT_TRUE(eventually([] { return MachineDriver()->Waiting.load(); }));
-             ASSERT_TRUE(Card()->IsMoving());
+             // The driver thread waits for the motion, which the card runs.
+             ASSERT_TRUE(
+                 eventually([this] { return MachineDriver()->Waiting.load() && Card()->IsMoving(); }));
              ASSERT_NO_FATAL_FAILURE(PendantKey(THandPanel::KeyReleased));
          },
          [&] { frm->PollHandPanel(); }, nullptr, nullptr, [] { return !MachineDriver()->IsBusy(); },
