@@ -1,7 +1,8 @@
 // gui-stall: runs the operator window offscreen on the simulated card in a temporary program
 // folder and drives one scenario through the real window while the stall watch records the longest
 // gap between two turns of the main event loop:
-//   the motion stop key while idle; load a two-cavity program and start it with the start button;
+//   the motion stop key while idle; load a long program and press the motion stop key while it
+//   compiles; load a two-cavity program and start it with the start button;
 //   pause with the Run page's pause button; jog X with the pendant keys (a pseudo-terminal) and
 //   release; continue; set the voltage in the E-parameter editor to the high-voltage value and send
 //   it; pause during the port's switch-over; continue; pause; Stop ("Cancel cut,are you sure?"
@@ -89,6 +90,21 @@ std::string twoCavities() {
     return program + "M02\r\n";
 }
 
+// A long program of small steps (200,000 lines by default, GUI_STALL_LINES): its compile takes a
+// noticeable time.
+std::string largeProgram() {
+    const char *lines = std::getenv("GUI_STALL_LINES");
+    const int count = lines ? std::max(10, std::atoi(lines)) : 200000;
+    std::string program = "(THICKNESS: 1.37795)\r\nG92X0Y0\r\n";
+    program.reserve(size_t(count) * 24);
+    for (int i = 1; i < count - 2; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "G01X%.4fY%.4f\r\n", i % 2 ? 0.1 : 0.0, i * 0.0001);
+        program += text;
+    }
+    return program + "M02\r\n";
+}
+
 void writeFile(const std::filesystem::path &path, const std::string &text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -129,6 +145,7 @@ int main(int argc, char **argv) {
                                          pendantName +
                                          "\r\n[AbsCoor]\r\nX=100000\r\nY=100000\r\nU=0\r\nV=0\r\nZ=0\r\n");
     writeFile(folder / "Jobs" / "two.iso", twoCavities());
+    writeFile(folder / "Jobs" / "long.iso", largeProgram());
     SetAppPath(folder.string());
 
     CreateMachineObjects();
@@ -226,12 +243,23 @@ int main(int argc, char **argv) {
             return true;
         };
         const std::string program = (folder / "Jobs" / "two.iso").string();
+        const std::string longProgram = (folder / "Jobs" / "long.iso").string();
+        bool longPressed = false;
+        const auto stopKey = [&] { frm->FormKeyDown(Qt::Key_F6, Qt::ControlModifier | Qt::AltModifier); };
         std::vector<TStep> steps = {
-            {"load", [&] { frm->LoadRunFile(program); }, loaded, 10000},
             // Idle: the motion stop key (Ctrl+Alt+F6).
-            {"stop when idle",
-             press("idle", [&] { frm->FormKeyDown(Qt::Key_F6, Qt::ControlModifier | Qt::AltModifier); }),
-             settled([] { return true; }), 1000},
+            {"stop when idle", press("idle", stopKey), settled([] { return true; }), 1000},
+            // The key at the next turn of the event loop after the load was asked: while it compiles.
+            {"load a long program",
+             [&] {
+                 frm->LoadRunFile(longProgram);
+                 QTimer::singleShot(0, frm.get(), [&] {
+                     press(frm->IsRunFileLoading() ? "while loading" : "after loading", stopKey)();
+                     longPressed = true;
+                 });
+             },
+             settled([&] { return longPressed && loaded(); }), 60000},
+            {"load", [&] { frm->LoadRunFile(program); }, loaded, 10000},
             {"start",
              [&] {
                  markSteps();

@@ -290,6 +290,8 @@ public:
     void ToggleRunSubButton(int page);
     void ShowRunSubPage(int page);
     void FitIsoListWidth();
+    // The list's horizontal scroll bar for a widest line of that width.
+    void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();
     void actRecentFileOpenExecute(int index);
     void actRunFileNameClickExecute();

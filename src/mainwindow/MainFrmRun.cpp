@@ -27,11 +27,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +119,15 @@ private:
 void setEnabledByName(QWidget *root, const char *name, bool on) {
     if (QWidget *w = root->findChild<QWidget *>(QString::fromLatin1(name)))
         w->setEnabled(on);
+}
+
+// The width of the widest line in the font (font metrics may be taken on any thread).
+int widestText(const QFont &font, const QStringList &lines) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 
 // The fresh compiler object that a load compiles into; it keeps the options of the one it replaces.
@@ -300,6 +311,8 @@ void TMainFrm::buildRunPage() {
     QFont listFont = IsoDispListBox->font();
     listFont.setPointSize(12);
     IsoDispListBox->setFont(listFont);
+    // One line of one font each: the list lays out a long program without measuring every row.
+    IsoDispListBox->setUniformItemSizes(true);
     codeLayout->addWidget(IsoDispListBox);
 
     // The large read-outs' type letters and the frame digit, and the switches between the sheets.
@@ -415,6 +428,12 @@ struct TMainFrm::TRunLoad {
     std::function<void(bool)> done;
     std::unique_ptr<TIsoPath> path; // compiled on the worker, then handed back
     bool ok = false;
+    // The program text for its list, read on the worker with the width of its widest line.
+    QFont listFont;
+    QStringList lines;
+    int widest = 0;
+    // The paint box's size when the load began: the worker fits and draws the program for it.
+    int boxWidth = 0, boxHeight = 0;
 };
 
 void TMainFrm::LoadRunFile(const std::string &fileName, std::function<void(bool ok)> done) {
@@ -461,8 +480,26 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     }
     // A program that does not compile leaves the loaded one in place.
     load->path = freshPath(RunPath.get());
+    load->listFont = IsoDispListBox->font();
+    load->boxWidth = RunCutPaintBox->width();
+    load->boxHeight = RunCutPaintBox->height();
     runLoader_->Post([this, load] {
         load->ok = load->path->Compile(load->file);
+        if (load->ok) {
+            // Drawn here into the path's picture cache; the window then only copies the picture.
+            TQtPathPainter painter;
+            painter.Resize(load->boxWidth, load->boxHeight);
+            load->path->FitView(load->boxWidth, load->boxHeight - 40);
+            load->path->Paint(painter, load->boxWidth, load->boxHeight);
+        }
+        if (load->ok && !load->recompile) {
+            std::vector<std::string> lines;
+            LoadTextLines(load->file, lines);
+            load->lines.reserve(qsizetype(lines.size()));
+            for (const std::string &line : lines)
+                load->lines.append(QString::fromStdString(line));
+            load->widest = widestText(load->listFont, load->lines);
+        }
         // Dropped with the window: the destructor ends this worker before the window goes.
         QMetaObject::invokeMethod(
             this, [this, load] { finishRunLoad(load); }, Qt::QueuedConnection);
@@ -472,10 +509,15 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
 void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
     TStallMark mark("LoadRunFile");
     const bool ok = load->ok;
+    // The worker fitted the program to the box; a box that changed its size meanwhile fits it again.
+    const auto fitView = [this, &load] {
+        if (RunCutPaintBox->width() != load->boxWidth || RunCutPaintBox->height() != load->boxHeight)
+            RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+    };
     if (load->recompile) {
         if (ok && !IsCutRunning()) {
             RunPath = std::move(load->path);
-            RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+            fitView();
             RunCutPaintBoxPaint();
             ShowTransformState();
         }
@@ -483,16 +525,16 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
         const std::string &fileName = load->file;
         if (ok) {
             RunPath = std::move(load->path);
-            std::vector<std::string> lines;
-            LoadTextLines(fileName, lines);
-            IsoDispListBox->clear();
-            for (const std::string &line : lines)
-                IsoDispListBox->addItem(QString::fromStdString(line));
+            {
+                TStallMark fill("FillIsoList");
+                IsoDispListBox->clear();
+                IsoDispListBox->addItems(load->lines);
+            }
             IsoDispListBoxTag = 0;
-            FitIsoListWidth();
+            ShowIsoListExtent(load->widest);
             {
                 TStallMark fit("FitView");
-                RunPath->FitView(RunCutPaintBox->width(), RunCutPaintBox->height() - 40);
+                fitView();
             }
             RunFileNameLabel->setText(QString::fromStdString(fileName));
             RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
@@ -557,10 +599,13 @@ void TMainFrm::ResumeLastRun() {
 }
 
 void TMainFrm::FitIsoListWidth() {
-    const QFontMetrics metrics(IsoDispListBox->font());
-    int widest = 0;
+    QStringList lines;
     for (int i = 0; i < IsoDispListBox->count(); ++i)
-        widest = std::max(widest, metrics.horizontalAdvance(IsoDispListBox->item(i)->text()));
+        lines.append(IsoDispListBox->item(i)->text());
+    ShowIsoListExtent(widestText(IsoDispListBox->font(), lines));
+}
+
+void TMainFrm::ShowIsoListExtent(int widest) {
     IsoDispListBox->setHorizontalScrollBarPolicy(
         widest + 2 > IsoDispListBox->viewport()->width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }

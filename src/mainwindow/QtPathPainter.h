@@ -1,6 +1,7 @@
 // The compiler object's painter on the screen: the picture and the overlay with the position marker
 // are two Qt images that the paint box draws one over the other.
-// Main thread only.
+// One object belongs to one thread: the paint box's to the main thread; a program being loaded is
+// drawn on the load worker with one of its own.
 #pragma once
 
 #include "cutting/PathPainter.h"

@@ -233,6 +233,42 @@ TEST_F(RunPageTest, ButtonsTheRunStateDisabledStayDisabledAfterALoadAndOptionsCh
     EXPECT_TRUE(frm->ComboBoxCutHeight->isEnabled());
 }
 
+TEST_F(RunPageTest, TheProgramDrawnOnTheLoadWorkerIsTheOneTheBoxWouldDraw) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    auto *box = frm->findChild<QWidget *>("RunCutPaintBox");
+    ASSERT_NE(box, nullptr);
+    // The box as it stands, and as a fit and a drawing of the program on the main thread give it.
+    const auto shown = [box] { return box->grab().toImage(); };
+    const auto drawnHere = [this, box] {
+        frm->RunPath->FitView(box->width(), box->height() - 40);
+        frm->RunCutPaintBoxPaint();
+        return box->grab().toImage();
+    };
+    const auto lit = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) != qRgb(0, 0, 0);
+        return count;
+    };
+    ASSERT_TRUE(LoadRun(square));
+    const QImage loaded = shown();
+    EXPECT_GT(lit(loaded), 100);
+    EXPECT_EQ(loaded, drawnHere());
+
+    // A box that changes its size during the load fits the program to its new size.
+    const std::shared_ptr<TEvent> release = HoldLoadWorker();
+    frm->LoadRunFile(square);
+    box->resize(box->width() + 60, box->height() + 30);
+    release->SetEvent();
+    ASSERT_TRUE(WaitRunLoaded());
+    const QImage resized = shown();
+    EXPECT_EQ(resized.size(), box->size());
+    EXPECT_GT(lit(resized), 100);
+    EXPECT_EQ(resized, drawnHere());
+}
+
 TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
     StartRun();
     const std::string square = Program("square.iso", Square);
