@@ -55,7 +55,8 @@ private:
     int lines_ = 0;
 };
 
-// Compile and element file of the program in the folder, as every load and cut start does them.
+// Compile and element file of the program in the folder, as every load and cut start does them
+// (the file is written while the program compiles).
 void compileAndWrite(benchmark::State &state, const TBenchFolder &folder, int lines) {
     ResetCutInfo(); // the run options of a fresh start: scale 1, no rotation or mirror, forward
     SetInchMode(true);
@@ -63,7 +64,7 @@ void compileAndWrite(benchmark::State &state, const TBenchFolder &folder, int li
     const std::string programFolder = ExtractFilePath(folder.File());
     TIsoPath path;
     for (auto _ : state) {
-        const bool ok = path.Compile(folder.File()) && path.WriteElementFile(programFolder);
+        const bool ok = path.Compile(folder.File(), programFolder) && path.WriteElementFile(programFolder);
         benchmark::DoNotOptimize(ok);
         if (!ok) {
             state.SkipWithError("the generated program did not compile");

@@ -35,7 +35,8 @@ int main(int argc, char **argv) {
     path.SetLibraryLookup([&port](int number) { return port.InLibrary(number); });
 
     const auto begin = std::chrono::steady_clock::now();
-    if (!path.Compile(argv[2])) {
+    // As the Run page does it: the element file is written while the program compiles.
+    if (!path.Compile(argv[2], folder)) {
         std::fprintf(stderr, "iso-compile: %s not compiled; see %sTemp/iso.err\n", argv[2], folder.c_str());
         return 1;
     }

@@ -103,7 +103,7 @@ bool compile(const std::string &folder, const std::string &program, TAxisCoor &s
     TIsoPath path;
     TEparPort *port = MachineEparPort();
     path.SetLibraryLookup([port](int number) { return port->InLibrary(number); });
-    if (!path.Compile(program)) {
+    if (!path.Compile(program, folder)) {
         std::fprintf(stderr, "iso-cut: %s not compiled; see %sTemp/iso.err\n", program.c_str(),
                      folder.c_str());
         return false;

@@ -8,6 +8,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -144,8 +145,8 @@ constexpr size_t PackedBatch = 128 * 1024;
 // the builder waits until every published element is done and no page is being prepared.
 class TCutListBuilder::TFollower {
 public:
-    TFollower(TCutList &cuts, TCutItemObserver *observer)
-        : cuts_(cuts), observer_(observer), thread_([this] { run(); }) {}
+    TFollower(TCutList &cuts, TCutItemObserver *observer, TProgress progress)
+        : cuts_(cuts), observer_(observer), progress_(std::move(progress)), thread_([this] { run(); }) {}
     ~TFollower() { Finish(cuts_.Count()); }
     TFollower(const TFollower &) = delete;
     TFollower &operator=(const TFollower &) = delete;
@@ -205,6 +206,8 @@ private:
                     for (int i = from; i < to; ++i)
                         observer_->Added(items[i]);
                 }
+                if (progress_)
+                    progress_(to, false);
                 lock.lock();
                 done_ = to;
             } else if (pagesWanted()) {
@@ -224,6 +227,7 @@ private:
 
     TCutList &cuts_;
     TCutItemObserver *observer_;
+    TProgress progress_;
     std::mutex mutex_;
     std::condition_variable changed_;
     const TCutItem *block_ = nullptr;
@@ -463,7 +467,14 @@ int32_t AxisRatio(int64_t dx, int64_t dy) {
     return int32_t(100.0 * std::max(x, y) / length + 0.5);
 }
 
+void TCutList::changed() {
+    // One counter for every list: a stamp is never given twice.
+    static std::atomic<uint64_t> stamps{0};
+    stamp_ = ++stamps;
+}
+
 void TCutList::Clear() {
+    changed();
     items_.clear();
     Cursor = 0;
     PairToggle = false;
@@ -502,14 +513,24 @@ TCutItem TCutList::tilted(const TCutItem &item) const {
     return copy;
 }
 
+void TCutList::growIfFull() {
+    if (items_.size() == items_.capacity() && growLock_) {
+        // The element file is being written from the list: it moves only while nobody reads it.
+        std::unique_lock<std::shared_mutex> lock(*growLock_);
+        items_.reserve(std::max<size_t>(2 * items_.capacity(), 1024));
+    }
+}
+
 const TCutItem &TCutList::AddItem(const TCutItem &item) {
     TCutItem copy = tilted(item);
     setRatio(copy);
+    growIfFull();
     items_.push_back(copy);
     return items_.back();
 }
 
 void TCutList::AppendItem(const TCutItem &item) {
+    growIfFull();
     items_.push_back(tilted(item));
 }
 
@@ -530,12 +551,19 @@ TCutItem TCutList::GetItem(int index) const {
     return item;
 }
 
+void TCutList::SetCavityMode(uint8_t mode) {
+    changed();
+    cavityMode_ = mode;
+}
+
 void TCutList::ClearCavities() {
+    changed();
     cavityMode_ = cmNone;
     cavities_.fill(0);
 }
 
 void TCutList::SetCavity(int index, uint8_t value) {
+    changed();
     if (index >= 1 && index <= int(cavities_.size()))
         cavities_[size_t(index - 1)] = value;
 }
@@ -659,10 +687,11 @@ struct TCutList::TWriteState {
 
 // Takes the elements [from, to) through the write state; with `out`, their lines are formatted
 // there (at most TElementWriter::MaxLine bytes each) and the end is answered.
-template <bool Format> char *TCutList::writeRange(TWriteState &s, size_t from, size_t to, char *out) const {
+template <bool Format>
+char *TCutList::writeRange(const TCutItem *items, TWriteState &s, size_t from, size_t to, char *out) const {
     TElementWriter file(out);
     for (size_t i = from; i < to; ++i) {
-        const TCutItem &item = items_[i];
+        const TCutItem &item = items[i];
         bool written = !s.Skip;
         switch (item.Kind) {
         case ckStart:
@@ -705,33 +734,97 @@ template <bool Format> char *TCutList::writeRange(TWriteState &s, size_t from, s
     return file.End();
 }
 
-bool TCutList::writeElements(const std::function<bool(std::string_view)> &out) const {
-    // The state at the start of every piece, so that the pieces can be formatted side by side;
-    // joined in order they are the lines one pass would give.
-    const size_t pieces = (items_.size() + PieceElements - 1) / PieceElements;
-    std::vector<TWriteState> states(pieces + 1);
-    for (size_t k = 0; k < pieces; ++k) {
-        states[k + 1] = states[k];
-        writeRange<false>(states[k + 1], k * PieceElements, std::min(items_.size(), (k + 1) * PieceElements),
-                          nullptr);
+// How far a list that is still growing may be read, told by the thread that builds it.
+struct TCutList::TFinalCount {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    size_t Count = 0;
+    bool Ended = false, Abandoned = false;
+    std::shared_mutex GrowLock; // the list's storage does not move while it is held shared
+
+    void Set(size_t count, bool ended, bool abandoned) {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Count = std::max(Count, count);
+            Ended = Ended || ended;
+            Abandoned = Abandoned || abandoned;
+        }
+        Changed.notify_all();
     }
+    // Waits until `count` elements are final or no more will come. Answers how many are final,
+    // and whether the list is complete.
+    size_t WaitFor(size_t count, bool &complete) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        Changed.wait(lock, [&] { return Count >= count || Ended; });
+        complete = Ended && !Abandoned;
+        return Abandoned ? 0 : Count;
+    }
+};
+
+bool TCutList::writeElements(const std::function<bool(std::string_view)> &out, TFinalCount *final) const {
+    // Each piece starts in the state the pieces before it leave, worked out by a quick pass over
+    // them as they are needed, so that the pieces can be formatted side by side; joined in order
+    // they are the lines one pass would give.
+    std::mutex stateMutex;
+    std::vector<TWriteState> states(1);
+    // Pieces before `piece` are whole and final: the state at its start.
+    auto stateAt = [&](const TCutItem *items, size_t piece) {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        while (states.size() <= piece) {
+            const size_t k = states.size() - 1;
+            TWriteState next = states.back();
+            writeRange<false>(items, next, k * PieceElements, (k + 1) * PieceElements, nullptr);
+            states.push_back(next);
+        }
+        return states[piece];
+    };
+    // The elements that may be read now.
+    auto available = [&] {
+        if (!final)
+            return items_.size();
+        std::lock_guard<std::mutex> lock(final->Mutex);
+        return final->Count;
+    };
+    auto ready = [&](size_t piece) {
+        if (!final)
+            return piece * PieceElements < items_.size();
+        bool complete = false;
+        const size_t count = final->WaitFor((piece + 1) * PieceElements, complete);
+        return count >= (piece + 1) * PieceElements || (complete && count > piece * PieceElements);
+    };
     auto format = [&](size_t piece, std::string &buffer) {
-        const size_t from = piece * PieceElements, to = std::min(items_.size(), from + PieceElements);
+        std::shared_lock<std::shared_mutex> hold;
+        if (final)
+            hold = std::shared_lock<std::shared_mutex>(final->GrowLock);
+        const TCutItem *items = items_.data();
+        const size_t from = piece * PieceElements, to = std::min(available(), from + PieceElements);
         if (buffer.size() < PieceElements * TElementWriter::MaxLine)
             buffer.resize(PieceElements * TElementWriter::MaxLine);
-        TWriteState state = states[piece];
-        return size_t(writeRange<true>(state, from, to, buffer.data()) - buffer.data());
+        TWriteState state = stateAt(items, piece);
+        return size_t(writeRange<true>(items, state, from, to, buffer.data()) - buffer.data());
     };
-    bool ok = MakePiecesInOrder(pieces, format, out);
-    if (ok && !states[pieces].WroteM02) {
-        TCutItem last = items_.empty() ? TCutItem{} : items_.back();
-        last.Kind = ckM;
-        char line[TElementWriter::MaxLine];
-        TElementWriter file(line);
-        file.Line(CodeM02, last.D1, last.D2, last.D3, last);
-        ok = out(std::string_view(line, size_t(file.End() - line)));
-    }
-    return ok;
+    bool ok = MakePiecesInOrder(ready, format, out);
+    bool complete = true;
+    const size_t count = final ? final->WaitFor(size_t(-1), complete) : items_.size();
+    if (!ok || !complete)
+        return false;
+
+    // The M02 that ends the file, unless the list wrote one.
+    std::shared_lock<std::shared_mutex> hold;
+    if (final)
+        hold = std::shared_lock<std::shared_mutex>(final->GrowLock);
+    const size_t pieces = (count + PieceElements - 1) / PieceElements;
+    TWriteState end = stateAt(items_.data(), pieces - (pieces > 0 ? 1 : 0));
+    if (pieces > 0)
+        writeRange<false>(items_.data(), end, (pieces - 1) * PieceElements, count, nullptr);
+    if (end.WroteM02)
+        return true;
+    TCutItem last = count == 0 ? TCutItem{} : items_[count - 1];
+    last.Kind = ckM;
+    char line[TElementWriter::MaxLine];
+    TElementWriter file(line);
+    file.Line(CodeM02, last.D1, last.D2, last.D3, last);
+    return out(std::string_view(line, size_t(file.End() - line)));
 }
 
 std::string TCutList::ElementFileText() const {
@@ -749,6 +842,45 @@ bool TCutList::SaveToFile(std::string_view fileName) const {
     // Written in pieces: a long program's file is never held whole in memory.
     TAtomicFileWriter file(path);
     return writeElements([&file](std::string_view piece) { return file.Write(piece); }) && file.Commit();
+}
+
+TElementFileStream::TElementFileStream(TCutList &cuts, std::string_view fileName)
+    : cuts_(cuts), path_(ResolvePath(fileName)), final_(std::make_unique<TCutList::TFinalCount>()) {
+    ForceDirectories(ExtractFilePath(path_));
+    file_ = std::make_unique<TAtomicFileWriter>(path_);
+    if (!file_->Ok())
+        return; // End answers false: the file is then written whole
+    cuts_.growLock_ = &final_->GrowLock;
+    writer_ = std::thread([this] {
+        written_ =
+            cuts_.writeElements([this](std::string_view piece) { return file_->Write(piece); }, final_.get());
+    });
+}
+
+TElementFileStream::~TElementFileStream() {
+    stop(true);
+}
+
+void TElementFileStream::stop(bool abandon) {
+    final_->Set(0, true, abandon);
+    if (writer_.joinable())
+        writer_.join();
+    if (cuts_.growLock_ == &final_->GrowLock)
+        cuts_.growLock_ = nullptr;
+}
+
+void TElementFileStream::Final(int count) {
+    final_->Set(size_t(std::max(count, 0)), false, false);
+}
+
+bool TElementFileStream::End(int count) {
+    final_->Set(size_t(std::max(count, 0)), false, false);
+    stop(false);
+    return written_ && file_->Ok();
+}
+
+bool TElementFileStream::Commit() {
+    return written_ && file_->Commit();
 }
 
 TCutBuildSettings TCutBuildSettings::FromGlobal(TPositionSource position) {
@@ -782,7 +914,7 @@ TCutListBuilder::~TCutListBuilder() = default;
 void TCutListBuilder::BuildOnWorker() {
     if (worker_)
         return;
-    follower_ = std::make_unique<TFollower>(cuts_, observer_);
+    follower_ = std::make_unique<TFollower>(cuts_, observer_, progress_);
     impl_->FollowedBy(follower_.get());
     worker_ = std::make_unique<TBatchWorker<char>>(
         [this](const char *packed, size_t size) {
@@ -803,6 +935,8 @@ void TCutListBuilder::AddItem(const TCodeItem &item) {
         worker_->PushRun(packed, packBlock(item, packed));
     } else {
         build(item);
+        if (progress_)
+            progress_(cuts_.Count(), false);
     }
 }
 
@@ -822,6 +956,8 @@ bool TCutListBuilder::Finish(std::string *error, TCompileFault *fault) {
         worker_->Finish();
     if (follower_)
         follower_->Finish(cuts_.Count());
+    if (progress_)
+        progress_(cuts_.Count(), true);
     if (fault)
         *fault = TCompileFault{};
     if (guidesMissing_) {

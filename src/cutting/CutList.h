@@ -15,9 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+class TAtomicFileWriter;
 
 // Element kinds; the values are written to the element file.
 constexpr uint8_t ckStart = 0;        // D0, D1 = start point
@@ -84,7 +88,7 @@ public:
 
     // ---- Cavities ----
     void ClearCavities();
-    void SetCavityMode(uint8_t mode) { cavityMode_ = mode; }
+    void SetCavityMode(uint8_t mode);
     uint8_t CavityMode() const { return cavityMode_; }
     // index 1..200; others are ignored.
     void SetCavity(int index, uint8_t value);
@@ -98,6 +102,10 @@ public:
     // temporary file; false when it could not be written.
     bool SaveToFile(std::string_view fileName) const;
 
+    // Changes whenever elements are taken away or the cavity list changes: with Count it tells
+    // whether the list still gives the element file it gave at an earlier moment.
+    uint64_t Stamp() const { return stamp_; }
+
     // ---- Stepping state of the preview ----
     int Cursor = 0;
     bool PairToggle = false;
@@ -109,16 +117,59 @@ public:
 private:
     // The element with the head tilt applied (Ratio as given).
     TCutItem tilted(const TCutItem &item) const;
+    friend class TElementFileStream;
+    struct TFinalCount;
     // The element file's lines, handed to `out` in large pieces; false when `out` refused one.
-    bool writeElements(const std::function<bool(std::string_view)> &out) const;
+    // With `final`, the list is still growing: only the elements it says are final are read.
+    bool writeElements(const std::function<bool(std::string_view)> &out, TFinalCount *final = nullptr) const;
     struct TWriteState;
-    template <bool Format> char *writeRange(TWriteState &state, size_t from, size_t to, char *out) const;
+    template <bool Format>
+    char *writeRange(const TCutItem *items, TWriteState &state, size_t from, size_t to, char *out) const;
+    void changed();
+    void growIfFull();
 
     std::vector<TCutItem, TLargeAllocator<TCutItem>> items_;
+    std::shared_mutex *growLock_ = nullptr; // held by the element file's readers while the list grows
+    uint64_t stamp_ = 0;
     uint8_t cavityMode_ = cmNone;
     std::array<uint8_t, 200> cavities_{};
     int machineType_ = 0;
     int32_t tiltV_ = 0, tiltHeight_ = 0;
+};
+
+// The element file of a list written while the list is built, so that the disk works during the
+// compile: the lines of the elements the builder has finished are formatted and written to a
+// temporary file as they come; Commit flushes it and renames it into place. Gone without Commit,
+// the temporary file is removed. The list must be empty when the stream starts, and its cavity
+// list set; it must not be cleared, nor its cavities changed, until End has returned.
+class TElementFileStream {
+public:
+    // `fileName` as for TCutList::SaveToFile.
+    TElementFileStream(TCutList &cuts, std::string_view fileName);
+    ~TElementFileStream();
+    TElementFileStream(const TElementFileStream &) = delete;
+    TElementFileStream &operator=(const TElementFileStream &) = delete;
+
+    // The first `count` elements are in the list and stay as they are. From the thread that
+    // builds the list.
+    void Final(int count);
+    // All `count` elements are in the list: returns when the file holds them all, true when every
+    // write succeeded. From the thread that builds the list, or after it has stopped.
+    bool End(int count);
+    // After a successful End: the file is flushed and renamed into place; false when that failed.
+    bool Commit();
+    // The real path the file goes to.
+    const std::string &Path() const { return path_; }
+
+private:
+    void stop(bool abandon);
+
+    TCutList &cuts_;
+    std::string path_;
+    std::unique_ptr<TCutList::TFinalCount> final_;
+    std::unique_ptr<TAtomicFileWriter> file_;
+    std::thread writer_;
+    bool written_ = false;
 };
 
 // Where the machine stands; false when it cannot be read.
@@ -167,6 +218,12 @@ public:
     TCutListBuilder(const TCutListBuilder &) = delete;
     TCutListBuilder &operator=(const TCutListBuilder &) = delete;
 
+    // Told how many elements of the list are final (they keep their values from then on): with
+    // `last` false after each range the worker build finishes, on its thread, or after each block
+    // of a build without workers; with `last` true once Finish has every element, before it looks
+    // for faults (a failed build then clears the list). Set before BuildOnWorker.
+    using TProgress = std::function<void(int count, bool last)>;
+    void SetProgress(TProgress progress) { progress_ = std::move(progress); }
     // From here on the blocks are built on a worker thread while the pass that writes them goes
     // on, and a second worker gives the finished elements their Ratio and tells the observer; the
     // list and the observer belong to the workers until Finish.
@@ -187,6 +244,7 @@ private:
     TTaperGeometry geometry_;
     bool guidesUsable_ = true;
     bool guidesMissing_ = false;
+    TProgress progress_; // the follower holds a copy of its own
     // The writing pass's side, apart from what the worker reads for every block.
     alignas(BatchWorkerLine) int blocks_ = 0;
     std::unique_ptr<TBatchWorker<char>> worker_; // packed blocks; last: stops before the rest goes

@@ -704,6 +704,9 @@ void TLoadPass::advance(TPosition &pos, const TPosition &inc, bool upper) {
 
 } // namespace
 
+TIsoPath::TIsoPath() = default;
+TIsoPath::~TIsoPath() = default;
+
 bool TIsoPath::LoadIso(std::string_view fileName) {
     hasUpperShape_ = false;
     hasTaper_ = false;
@@ -773,9 +776,23 @@ bool TIsoPath::BuildCutList(const TCodeList &codes) {
     return ::BuildCutList(codes, cutList_, cutBuildSettings(), nullptr, &fault_);
 }
 
-bool TIsoPath::WriteElementFile(std::string_view folder) {
+namespace {
+
+std::string elementFileName(std::string_view folder) {
     std::string name(folder);
     name += "Temp\\inter.txt";
+    return name;
+}
+
+} // namespace
+
+bool TIsoPath::WriteElementFile(std::string_view folder) {
+    const std::string name = elementFileName(folder);
+    std::unique_ptr<TElementFileStream> ahead = std::move(elementFile_);
+    if (ahead && cutList_.Count() > 0 && cutList_.Count() == elementFileCount_ &&
+        cutList_.Stamp() == elementFileStamp_ && ahead->Path() == ResolvePath(name) && ahead->Commit())
+        return true;
+    ahead.reset(); // its temporary file goes
     if (cutList_.Count() > 0 && cutList_.SaveToFile(name))
         return true;
     std::error_code ec;
@@ -1005,6 +1022,11 @@ bool TIsoPath::CheckFile(std::string_view fileName) {
 }
 
 bool TIsoPath::Compile(std::string_view fileName) {
+    return Compile(fileName, {});
+}
+
+bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder) {
+    elementFile_.reset(); // the file of an earlier compile would no longer fit the list
     fault_ = TCompileFault{};
     ReadClearnLenTable();
     if (!LoadIso(fileName))
@@ -1022,8 +1044,22 @@ bool TIsoPath::Compile(std::string_view fileName) {
     TTaperGeometry g;
     GetTaperGeometry(g);
     TCutMeasure measure(g); // measured as it is built: no second walk over the list
+    // The element file is written while the list is built, unless the list is turned round for
+    // backward cutting afterwards. It outlives the builder, whose worker tells it what is final.
+    const bool reverseAhead = !IsCutRunning() && !GetCutForward();
+    std::unique_ptr<TElementFileStream> elementFile;
+    bool elementFileWritten = false;
     {
         TCutListBuilder builder(cutList_, cutBuildSettings(), expectedElements(codeList_), &measure);
+        if (!elementFolder.empty() && !reverseAhead) {
+            elementFile = std::make_unique<TElementFileStream>(cutList_, elementFileName(elementFolder));
+            builder.SetProgress([&](int count, bool last) {
+                if (!last)
+                    elementFile->Final(count);
+                else
+                    elementFileWritten = elementFile->End(count);
+            });
+        }
         builder.BuildOnWorker(); // the chords are laid out while the offset pass goes on
         if (hasTaper_) {
             TCodeList offsetList;
@@ -1036,10 +1072,19 @@ bool TIsoPath::Compile(std::string_view fileName) {
         if (fault_.Message.empty())
             built = builder.Finish(nullptr, &fault_);
     }
+    if (!elementFileWritten)
+        elementFile.reset(); // stops its writer before the list is cleared below
     bool measured = built;
+    bool reversed = false;
     if (built && !IsCutRunning() && !GetCutForward()) {
         built = ReversePath();
         measured = false;
+        reversed = true;
+    }
+    if (built && !reversed && elementFileWritten && fault_.Message.empty()) {
+        elementFile_ = std::move(elementFile);
+        elementFileStamp_ = cutList_.Stamp();
+        elementFileCount_ = cutList_.Count();
     }
     if (!fault_.Message.empty()) {
         // No cut may start on the program compiled before.

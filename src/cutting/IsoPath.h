@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,7 +38,8 @@ struct TCavityList {
 
 class TIsoPath {
 public:
-    TIsoPath() = default;
+    TIsoPath();
+    ~TIsoPath();
     TIsoPath(const TIsoPath &) = delete;
     TIsoPath &operator=(const TIsoPath &) = delete;
 
@@ -84,7 +86,8 @@ public:
     bool BuildCutList(const TCodeList &codes);
     // Writes the cut list to folder + "Temp\inter.txt" through a temporary file. False when the cut
     // list is empty or the file cannot be written; the element file of an earlier program is then
-    // removed, so that no cut starts on it.
+    // removed, so that no cut starts on it. After a Compile that was told this folder, with the cut
+    // list as that compile left it, the file the compile wrote is only flushed and put in place.
     bool WriteElementFile(std::string_view folder);
     const TCutList &GetCutList() const { return cutList_; }
     TCutList &GetCutList() { return cutList_; }
@@ -103,6 +106,11 @@ public:
     // the program's E sets, and the start of the simulation and the position marker. False when
     // the check fails (nothing else changes then) or the cut list cannot be built.
     bool Compile(std::string_view fileName);
+    // The same for a caller that writes the element file to `elementFolder` next
+    // (WriteElementFile): its lines go to a temporary file while the cut list is built. A failed
+    // compile, the next compile, and the end of this object remove that file. Backward cutting
+    // writes the file whole at WriteElementFile.
+    bool Compile(std::string_view fileName, std::string_view elementFolder);
     // A fresh check of the file: true when it passes (its definitions are then written), false
     // with the faults in "Temp\iso.err".
     bool CheckFile(std::string_view fileName);
@@ -209,6 +217,10 @@ private:
 
     // Cut list.
     TCutList cutList_;
+    // The element file a compile wrote ahead, and the list it was written from.
+    std::unique_ptr<TElementFileStream> elementFile_;
+    uint64_t elementFileStamp_ = 0;
+    int elementFileCount_ = 0;
     TPositionSource positionSource_;
     int elementLimit_ = MaxCompileElements;
     TCompileFault fault_;

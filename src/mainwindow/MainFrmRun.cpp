@@ -483,8 +483,9 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     load->listFont = IsoDispListBox->font();
     load->boxWidth = RunCutPaintBox->width();
     load->boxHeight = RunCutPaintBox->height();
-    runLoader_->Post([this, load] {
-        load->ok = load->path->Compile(load->file);
+    runLoader_->Post([this, load, folder = AppFolder] {
+        // The element file is written meanwhile: the cut start then only puts it in place.
+        load->ok = load->path->Compile(load->file, folder);
         if (load->ok) {
             // Drawn here into the path's picture cache; the window then only copies the picture.
             TQtPathPainter painter;

@@ -15,3 +15,11 @@
 using TPieceMaker = std::function<size_t(size_t piece, std::string &buffer)>;
 bool MakePiecesInOrder(size_t count, const TPieceMaker &make,
                        const std::function<bool(std::string_view)> &out);
+
+// The same for pieces that become ready one after the other while they are made (output that is
+// still growing): `ready` is asked on a worker thread before a piece is made, waits until it can
+// be made and answers true, or answers false when there is no such piece (nor any after it). It
+// must come back in the end also after `out` refused a piece.
+using TPieceReady = std::function<bool(size_t piece)>;
+bool MakePiecesInOrder(const TPieceReady &ready, const TPieceMaker &make,
+                       const std::function<bool(std::string_view)> &out);

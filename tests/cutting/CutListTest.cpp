@@ -3,6 +3,7 @@
 #include "cutting/IsoPath.h"
 #include "cutting/Offset.h"
 #include "machine/Global.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include "CompileFixture.h"
@@ -17,6 +18,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -629,3 +631,60 @@ TEST_F(ElementFileGolden, WriteElementFileNeverLeavesAnEarlierProgramsFile) {
 }
 
 } // namespace
+
+// The element file written while another thread fills the list, which outgrows its room several
+// times meanwhile: the same bytes as the file made from the whole list. A file that cannot be
+// written fails its End and Commit and leaves nothing behind.
+TEST(CutList, ElementFileWrittenWhileTheListGrows) {
+    TTempFolder folder;
+    auto fill = [](TCutList &cuts, TElementFileStream &stream) {
+        TCutItem start;
+        start.Kind = ckStart;
+        cuts.AddItem(start);
+        for (int i = 1; i <= 140000; ++i) {
+            TCutItem e;
+            e.Line = i;
+            if (i % 7000 == 0) {
+                e.Kind = ckM;
+                e.D0 = CodeM03;
+            } else {
+                e.Kind = ckLine;
+                e.D0 = i % 13 - 6;
+                e.D1 = i % 5;
+            }
+            // Both ways of appending grow the list: element 100, 1024, 4096, 16384 and 65536 by
+            // AddItem, 2048, 8192, 32768 and 131072 by AppendItem.
+            if (i % 3 == 1)
+                cuts.AddItem(e);
+            else
+                cuts.AppendItem(e);
+            if (i % 100 == 0)
+                stream.Final(cuts.Count());
+        }
+        return stream.End(cuts.Count());
+    };
+    {
+        folder.Write("Blocked", "a file where the folder should be");
+        TCutList cuts;
+        TElementFileStream stream(cuts, "Blocked\\Temp\\inter.txt");
+        EXPECT_FALSE(fill(cuts, stream));
+        EXPECT_FALSE(stream.Commit());
+        EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"Blocked"});
+    }
+    {
+        TCutList cuts;
+        cuts.SetCavityMode(cmIgnore);
+        cuts.SetCavity(1, 3); // left out across several pieces
+        cuts.Reserve(100);
+        TElementFileStream stream(cuts, "Temp\\inter.txt");
+        bool ended = false;
+        std::thread builder([&] { ended = fill(cuts, stream); });
+        builder.join();
+        EXPECT_TRUE(ended);
+        ASSERT_TRUE(stream.Commit());
+        std::string written;
+        ASSERT_TRUE(ReadFileBytes(folder.File("Temp/inter.txt"), written));
+        EXPECT_TRUE(written == cuts.ElementFileText());
+        EXPECT_LT(std::count(written.begin(), written.end(), '\n'), 140000 - 6000);
+    }
+}

@@ -3,6 +3,7 @@
 #include "machine/Global.h"
 #include "machine/GlobalData.h"
 #include "machine/GlobalSettings.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include "CompileFixture.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -687,3 +689,186 @@ TEST_F(IsoPathCompile, LineNumbersPast65535Survive) {
 }
 
 } // namespace
+
+// ---- Element file written while the program compiles ----
+
+namespace {
+
+// Circles of `radius` inches, each its own cavity (about 1,400 elements for 8 inches): a rapid move
+// leads to the next one. `last` comes before the end.
+std::string circlesProgram(const std::string &header, int circles, int radius, const std::string &last = "") {
+    std::string program = header + "G92X0Y0\nG90\n";
+    for (int k = 0; k < circles; ++k) {
+        const std::string x = std::to_string(k * 3 * radius) + ".";
+        program += "G00X" + x + "Y0\nG03X" + x + "Y0I" + std::to_string(radius) + ".J0\n";
+    }
+    return program + last + "M02\n";
+}
+
+// A large file of the folder, read at once.
+std::string readLarge(const TTempFolder &folder, const std::string &relative) {
+    std::string bytes;
+    ReadFileBytes(folder.File(relative), bytes);
+    return bytes;
+}
+
+// The temporary files beside the element file.
+std::vector<std::string> tempFiles(const TTempFolder &folder) {
+    std::vector<std::string> names;
+    for (const std::string &name : EntryNames(folder.File("Temp")))
+        if (name.find(".tmp") != std::string::npos)
+            names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+// The file the compile writes ahead is, byte for byte, the one written whole from the list: over
+// many pieces, with cavities left out or selected across the pieces' boundaries, tapered. A
+// backward cut turns the list round after the compile, so its file is written whole at the end.
+TEST_F(IsoPathCompile, ElementFileWrittenDuringTheCompileIsTheWholeFile) {
+    struct Case {
+        const char *Name;
+        std::string Program;
+        bool Forward;
+        bool Fewer; // a cavity list leaves lines out
+    };
+    // Runs of left-out cavities longer than a piece (8192 elements); "3,9" is 3 to 9.
+    const Case cases[] = {
+        {"all cavities", circlesProgram("", 30, 8), true, false},
+        {"left out", circlesProgram("[3,9 20]\n", 30, 8), true, true},
+        {"selected", circlesProgram("{1,2 10,17 30}\n", 30, 8), true, true},
+        {"tapered", "H1=0.005\n" + circlesProgram("G51A1.\n", 30, 8), true, false},
+        {"backward", circlesProgram("[3,9]\n", 30, 8), false, true},
+    };
+    size_t allLines = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetCutForward(c.Forward);
+        folder.Write("Jobs/prog.iso", c.Program);
+        ASSERT_TRUE(path.Compile(folder.File("Jobs/prog.iso"))) << folder.Read("Temp/iso.err");
+        ASSERT_GT(path.GetCutList().Count(), 4 * 8192);
+        ASSERT_TRUE(path.WriteElementFile(folder.Path()));
+        const std::string whole = readLarge(folder, "Temp/inter.txt");
+        ASSERT_TRUE(whole == path.GetCutList().ElementFileText());
+        const size_t lines = size_t(std::count(whole.begin(), whole.end(), '\n'));
+        if (allLines == 0)
+            allLines = lines;
+        EXPECT_EQ(lines < allLines, c.Fewer) << lines;
+        std::filesystem::remove(folder.File("Temp/inter.txt"));
+
+        TIsoPath ahead;
+        ahead.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(ahead.Compile(folder.File("Jobs/prog.iso"), folder.Path()));
+        const std::vector<std::string> temps = tempFiles(folder);
+        if (c.Forward) {
+            // Written whole already, only waiting to be flushed and put in place.
+            ASSERT_EQ(temps.size(), 1u);
+            EXPECT_TRUE(readLarge(folder, "Temp/" + temps[0]) == whole);
+        } else {
+            EXPECT_TRUE(temps.empty());
+        }
+        EXPECT_FALSE(folder.Exists("Temp/inter.txt"));
+        ASSERT_TRUE(ahead.WriteElementFile(folder.Path()));
+        EXPECT_TRUE(readLarge(folder, "Temp/inter.txt") == whole);
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+}
+
+// The file written ahead is used only for the list it was written from, in the folder it was
+// written for; otherwise, and when no write follows, its temporary file goes.
+TEST_F(IsoPathCompile, ElementFileWrittenAheadIsDroppedUnlessItFitsTheList) {
+    const std::string first = circlesProgram("", 12, 8), second = circlesProgram("[2]\n", 12, 8);
+    folder.Write("Jobs/first.iso", first);
+    folder.Write("Jobs/second.iso", second);
+    auto wholeFile = [&](const std::string &program, const std::function<void(TIsoPath &)> &change) {
+        TIsoPath apart;
+        apart.SetLibraryLookup([](int) { return true; });
+        EXPECT_TRUE(apart.Compile(folder.File("Jobs/" + program)));
+        change(apart);
+        return apart.GetCutList().ElementFileText();
+    };
+    auto nothing = [](TIsoPath &) {};
+
+    struct Case {
+        const char *Name;
+        std::function<void(TIsoPath &)> Between; // after the compile with the folder
+        std::string Expected;                    // the file WriteElementFile then gives
+    };
+    const Case cases[] = {
+        {"same list", nothing, wholeFile("first.iso", nothing)},
+        {"a second compile replaces the first",
+         [&](TIsoPath &p) {
+             ASSERT_TRUE(p.Compile(folder.File("Jobs/second.iso"), folder.Path()));
+             EXPECT_EQ(tempFiles(folder).size(), 1u);
+         },
+         wholeFile("second.iso", nothing)},
+        {"a compile without the folder",
+         [&](TIsoPath &p) {
+             ASSERT_TRUE(p.Compile(folder.File("Jobs/second.iso")));
+             EXPECT_TRUE(tempFiles(folder).empty());
+         },
+         wholeFile("second.iso", nothing)},
+        {"turned round", [](TIsoPath &p) { ASSERT_TRUE(p.ReversePath()); },
+         wholeFile("first.iso", [](TIsoPath &p) { p.ReversePath(); })},
+        {"a cavity left out",
+         [](TIsoPath &p) { p.GetCutList().SetCavityMode(cmIgnore), p.GetCutList().SetCavity(1, 2); },
+         wholeFile(
+             "first.iso",
+             [](TIsoPath &p) { p.GetCutList().SetCavityMode(cmIgnore), p.GetCutList().SetCavity(1, 2); })},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIsoPath ahead;
+        ahead.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(ahead.Compile(folder.File("Jobs/first.iso"), folder.Path()));
+        c.Between(ahead);
+        ASSERT_TRUE(ahead.WriteElementFile(folder.Path()));
+        EXPECT_TRUE(readLarge(folder, "Temp/inter.txt") == c.Expected);
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+    ASSERT_NE(wholeFile("first.iso", nothing), wholeFile("second.iso", nothing));
+
+    // Another folder: the file goes there whole, and the one written ahead is removed.
+    {
+        TIsoPath ahead;
+        ahead.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(ahead.Compile(folder.File("Jobs/first.iso"), folder.Path()));
+        ASSERT_TRUE(ahead.WriteElementFile(folder.File("Other/")));
+        EXPECT_TRUE(readLarge(folder, "Other/Temp/inter.txt") == wholeFile("first.iso", nothing));
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+    // No write follows: the temporary file goes with the object.
+    {
+        TIsoPath ahead;
+        ahead.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(ahead.Compile(folder.File("Jobs/first.iso"), folder.Path()));
+        EXPECT_EQ(tempFiles(folder).size(), 1u);
+    }
+    EXPECT_TRUE(tempFiles(folder).empty());
+}
+
+// A compile that fails, in the cut list's builder or in a pass before it, leaves no temporary file
+// and no element file.
+TEST_F(IsoPathCompile, FailedCompileLeavesNoElementFileWrittenAhead) {
+    struct Case {
+        std::string Program;
+        int ElementLimit;
+    };
+    const Case cases[] = {
+        {circlesProgram("", 12, 8), 10000},                            // too large for the builder
+        {circlesProgram("", 12, 8, "G02X.1Y0\n"), MaxCompileElements}, // an arc without a centre
+        {"G92X0Y0\nG01X.1\nG51A90.\nG01X.2\nM02\n", MaxCompileElements},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Program.substr(c.Program.size() - 30));
+        folder.Write("Temp/inter.txt", "an earlier program's file");
+        folder.Write("Jobs/prog.iso", c.Program);
+        path.SetElementLimit(c.ElementLimit);
+        EXPECT_FALSE(path.Compile(folder.File("Jobs/prog.iso"), folder.Path()));
+        EXPECT_TRUE(tempFiles(folder).empty());
+        EXPECT_FALSE(path.WriteElementFile(folder.Path()));
+        EXPECT_FALSE(folder.Exists("Temp/inter.txt"));
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+}

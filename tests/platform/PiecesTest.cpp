@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,4 +56,58 @@ TEST(Pieces, StopsAtTheFirstRefusedPiece) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(taken, 3u);
     EXPECT_LT(made.load(), 20u); // only the few pieces ahead of the writer were made
+}
+
+// Pieces that become ready one by one on another thread, their number known only at the end: each
+// is made only once it is ready, and they are joined in order; a refused piece stops the rest.
+TEST(Pieces, ReadyOneByOneJoinedInOrder) {
+    struct Case {
+        size_t Count, RefuseAt; // RefuseAt == Count: none refused
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{60, 60}, Case{60, 2}}) {
+        SCOPED_TRACE(c.Count);
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t released = 0;
+        bool ended = false;
+        std::thread producer([&] {
+            for (size_t k = 1; k <= c.Count; ++k) {
+                std::this_thread::yield();
+                std::lock_guard<std::mutex> lock(mutex);
+                released = k;
+                changed.notify_all();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+            changed.notify_all();
+        });
+        std::atomic<bool> madeEarly{false};
+        std::string expected, buffer, joined;
+        for (size_t k = 0; k < c.RefuseAt; ++k)
+            expected.append(buffer.data(), makePiece(k, buffer));
+        const bool ok = MakePiecesInOrder(
+            [&](size_t piece) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return released > piece || ended; });
+                return piece < released;
+            },
+            [&](size_t piece, std::string &out) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (piece >= released)
+                        madeEarly = true;
+                }
+                return makePiece(piece, out);
+            },
+            [&](std::string_view piece) {
+                if (piece.substr(0, piece.find(';')) == std::to_string(c.RefuseAt))
+                    return false;
+                joined.append(piece);
+                return true;
+            });
+        producer.join();
+        EXPECT_EQ(ok, c.RefuseAt == c.Count);
+        EXPECT_EQ(joined, expected);
+        EXPECT_FALSE(madeEarly.load());
+    }
 }
