@@ -683,6 +683,8 @@ private:
     struct TRunLoad;
     void startRunCompile(std::shared_ptr<TRunLoad> load);
     void finishRunLoad(const std::shared_ptr<TRunLoad> &load);
+    void fillIsoList(const std::shared_ptr<TRunLoad> &load);
+    void endRunLoad(const std::shared_ptr<TRunLoad> &load);
     void showRunLoading(bool on);
     std::unique_ptr<TWorkQueue> runLoader_ = std::make_unique<TWorkQueue>();
     bool runLoading_ = false;

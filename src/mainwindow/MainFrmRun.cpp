@@ -24,6 +24,7 @@
 #include "platform/StallWatch.h"
 #include "platform/TextFile.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +80,8 @@ constexpr uint32_t CornerOffColor = 0x808080;
 constexpr uint32_t InfoPanelColor = 0x404040;
 constexpr uint32_t InfoTextColor = 0x00FFFF;
 constexpr uint32_t ResumePanelColor = 0xB0FFFF;
+// Program lines put into the list (or taken out) per turn of the event loop.
+constexpr int IsoListChunk = 10000;
 
 QToolButton *runButton(const char *name, const QString &text, QWidget *parent, int width = 84,
                        int height = 40) {
@@ -432,6 +436,7 @@ struct TMainFrm::TRunLoad {
     QFont listFont;
     QStringList lines;
     int widest = 0;
+    int listed = 0; // lines in the list so far
     // The paint box's size when the load began: the worker fits and draws the program for it.
     int boxWidth = 0, boxHeight = 0;
 };
@@ -527,13 +532,6 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
         if (ok) {
             RunPath = std::move(load->path);
             {
-                TStallMark fill("FillIsoList");
-                IsoDispListBox->clear();
-                IsoDispListBox->addItems(load->lines);
-            }
-            IsoDispListBoxTag = 0;
-            ShowIsoListExtent(load->widest);
-            {
                 TStallMark fit("FitView");
                 fitView();
             }
@@ -560,7 +558,38 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
         ShowRunSmallCoordinates(CurrentPosition());
         ShowProgramLength();
         ShowTransformState();
+        if (ok) {
+            fillIsoList(load);
+            return;
+        }
     }
+    endRunLoad(load);
+}
+
+void TMainFrm::fillIsoList(const std::shared_ptr<TRunLoad> &load) {
+    TStallMark mark("FillIsoList");
+    // A long program's text goes in (and the last one's out) a part per turn of the event loop.
+    QAbstractItemModel *rows = IsoDispListBox->model();
+    const int shown = rows->rowCount(), total = int(load->lines.size());
+    if (shown > load->listed) {
+        const int n = std::min(IsoListChunk, shown);
+        rows->removeRows(shown - n, n);
+    } else if (load->listed < total) {
+        const int n = std::min(IsoListChunk, total - load->listed);
+        IsoDispListBox->addItems(load->lines.mid(load->listed, n));
+        load->listed += n;
+    }
+    if (rows->rowCount() == load->listed && load->listed == total) {
+        IsoDispListBoxTag = 0;
+        ShowIsoListExtent(load->widest);
+        endRunLoad(load);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, load] { fillIsoList(load); });
+}
+
+void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
+    const bool ok = load->ok;
     runLoading_ = false;
     showRunLoading(false);
     if (!load->recompile && !ok)

@@ -269,6 +269,26 @@ TEST_F(RunPageTest, TheProgramDrawnOnTheLoadWorkerIsTheOneTheBoxWouldDraw) {
     EXPECT_EQ(resized, drawnHere());
 }
 
+TEST_F(RunPageTest, ALongProgramsTextFillsTheListWholeAndAShorterOneReplacesItWhole) {
+    StartRun();
+    // Two and a half parts of the list's fill, so that it takes several turns.
+    std::string text = "G92X0Y0\n";
+    for (int i = 1; i < 24999; ++i)
+        text += Format("G01X%.4fY%.4f\n", i % 2 ? 0.1 : 0.0, i * 0.0001);
+    text += "M02\n";
+    const std::string longer = Program("long.iso", text);
+    ASSERT_TRUE(LoadRun(longer));
+    ASSERT_EQ(frm->IsoDispListBox->count(), 25000);
+    EXPECT_EQ(frm->IsoDispListBox->item(1)->text(), "G01X0.1000Y0.0001");
+    EXPECT_EQ(frm->IsoDispListBox->item(10000)->text(), "G01X0.0000Y1.0000");
+    EXPECT_EQ(frm->IsoDispListBox->item(24999)->text(), "M02");
+
+    ASSERT_TRUE(LoadRun(Program("square.iso", Square)));
+    ASSERT_EQ(frm->IsoDispListBox->count(), 10);
+    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
+    EXPECT_EQ(frm->IsoDispListBox->item(9)->text(), "M02");
+}
+
 TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
     StartRun();
     const std::string square = Program("square.iso", Square);
