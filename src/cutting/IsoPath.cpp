@@ -1026,11 +1026,11 @@ bool TIsoPath::Compile(std::string_view fileName) {
 }
 
 bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder) {
-    elementFile_.reset(); // the file of an earlier compile would no longer fit the list
     fault_ = TCompileFault{};
     ReadClearnLenTable();
     if (!LoadIso(fileName))
-        return false;
+        return false;     // the list, and the file written from it, stay
+    elementFile_.reset(); // the file of an earlier compile would no longer fit the list
 
     pictureOutOfDate_ = true;
     TAxisCoor start;

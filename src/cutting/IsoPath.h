@@ -107,9 +107,9 @@ public:
     // the check fails (nothing else changes then) or the cut list cannot be built.
     bool Compile(std::string_view fileName);
     // The same for a caller that writes the element file to `elementFolder` next
-    // (WriteElementFile): its lines go to a temporary file while the cut list is built. A failed
-    // compile, the next compile, and the end of this object remove that file. Backward cutting
-    // writes the file whole at WriteElementFile.
+    // (WriteElementFile): its lines go to a temporary file while the cut list is built. A compile
+    // that fails after its check, the next compile that passes its check, and the end of this
+    // object remove that file. Backward cutting writes the file whole at WriteElementFile.
     bool Compile(std::string_view fileName, std::string_view elementFolder);
     // A fresh check of the file: true when it passes (its definitions are then written), false
     // with the faults in "Temp\iso.err".

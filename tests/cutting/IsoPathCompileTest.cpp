@@ -781,6 +781,7 @@ TEST_F(IsoPathCompile, ElementFileWrittenAheadIsDroppedUnlessItFitsTheList) {
     const std::string first = circlesProgram("", 12, 8), second = circlesProgram("[2]\n", 12, 8);
     folder.Write("Jobs/first.iso", first);
     folder.Write("Jobs/second.iso", second);
+    folder.Write("Jobs/broken.iso", "G92X0Y0\nG77X.1\nM02\n");
     auto wholeFile = [&](const std::string &program, const std::function<void(TIsoPath &)> &change) {
         TIsoPath apart;
         apart.SetLibraryLookup([](int) { return true; });
@@ -809,6 +810,12 @@ TEST_F(IsoPathCompile, ElementFileWrittenAheadIsDroppedUnlessItFitsTheList) {
              EXPECT_TRUE(tempFiles(folder).empty());
          },
          wholeFile("second.iso", nothing)},
+        {"a compile whose check fails",
+         [&](TIsoPath &p) {
+             ASSERT_FALSE(p.Compile(folder.File("Jobs/broken.iso"), folder.Path()));
+             EXPECT_EQ(tempFiles(folder).size(), 1u);
+         },
+         wholeFile("first.iso", nothing)},
         {"turned round", [](TIsoPath &p) { ASSERT_TRUE(p.ReversePath()); },
          wholeFile("first.iso", [](TIsoPath &p) { p.ReversePath(); })},
         {"a cavity left out",
