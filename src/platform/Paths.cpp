@@ -355,8 +355,13 @@ TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
 
 TAtomicFileWriter::~TAtomicFileWriter() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        // The name goes at once; a large file's blocks are freed on a worker, as a replaced
+        // file's are (a file left unsaved may be dropped by the window's thread).
         ::unlink(temp_.c_str());
+        if (written_ >= releaseLaterBytes)
+            releaseLater(fd_);
+        else
+            ::close(fd_);
     }
 }
 

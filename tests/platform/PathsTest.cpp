@@ -305,16 +305,20 @@ TEST_F(PathsTest, AtomicWriteCutShortKeepsTheOldFile) {
 TEST_F(PathsTest, PiecewiseAtomicWriteAppearsOnlyAtCommit) {
     app.Write("out.txt", "old");
     const std::string piece(100000, 'p'); // large enough to start the disk on it
-    {
-        TAtomicFileWriter writer(app.File("out.txt"));
-        ASSERT_TRUE(writer.Ok());
-        EXPECT_TRUE(writer.Write(piece));
-        EXPECT_TRUE(writer.Write("end"));
+    // Without Commit the temporary file goes at once, also a large one that is let go on a worker.
+    for (size_t pieces : {size_t(1), size_t(60)}) {
+        {
+            TAtomicFileWriter writer(app.File("out.txt"));
+            ASSERT_TRUE(writer.Ok());
+            for (size_t k = 0; k < pieces; ++k)
+                EXPECT_TRUE(writer.Write(piece));
+            EXPECT_TRUE(writer.Write("end"));
+            EXPECT_EQ(app.Read("out.txt"), "old");
+            EXPECT_EQ(EntryNames(app.Path()).size(), 2u); // the temporary file beside it
+        }
         EXPECT_EQ(app.Read("out.txt"), "old");
-        EXPECT_EQ(EntryNames(app.Path()).size(), 2u); // the temporary file beside it
-    }                                                 // no Commit
-    EXPECT_EQ(app.Read("out.txt"), "old");
-    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"out.txt"}));
+        EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"out.txt"})) << pieces;
+    }
 
     TAtomicFileWriter writer(app.File("out.txt"));
     EXPECT_TRUE(writer.Write(piece));
