@@ -168,6 +168,7 @@ int main(int argc, char **argv) {
         // Every question of the start is answered yes.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
+            TStallMark mark("gui-stall answer");
             if (frm->SystemDlgFrm->isVisible())
                 frm->SystemDlgFrm->OkButtonClick();
         });
@@ -176,8 +177,10 @@ int main(int argc, char **argv) {
         // The wire drum travels: its position input turns every 400 ms, so a stop's wait for the
         // drum ends in about a second as on the machine.
         QTimer drum;
-        QObject::connect(&drum, &QTimer::timeout,
-                         [&] { card.SetInputPort(0x229, card.InputPort(0x229) ^ 0x20); });
+        QObject::connect(&drum, &QTimer::timeout, [&] {
+            TStallMark mark("gui-stall drum");
+            card.SetInputPort(0x229, card.InputPort(0x229) ^ 0x20);
+        });
         drum.start(400);
 
         TStallWatch watch(PostToMainLoop);
@@ -315,6 +318,8 @@ int main(int argc, char **argv) {
         uint32_t longestSeen = 0;
         const char *longestStep = "";
         QObject::connect(&driver, &QTimer::timeout, [&] {
+            // The tool's own work, told apart from the program's.
+            TStallMark mark("gui-stall step");
             if (next >= steps.size()) {
                 app.quit();
                 return;

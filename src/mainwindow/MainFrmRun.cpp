@@ -59,6 +59,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
+        TStallMark mark("RunCutPaintBox");
         // A new size (the window's first layout included) fits the program again.
         if (Fit()) {
             if (frm_.RunPath && !frm_.RunPath->IsEmpty())
@@ -753,7 +754,10 @@ void TMainFrm::actRunCutStartExecute() {
     const bool resume = RunCutCheckBoxTag == 1 && RunCutCheckBox->isChecked();
     SetResumeChoice(0);
     if (!resume) {
-        const int r = RunPath->CheckWorkArea();
+        const int r = [&] {
+            TStallMark area("CheckWorkArea");
+            return RunPath->CheckWorkArea();
+        }();
         if (r > 0) {
             WarningBox(WorkAreaMessage(r));
             giveUp();
@@ -770,7 +774,11 @@ void TMainFrm::actRunCutStartExecute() {
     MoveStartPos = CurrentPosition();
     ResetRunDisplays();
     // No cut may start on the element file of another program.
-    if (!RunPath->WriteElementFile(AppFolder)) {
+    const bool written = [&] {
+        TStallMark element("WriteElementFile");
+        return RunPath->WriteElementFile(AppFolder);
+    }();
+    if (!written) {
         WarningBox("File is wrong!");
         giveUp();
         return;
@@ -780,11 +788,15 @@ void TMainFrm::actRunCutStartExecute() {
     RunCutThread = std::make_unique<TCutThreadControl>(std::move(thread));
     TAxisCoor start{};
     RunPath->GetStartPoint(start);
-    cut.ResumeExitState(!resume, start);
+    {
+        TStallMark exitState("ResumeExitState");
+        cut.ResumeExitState(!resume, start);
+    }
     TAxisCoor reference{};
     cut.GetReturnPoint(reference);
     ShowStartPointCoordinates(cut.GetStartRecord());
     ShowBreakPointCoordinates(reference);
+    TStallMark records("SaveLastCutFile");
     LogCut(true, 0, 0, 0);
     SetCutStartTime();
     SaveLastCutFile();
