@@ -535,9 +535,10 @@ void TCutList::AppendItem(const TCutItem &item) {
 }
 
 void TCutList::SetRatios(int from, int to) {
-    // Through a pointer of our own: the list's end may be written beside us.
+    // Through a pointer of our own and without the count: the builder may be appending beside us,
+    // so the caller's range is trusted to lie within what was already appended.
     TCutItem *items = items_.data();
-    for (int i = std::max(from, 0); i < std::min(to, Count()); ++i)
+    for (int i = std::max(from, 0); i < to; ++i)
         setRatio(items[i]);
 }
 

@@ -69,7 +69,8 @@ public:
     const TCutItem &AddItem(const TCutItem &item);
     // AddItem without the Ratio, which SetRatios gives later (possibly on another thread).
     void AppendItem(const TCutItem &item);
-    // Gives the motions of elements [from, to) their Ratio, as AddItem does.
+    // Gives the motions of elements [from, to) their Ratio, as AddItem does; they must be appended
+    // already (the count is not read: another thread may be appending meanwhile).
     void SetRatios(int from, int to);
     int Count() const { return int(items_.size()); }
     // Elements the list holds before it moves them to grow.
