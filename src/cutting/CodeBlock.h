@@ -194,9 +194,8 @@ struct TIsoCall {
 //   bool StartLine(text, line)          starts an upper-cased line; true when the header took it whole
 //   bool FindLabel(text, line)          whether the line is the label of call.SubNumber
 //   bool ParseLine(text, line)          reads a program line; false at M02
-template <class TReader>
-bool ReadIsoLines(const std::vector<std::string> &lines, int64_t maxScannedChars, TIsoCall &call,
-                  TReader &reader) {
+template <class TLines, class TReader>
+bool ReadIsoLines(const TLines &lines, int64_t maxScannedChars, TIsoCall &call, TReader &reader) {
     int64_t scanned = 0;
     const int32_t count = int32_t(lines.size());
     int32_t i = 0;

@@ -248,8 +248,8 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
 
     // A token takes two characters or more: room for that many (room never used costs no memory).
     size_t characters = 0;
-    for (const std::string &line : Lines)
-        characters += line.size();
+    for (size_t i = 0; i < Lines.size(); ++i)
+        characters += Lines[i].size();
     Blocks.Reserve(std::min(characters / 2 + 16, size_t(limits_.MaxBlockCount)));
 
     run_ = TRunState{};

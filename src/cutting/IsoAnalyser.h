@@ -85,7 +85,6 @@ public:
     // file cannot be read.
     int GetThickness(std::string_view fileName, bool english) const;
 
-    const std::vector<std::string> &GetLines() const { return Lines; }
     // Pairs of lines: "E<n>" and its text, or "H<n>" and its length in micrometres.
     const std::vector<std::string> &GetDefinitions() const { return Definitions; }
     const std::vector<std::string> &GetErrors() const { return Errors; }
@@ -133,7 +132,7 @@ private:
     void clearDuplicateFlags();
     void openComment(int32_t line);
 
-    std::vector<std::string> Lines;
+    TTextLines Lines;
     std::vector<std::string> Definitions;
     std::vector<std::string> Errors;
     std::array<uint8_t, 200> Cavities{}; // Cavities[0] is cavity entry 1

@@ -52,8 +52,40 @@ bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines,
     return WriteFileAtomic(path, bytes);
 }
 
-TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
-                              size_t maxLines) {
+void SplitTextLines(std::string bytes, TTextLines &lines) {
+    lines.text_ = std::move(bytes);
+    lines.spans_.clear();
+    const std::string &all = lines.text_;
+    const std::string_view text = StripUtf8Bom(all);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    lines.spans_.reserve(count + 1);
+    size_t pos = size_t(text.data() - all.data());
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string::npos)
+            end = all.size();
+        size_t size = end - pos;
+        if (size > 0 && all[end - 1] == '\r')
+            --size;
+        lines.spans_.push_back({uint32_t(pos), uint32_t(size)});
+        pos = end + 1;
+    }
+    // Line ends are ASCII and split no character: valid text as a whole means every line is.
+    if (IsValidUtf8(text))
+        return;
+    for (TTextLines::TSpan &span : lines.spans_) {
+        const std::string_view line(lines.text_.data() + span.Start, span.Size);
+        if (IsValidUtf8(line))
+            continue;
+        const std::string decoded = GbkToValidUtf8(line);
+        span = {uint32_t(lines.text_.size()), uint32_t(decoded.size())};
+        lines.text_ += decoded;
+    }
+}
+
+TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes, size_t maxLines) {
     lines.clear();
     std::error_code ec;
     const std::filesystem::path p{std::string(path)};
@@ -77,6 +109,17 @@ TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &l
         ++count;
     if (count > maxLines)
         return TProgramLoad::TooLarge;
-    SplitTextLines(bytes, lines);
+    SplitTextLines(std::move(bytes), lines);
     return TProgramLoad::Ok;
+}
+
+TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
+                              size_t maxLines) {
+    lines.clear();
+    TTextLines held;
+    const TProgramLoad result = LoadProgramLines(path, held, maxBytes, maxLines);
+    lines.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i)
+        lines.emplace_back(held[i]);
+    return result;
 }

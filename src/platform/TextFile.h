@@ -18,6 +18,29 @@ void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines);
 // byte for byte.
 void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines);
 
+// Lines kept in one buffer, for the large files that are read once line by line (no string per
+// line to allocate and free). Holds less than 4 GB: programs, within the bounds below.
+class TTextLines {
+public:
+    size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::string_view operator[](size_t i) const { return {text_.data() + spans_[i].Start, spans_[i].Size}; }
+    void clear() {
+        text_.clear();
+        spans_.clear();
+    }
+
+private:
+    friend void SplitTextLines(std::string bytes, TTextLines &lines);
+    struct TSpan {
+        uint32_t Start, Size;
+    };
+    std::string text_;
+    std::vector<TSpan> spans_;
+};
+// The lines SplitTextLines gives, held in the bytes' own buffer.
+void SplitTextLines(std::string bytes, TTextLines &lines);
+
 // Writes each line with CR LF or LF after it, whole and atomically.
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);
 
@@ -29,3 +52,5 @@ enum class TProgramLoad { Ok, CannotOpen, TooLarge };
 // A program file as lines (CR LF or LF, UTF-8 or GBK as every text file), within the bounds above.
 TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines,
                               uint64_t maxBytes = MaxProgramBytes, size_t maxLines = MaxProgramLines);
+TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes = MaxProgramBytes,
+                              size_t maxLines = MaxProgramLines);

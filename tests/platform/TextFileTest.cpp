@@ -69,6 +69,55 @@ TEST_F(TextFileTest, LinesThatAreNeitherUtf8NorGbkSurviveASave) {
     EXPECT_EQ(back, lines);
 }
 
+// Programs are held in one buffer; their lines must be the ones every other text file gives.
+TEST_F(TextFileTest, LinesHeldInOneBufferAreTheLinesOfTheList) {
+    auto held = [](const std::string &bytes) {
+        TTextLines lines;
+        SplitTextLines(bytes, lines);
+        std::vector<std::string> out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            out.emplace_back(lines[i]);
+        return out;
+    };
+    const std::string cases[] = {
+        "G92 X0\r\nG01 X1\r\n", "a\r\nb", "a\n\r\n\nb\r\n", "", "\r\n", "\xEF\xBB\xBFM02\r\n", "a\rb\n",
+        // GBK lines first, between and last: their decoded text is longer than the line read.
+        "\xB5\xE7\xC1\xF7=3\r\nX1\r\n\xB5\xE7\xFF\xC1\xF7\r\n速度=1\r\nab\xB5",
+        "\xEF\xBB\xBF\xB5\xE7\r\n\r\n\xC1\xF7\r"};
+    for (const std::string &bytes : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        std::vector<std::string> expected;
+        SplitTextLines(bytes, expected);
+        EXPECT_EQ(held(bytes), expected);
+    }
+    const char alphabet[] = {'\r',   '\n',   'G',    '1',    '\xB5', '\xE7',
+                             '\xFF', '\xEF', '\xBB', '\xBF', '\xC3', '\xA9'};
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 30, '\0');
+        for (char &c : bytes)
+            c = alphabet[random() % sizeof alphabet];
+        std::vector<std::string> expected;
+        SplitTextLines(bytes, expected);
+        ASSERT_EQ(held(bytes), expected) << ::testing::PrintToString(bytes);
+    }
+
+    // Loaded from a file, both forms give the same lines and refuse the same files.
+    dir.Write("p.iso", cases[7]);
+    TTextLines lines;
+    std::vector<std::string> list;
+    ASSERT_EQ(LoadProgramLines(dir.File("p.iso"), lines), TProgramLoad::Ok);
+    ASSERT_EQ(LoadProgramLines(dir.File("p.iso"), list), TProgramLoad::Ok);
+    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(list.size(), 5u);
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(lines[i], list[i]);
+    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 8, 10), TProgramLoad::TooLarge);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 100, 4), TProgramLoad::TooLarge);
+    EXPECT_EQ(LoadProgramLines(dir.File("none.iso"), lines), TProgramLoad::CannotOpen);
+}
+
 TEST_F(TextFileTest, SaveRoundTrip) {
     const std::vector<std::string> lines{"G92 X0 Y0", "", "电流", "M02"};
     ASSERT_TRUE(SaveTextLines(dir.File("a.iso"), lines, true));
