@@ -12,7 +12,9 @@
 // or the voltage output off); where the card already stands still and the press writes no stop, to
 // the end of the press's handling. Every question is answered yes.
 // Prints the latency of each Stop, then
-//   longest stall N ms (CALL)
+//   longest stall N ms (CALL)         (while the window serves the operator)
+//   power-loss shutdown N ms (CALL)   (the saves before the power goes; they run in one piece on
+//                                      purpose, with the card stopped and the window closing after)
 //   stop latency N ms (the worst)
 // and exits 0 when the scenario ran, 1 when a step did not come within its bound.
 
@@ -47,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pty.h>
@@ -317,6 +320,10 @@ int main(int argc, char **argv) {
         QTimer driver;
         uint32_t longestSeen = 0;
         const char *longestStep = "";
+        // The longest stall before the power loss; the shutdown after it is measured on its own.
+        uint32_t servingGap = 0;
+        std::string servingCall;
+        bool shutdownWatched = false;
         QObject::connect(&driver, &QTimer::timeout, [&] {
             // The tool's own work, told apart from the program's.
             TStallMark mark("gui-stall step");
@@ -333,6 +340,12 @@ int main(int argc, char **argv) {
             if (!acted) {
                 if (next == 0)
                     watch.Start();
+                if (std::string_view(step.Name) == "power loss") {
+                    servingGap = watch.LongestGap();
+                    servingCall = watch.LongestCall();
+                    watch.Reset();
+                    shutdownWatched = true;
+                }
                 step.Act();
                 acted = true;
                 since = GetTickCount();
@@ -359,9 +372,17 @@ int main(int argc, char **argv) {
         driver.start(20);
         app.exec();
         watch.Stop();
-        const std::string call = watch.LongestCall();
-        std::printf("longest stall %u ms (%s)\n", watch.LongestGap(),
-                    call.empty() ? "unmarked" : call.c_str());
+        if (!shutdownWatched) {
+            servingGap = watch.LongestGap();
+            servingCall = watch.LongestCall();
+        }
+        std::printf("longest stall %u ms (%s)\n", servingGap,
+                    servingCall.empty() ? "unmarked" : servingCall.c_str());
+        if (shutdownWatched) {
+            const std::string call = watch.LongestCall();
+            std::printf("power-loss shutdown %u ms (%s)\n", watch.LongestGap(),
+                        call.empty() ? "unmarked" : call.c_str());
+        }
         if (std::getenv("GUI_STALL_TRACE"))
             std::fprintf(stderr, "longest stall during \"%s\"\n", longestStep);
         for (const auto &[state, ms] : latencies)
