@@ -629,16 +629,23 @@ TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
 
 TEST_F(RunCutTest, PauseStopsAReturnMoveButNotDuringTheDwellCountdown) {
     PausedInFirstLine();
-    // A return move that the clocked card holds.
+    // A return move that the clocked card holds. The clocked card moves with the test clock, which
+    // every sleep of any thread advances: the beeps and outputs of the pause must be through
+    // before the move is on the card, or their sleeps end it.
+    ASSERT_NO_FATAL_FAILURE(Settle());
     Shift(AxisX, 2000);
     Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([] { return MachineDriver()->GetMode() == TWdmDriver::cmMove; }));
+    // On the card, not only asked of the driver: the driver settles first, and a Pause then only
+    // cancels the move before it starts.
+    ASSERT_TRUE(WaitUntil([this] { return Card()->IsMoving(); }));
+    EXPECT_EQ(MachineDriver()->GetMode(), TWdmDriver::cmMove);
     EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
-    // During the dwell countdown Pause does nothing.
+    // During the dwell countdown Pause does nothing: no stop, and no pause posted to the window.
     frm->CurrentMsg = 32;
     frm->RunCutPauseButton->click();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(frm.get());
+    EXPECT_TRUE(Card()->IsMoving());
     EXPECT_EQ(MachineDriver()->GetMode(), TWdmDriver::cmMove);
     EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
     frm->CurrentMsg = 0;
