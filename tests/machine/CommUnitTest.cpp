@@ -221,9 +221,11 @@ TEST_F(CommUnitTest, TextToAPeerThatStoppedReadingEndsAtTheFirstFailedByte) {
     const std::string position(51, 'X');
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(port.WriteText(position));
-    // One write time-out, not one for each of the 51 bytes (about 2 s).
+    // One write time-out, not one for each of the 51 bytes. A time-out never ends early, so a try
+    // of every byte takes at least 51 of them; the bound sits just below that, leaving a loaded
+    // machine almost two seconds for the one time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - begin,
-              std::chrono::milliseconds(20 * TComPort::WriteTimeoutMs));
+              std::chrono::milliseconds((position.size() - 1) * TComPort::WriteTimeoutMs));
 }
 
 TEST_F(CommUnitTest, PurgeDiscardsWaitingInput) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -239,6 +239,13 @@ TEST_F(IniFileTest, EveryValueReadsBackByteForByteWhateverTheOthersHold) {
     EXPECT_EQ(mixed.ReadString("S", "B", ""), "测试.iso");
 }
 
+// Processor seconds the calling thread has used.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Memory that loading a file takes, measured in a child process: the peak resident size grows by
 // less than `bound` bytes. Answers the growth, or -1 when the child failed.
 long loadGrowth(const std::string &file) {
@@ -421,10 +428,12 @@ TEST_F(IniFileTest, ManySectionsAreListedInLinearTime) {
         bytes += "[S" + std::to_string(i) + "]\n";
     bytes += "[s0]\n";
     dir.Write("many.ini", bytes);
-    const auto start = std::chrono::steady_clock::now();
+    // The processor time of this thread, not the clock on the wall: a loaded machine stretches the
+    // one but not the other. A search per section takes minutes here; the set well under a second.
+    const double start = threadSeconds();
     TIniFile ini(dir.File("many.ini"));
     const std::vector<std::string> names = ini.ReadSections();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(threadSeconds() - start, 10.0);
     ASSERT_EQ(names.size(), size_t(sections));
     EXPECT_EQ(names.back(), "S" + std::to_string(sections - 1));
 }
