@@ -153,6 +153,9 @@ protected:
         card = device.get();
         cardView = card;
         ASSERT_TRUE(MachineDriver()->Open(folder.Path(), std::move(device)));
+        // No pendant: its writer pauses between letters on the same test clock, on its own thread,
+        // and such a pause landing inside a cut would move the cut's clock-driven events.
+        ASSERT_FALSE(MachineDriver()->PendantPort().IsOpen());
         ASSERT_TRUE(StartMachine(folder.Path(), &events));
         SetCutType(1);
         SetCutFile("part.iso");

@@ -253,12 +253,10 @@ TEST_F(CutThreadTest, APauseHaltsTheCardAtOnceWhileTheCuttingThreadIsHeldElsewhe
             return;
         std::unique_lock<std::mutex> lock(gate);
         holding = true;
-        opened.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+        opened.wait_for(lock, WaitBound, [&] { return open; });
     };
     StartNew();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holding.load())
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
     ASSERT_EQ(card->MotionMode(), 2);
     ASSERT_NE(card->OutputPort(0x226) & 0x80, 0); // the high voltage is on
     const uint32_t asked = GetTickCount();

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Event.h"
 
+#include "common/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -706,7 +708,7 @@ TEST(EventTest, ManualResetAndHandles) {
 TEST(EventTest, SetFromAnotherThreadWakesTheWaiter) {
     TEvent event;
     std::thread setter([&] { event.SetEvent(); });
-    EXPECT_EQ(event.WaitFor(10000), TWaitResult::wrSignaled);
+    EXPECT_EQ(event.WaitFor(WaitBoundMs), TWaitResult::wrSignaled);
     setter.join();
 }
 

@@ -453,7 +453,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
                      evCutStopped, evTouch})
         frm->PostEvent(code, skCut);
     frm->PostEvent(evLineChanged, 3);
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(frm.get());
     frm->actRunCutPauseExecute();
     frm->actRunCutFinishExecute();
     EXPECT_EQ(frm->RunCutThread, nullptr);
