@@ -877,7 +877,9 @@ void TElementFileStream::Final(int count) {
 bool TElementFileStream::End(int count) {
     final_->Set(size_t(std::max(count, 0)), false, false);
     stop(false);
-    return written_ && file_->Ok();
+    // On the disk before End returns: Commit, often on the window's thread at the cut start, then
+    // only renames.
+    return written_ && file_->Flush();
 }
 
 bool TElementFileStream::Commit() {

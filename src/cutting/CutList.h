@@ -154,8 +154,9 @@ public:
     // The first `count` elements are in the list and stay as they are. From the thread that
     // builds the list.
     void Final(int count);
-    // All `count` elements are in the list: returns when the file holds them all, true when every
-    // write succeeded. From the thread that builds the list, or after it has stopped.
+    // All `count` elements are in the list: returns when the file holds them all and they are on
+    // the disk, true when every write succeeded. From the thread that builds the list, or after it
+    // has stopped.
     bool End(int count);
     // After a successful End: the file is flushed and renamed into place; false when that failed.
     bool Commit();

@@ -391,6 +391,16 @@ bool TAtomicFileWriter::Write(std::string_view bytes) {
     return true;
 }
 
+bool TAtomicFileWriter::Flush() {
+    if (!Ok())
+        return false;
+    if (::fdatasync(fd_) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
 bool TAtomicFileWriter::Commit() {
     if (!Ok())
         return false;

@@ -51,6 +51,9 @@ public:
     // False once the temporary file could not be made or a write failed.
     bool Ok() const { return fd_ >= 0 && error_ == 0; }
     bool Write(std::string_view bytes);
+    // Puts what is written on the disk now, so that a later Commit (on another thread, say) has
+    // little left to wait for; a failure fails the writer.
+    bool Flush();
     bool Commit();
 
 private:

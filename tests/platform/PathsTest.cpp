@@ -322,6 +322,8 @@ TEST_F(PathsTest, PiecewiseAtomicWriteAppearsOnlyAtCommit) {
 
     TAtomicFileWriter writer(app.File("out.txt"));
     EXPECT_TRUE(writer.Write(piece));
+    EXPECT_TRUE(writer.Flush()); // on the disk, still under its temporary name
+    EXPECT_EQ(app.Read("out.txt"), "old");
     EXPECT_TRUE(writer.Write("end"));
     EXPECT_TRUE(writer.Commit());
     EXPECT_EQ(app.Read("out.txt"), piece + "end");
@@ -331,6 +333,7 @@ TEST_F(PathsTest, PiecewiseAtomicWriteAppearsOnlyAtCommit) {
     TAtomicFileWriter nowhere(app.File("missing/x.bin"));
     EXPECT_FALSE(nowhere.Ok());
     EXPECT_FALSE(nowhere.Write("data"));
+    EXPECT_FALSE(nowhere.Flush());
     EXPECT_FALSE(nowhere.Commit());
 }
 
