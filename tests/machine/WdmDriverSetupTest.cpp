@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -32,10 +33,23 @@ class TActingEventTarget : public TRecordingEventTarget {
 public:
     void PostEvent(int code, intptr_t value) override {
         TRecordingEventTarget::PostEvent(code, value);
-        if (OnPost)
-            OnPost(code);
+        std::function<void(int code)> onPost;
+        {
+            std::lock_guard<std::mutex> lock(onPostMutex_);
+            onPost = onPost_;
+        }
+        if (onPost)
+            onPost(code);
     }
-    std::function<void(int code)> OnPost; // set while no command runs
+    // The poster reads the action after its record: a test that saw the event may change it meanwhile.
+    void SetOnPost(std::function<void(int code)> action) {
+        std::lock_guard<std::mutex> lock(onPostMutex_);
+        onPost_ = std::move(action);
+    }
+
+private:
+    std::mutex onPostMutex_;
+    std::function<void(int code)> onPost_;
 };
 
 TAxisCoor xMove(int32_t x) {
@@ -521,10 +535,10 @@ TEST_F(WdmDriverSetupTest, MoveScriptStepsItsAxisThroughMovesAndPauses) {
 TEST_F(WdmDriverSetupTest, MoveScriptStops) {
     folder.Write("laser.txt", "[X\n1\nP5\n2\n");
     // A stop in a pause ends the script, which still reports its end.
-    events.OnPost = [this](int code) {
+    events.SetOnPost([this](int code) {
         if (code == evScriptPause)
             driver->Stop();
-    };
+    });
     ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
     EXPECT_EQ(finish(), (std::vector<TMachineEvent>{
                             {evScriptStep, 1000}, {evScriptPause, 5000}, {evMeasureEnd, skScript}}));
@@ -532,7 +546,7 @@ TEST_F(WdmDriverSetupTest, MoveScriptStops) {
     EXPECT_LT(clock.SleptTotal(), 5000u);
 
     // A stop in a move posts nothing more; a move ending otherwise posts its status.
-    events.OnPost = nullptr;
+    events.SetOnPost(nullptr);
     events.Clear();
     card->AfterSending(IOCTL_SEND_MOVE, xMove(1000), [this] { driver->Stop(); });
     ASSERT_TRUE(driver->StartMoveScript(folder.File("laser.txt"), 0));
