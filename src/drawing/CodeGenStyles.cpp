@@ -36,7 +36,6 @@ int heldInt(int64_t value) {
 } // namespace
 
 void TTrv3Code::WriteRemainCut(TTraceNode &Trace) {
-    const int base = SubNumber;
     if (Opt().ReadBool("FinishCut", false) || Trace.Partitioned) {
         // Without a second path there is nothing to cut, and calls would name sub-programs never
         // written.
@@ -50,7 +49,7 @@ void TTrv3Code::WriteRemainCut(TTraceNode &Trace) {
                 WriteCutPass(Trace, cut, true, (cut == 1) == odd);
                 ++SubNumber;
             } else {
-                WriteTrimCall(cut, base);
+                WriteTrimCall(cut);
                 AddBlankLine(Lines);
             }
         }
@@ -131,14 +130,6 @@ void TTrv3Code::WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool
     }
     // Trim calls go by the key cut: they call the pass whose keys they share the parity of.
     RememberPass(key, firstSub);
-}
-
-void TTrv3Code::WriteStyleTrimCall(int Cut, int Shift) {
-    const int key = Cut - Shift;
-    AddLine(Lines, HWord(key));
-    AddLine(Lines, EWord(key));
-    AddLine(Lines, ::Format("M98 P000%d", key % 2 != 0 ? oddCutSub_ : evenCutSub_));
-    AddBlankLine(Lines);
 }
 
 void TTrv3Code::WriteStepCalls(int Length) {
@@ -247,7 +238,9 @@ void TTrv3Code::WriteBlankingDieStyle(TTraceNode &Trace) {
                 WriteFullPass(Trace, cut, withCutLine, withTaper, i == 1 ? forward : !forward, offset);
                 ++SubNumber;
             } else {
-                WriteStyleTrimCall(cut, offset);
+                // A trim cut goes by its key, the cut number within its group.
+                WriteTrimCall(cut - offset);
+                AddBlankLine(Lines);
                 if (mode == 1)
                     AddBlankLine(Lines);
             }

@@ -493,10 +493,10 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
     RememberPass(Cut, firstSub);
 }
 
-void TTrv3Code::WriteTrimCall(int Cut, int) {
-    AddLine(Lines, HWord(Cut));
-    AddLine(Lines, EWord(Cut));
-    AddLine(Lines, ::Format("M98 P000%d", Cut % 2 == 1 ? oddCutSub_ : evenCutSub_));
+void TTrv3Code::WriteTrimCall(int KeyCut) {
+    AddLine(Lines, HWord(KeyCut));
+    AddLine(Lines, EWord(KeyCut));
+    AddLine(Lines, ::Format("M98 P000%d", KeyCut % 2 == 1 ? oddCutSub_ : evenCutSub_));
 }
 
 void TTrv3Code::WriteNormalStyle(TTraceNode &Trace) {
@@ -505,7 +505,6 @@ void TTrv3Code::WriteNormalStyle(TTraceNode &Trace) {
         ++SubNumber;
         return;
     }
-    const int base = SubNumber;
     for (int cut = 1; cut <= CutNumber; ++cut) {
         switch (cut) {
         case 1:
@@ -522,22 +521,22 @@ void TTrv3Code::WriteNormalStyle(TTraceNode &Trace) {
                 WriteFullPass(Trace, 3, false, true, true, 0);
                 ++SubNumber;
             } else {
-                WriteTrimCall(3, base);
+                WriteTrimCall(3);
             }
             if (CutNumber > 3)
                 AddBlankLine(Lines);
             break;
         case 4:
-            WriteTrimCall(4, base);
+            WriteTrimCall(4);
             if (CutNumber > 4)
                 AddBlankLine(Lines);
             break;
         case 5:
-            WriteTrimCall(5, base);
+            WriteTrimCall(5);
             AddBlankLine(Lines);
             break;
         case 6:
-            WriteTrimCall(6, base);
+            WriteTrimCall(6);
             break;
         default:
             break;

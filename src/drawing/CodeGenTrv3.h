@@ -92,7 +92,8 @@ protected:
     // "G50", "G40", the cut-out line, "G140" with TaperSwitch, "M99" and a blank line.
     void CloseSubProgram(const TTraceElement &CutOut, bool TaperSwitch);
     void WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forward);
-    void WriteTrimCall(int Cut, int Base);
+    // A trim cut's H and E words of KeyCut and a call of the first pass of KeyCut's parity.
+    void WriteTrimCall(int KeyCut);
     void WriteNormalStyle(TTraceNode &Trace);
 
     // Bodies of the other code styles, the remain cut and the third cut as a pass of its own
@@ -101,9 +102,6 @@ protected:
     void WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool WithTaper, bool Forward, int Shift);
     void WriteScraplessStyle(TTraceNode &Trace);
     void WriteBlankingDieStyle(TTraceNode &Trace);
-    // A trim cut of the blanking-die style: the keys of Cut - Shift and a call of the pass of the
-    // same key parity.
-    void WriteStyleTrimCall(int Cut, int Shift);
     // The scrapless style's calls of the open sub-program with offsets stepping out from the
     // cut line's Length (output units); none when the step rounds to 0 or below.
     void WriteStepCalls(int Length);
