@@ -5,6 +5,32 @@
 
 #include <filesystem>
 
+namespace {
+
+// The lines of `bytes` after a UTF-8 BOM, each ended by LF or CR LF (the last one may have no end):
+// `reserve` is told once how many may come at most, then `line` the start (in `bytes`) and the
+// size of each without its end.
+template <class Reserve, class Line> void forEachLine(std::string_view bytes, Reserve reserve, Line line) {
+    const std::string_view text = StripUtf8Bom(bytes);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    reserve(count + 1);
+    size_t pos = size_t(text.data() - bytes.data());
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        size_t size = end - pos;
+        if (size > 0 && bytes[end - 1] == '\r')
+            --size;
+        line(pos, size);
+        pos = end + 1;
+    }
+}
+
+} // namespace
+
 bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
     lines.clear();
     std::string bytes;
@@ -24,22 +50,9 @@ void SplitTextLines(std::string_view bytes, std::vector<std::string> &lines) {
 
 void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines) {
     lines.clear();
-    const std::string_view text = StripUtf8Bom(bytes);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
-    lines.reserve(count + 1);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-    }
+    forEachLine(
+        bytes, [&](size_t count) { lines.reserve(count); },
+        [&](size_t start, size_t size) { lines.emplace_back(bytes.substr(start, size)); });
 }
 
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
@@ -55,25 +68,14 @@ bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines,
 void SplitTextLines(std::string bytes, TTextLines &lines) {
     lines.text_ = std::move(bytes);
     lines.spans_.clear();
-    const std::string &all = lines.text_;
-    const std::string_view text = StripUtf8Bom(all);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
-    lines.spans_.reserve(count + 1);
-    size_t pos = size_t(text.data() - all.data());
-    while (pos < all.size()) {
-        size_t end = all.find('\n', pos);
-        if (end == std::string::npos)
-            end = all.size();
-        size_t size = end - pos;
-        if (size > 0 && all[end - 1] == '\r')
-            --size;
-        lines.spans_.push_back({uint32_t(pos), uint32_t(size)});
-        pos = end + 1;
-    }
+    const std::string_view all = lines.text_;
+    forEachLine(
+        all, [&](size_t count) { lines.spans_.reserve(count); },
+        [&](size_t start, size_t size) {
+            lines.spans_.push_back({uint32_t(start), uint32_t(size)});
+        });
     // Line ends are ASCII and split no character: valid text as a whole means every line is.
-    if (IsValidUtf8(text))
+    if (IsValidUtf8(StripUtf8Bom(all)))
         return;
     for (TTextLines::TSpan &span : lines.spans_) {
         const std::string_view line(lines.text_.data() + span.Start, span.Size);
