@@ -1074,14 +1074,11 @@ bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder
     }
     if (!elementFileWritten)
         elementFile.reset(); // stops its writer before the list is cleared below
-    bool measured = built;
-    bool reversed = false;
-    if (built && !IsCutRunning() && !GetCutForward()) {
+    const bool reversed = built && !IsCutRunning() && !GetCutForward();
+    if (reversed)
         built = ReversePath();
-        measured = false;
-        reversed = true;
-    }
-    if (built && !reversed && elementFileWritten && fault_.Message.empty()) {
+    const bool measured = built && !reversed; // the measure taken while building still fits
+    if (measured && elementFileWritten && fault_.Message.empty()) {
         elementFile_ = std::move(elementFile);
         elementFileStamp_ = cutList_.Stamp();
         elementFileCount_ = cutList_.Count();
