@@ -6,6 +6,7 @@
 #include "common/Eventually.h"
 
 #include <cstdint>
+#include <future>
 
 // Moves the time on, pause by pause, until some thread sleeps `ms`; false when no such sleep comes.
 inline bool RunUntilSleep(THeldClock &held, uint32_t ms, int maxPauses = 50) {
@@ -19,5 +20,14 @@ inline bool RunUntilSleep(THeldClock &held, uint32_t ms, int maxPauses = 50) {
         if (!eventually([&] { return held.Woken() > woken; }))
             return false;
     }
+    return false;
+}
+
+// Waits (real time, bounded) for a call under way on another thread; true when it returned without
+// the time moving. When it did not, the held sleepers are let go so that the call can end.
+template <class T> bool ReturnsWhileHeld(THeldClock &held, std::future<T> &call) {
+    if (call.wait_for(WaitBound) == std::future_status::ready)
+        return true;
+    held.ReleaseAll();
     return false;
 }

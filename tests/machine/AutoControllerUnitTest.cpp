@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include "common/Eventually.h"
+#include "common/HeldClockSteps.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -427,10 +428,7 @@ TEST_F(AutoControllerTest, Output1GoesOutOnTheWorkerWithItsPauseWhileTheCallerGo
     TScopedClock scoped(held);
     // Under the held clock a pause on the caller would block it until the test moves the time.
     auto call = std::async(std::launch::async, [&] { io.SetOutput1(true); });
-    const bool returned = call.wait_for(WaitBound) == std::future_status::ready;
-    if (!returned)
-        held.ReleaseAll();
-    ASSERT_TRUE(returned);
+    ASSERT_TRUE(ReturnsWhileHeld(held, call));
     EXPECT_EQ(io.Output1, 1);
     ASSERT_TRUE(module.WaitHandled(34));
     EXPECT_EQ(module.Coil(1), 1);
@@ -462,10 +460,7 @@ TEST_F(AutoControllerTest, OpenLeavesTheProbesAndOutputsToTheWorkerAndAnOutputAs
             io.SetOutput1(true);
             return opened;
         });
-        const bool returned = open.wait_for(WaitBound) == std::future_status::ready;
-        if (!returned)
-            held.ReleaseAll();
-        ASSERT_TRUE(returned);
+        ASSERT_TRUE(ReturnsWhileHeld(held, open));
         EXPECT_TRUE(open.get());
         // The worker is inside the exchanges' pauses meanwhile.
         ASSERT_TRUE(held.WaitForSleepers(1, WaitBoundMs));

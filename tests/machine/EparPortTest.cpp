@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -462,16 +462,8 @@ protected:
     // Runs `call` on another thread and answers whether it returned while the clock stood still;
     // if not, the clock is let go so that the test ends.
     bool ReturnsAtOnce(const std::function<void()> &call) {
-        std::atomic<bool> done{false};
-        std::thread t([&] {
-            call();
-            done = true;
-        });
-        const bool quick = eventually([&] { return done.load(); });
-        if (!quick)
-            held_.ReleaseAll();
-        t.join();
-        return quick;
+        std::future<void> returned = std::async(std::launch::async, call);
+        return ReturnsWhileHeld(held_, returned);
     }
 
     THeldClock held_{5000};

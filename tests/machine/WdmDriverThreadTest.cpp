@@ -12,6 +12,7 @@
 #include "common/TempFolder.h"
 
 #include "common/Eventually.h"
+#include "common/HeldClockSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -598,10 +599,7 @@ TEST_F(WdmDriverThreadTest, StopReachesTheCardWithNoTimePassedInEveryDriverState
         SCOPED_TRACE(state);
         const uint32_t asked = GetTickCount();
         auto stop = std::async(std::launch::async, [&] { driver->Stop(); });
-        const bool returned = stop.wait_for(WaitBound) == std::future_status::ready;
-        if (!returned)
-            held.ReleaseAll();
-        ASSERT_TRUE(returned);
+        ASSERT_TRUE(ReturnsWhileHeld(held, stop));
         EXPECT_EQ(card->MotionMode(), 0);
         EXPECT_FALSE(card->IsMoving());
         EXPECT_EQ(GetTickCount(), asked);
