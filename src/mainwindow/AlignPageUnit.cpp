@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double MicrometresPerInch = 25400.0;
-
 constexpr TAlignSettingRow Rows[AlignSettingCount] = {
     {},
     {alBackDist, "AlignBackDistButton", "Align Back Distance", "AlignBackDistPanel", "AlignBackDistEdit",
@@ -24,7 +22,7 @@ constexpr TAlignSettingRow Rows[AlignSettingCount] = {
 
 // Inches in micrometres, held inside 32 bits.
 int32_t micrometres(double inches) {
-    const double um = std::nearbyint(inches * MicrometresPerInch);
+    const double um = std::nearbyint(inches * MicronsPerInch);
     if (!std::isfinite(um))
         return 0;
     return int32_t(std::clamp(um, double(std::numeric_limits<int32_t>::min()),
@@ -59,13 +57,13 @@ std::string AlignSettingShown(int tag, const std::string &stored) {
     double um = 0;
     if (!TryStrToFloat(stored, um))
         um = StrToFloat(row.Default);
-    return Format("%.5f", um / MicrometresPerInch);
+    return Format("%.5f", um / MicronsPerInch);
 }
 
 std::string AlignSettingStored(int tag, const std::string &shown) {
     if (tag == alNum)
         return shown;
-    return FloatToStr(StrToFloat(shown) * MicrometresPerInch);
+    return FloatToStr(StrToFloat(shown) * MicronsPerInch);
 }
 
 void AlignDirectionOf(int button, uint8_t &axis, uint8_t &minus) {
