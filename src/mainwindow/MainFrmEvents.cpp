@@ -50,14 +50,14 @@ private:
 
 void TMainFrm::WMMachineEvent(int code, intptr_t value) {
     pendingEvents_.emplace_back(code, value);
-    // An event that arrives while one is handled (a question open inside it) waits for it; so do
-    // those of a cut stopped by a power loss, until everything is saved.
-    if (MsgIcoPanelTag == 1 || powerFailWaiting_)
+    // The events of a cut stopped by a power loss wait until everything is saved.
+    if (powerFailWaiting_)
         return;
     drainMachineEvents();
 }
 
 void TMainFrm::drainMachineEvents() {
+    // An event that arrives while one is handled (a question open inside it) waits for it.
     if (MsgIcoPanelTag == 1)
         return;
     MsgIcoPanelTag = 1;
