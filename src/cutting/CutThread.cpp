@@ -335,12 +335,12 @@ void TCutThread::cutEndOutputs() {
 // ---- Start ---------------------------------------------------------------------------------
 
 void TCutThread::StartCut() {
-    // Cleared here, not at the end of the start sequence: a pause the operator asks for while the
-    // sequence runs is kept for the loop.
     // Only a stopped (or not yet started) thread starts: a second click while the sequence runs
     // must not leave a start behind for the next stop.
     if (!Suspended())
         return;
+    // Cleared here, not at the end of the start sequence: a pause the operator asks for while the
+    // sequence runs is kept for the loop.
     PauseRequest = false;
     startRequested_ = true;
     Resume();
