@@ -289,7 +289,6 @@ public:
     void ResumeLastRun();
     void ToggleRunSubButton(int page);
     void ShowRunSubPage(int page);
-    void FitIsoListWidth();
     // The list's horizontal scroll bar for a widest line of that width.
     void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();

@@ -629,13 +629,6 @@ void TMainFrm::ResumeLastRun() {
     EnableHandPanel(true);
 }
 
-void TMainFrm::FitIsoListWidth() {
-    QStringList lines;
-    for (int i = 0; i < IsoDispListBox->count(); ++i)
-        lines.append(IsoDispListBox->item(i)->text());
-    ShowIsoListExtent(widestText(IsoDispListBox->font(), lines));
-}
-
 void TMainFrm::ShowIsoListExtent(int widest) {
     IsoDispListBox->setHorizontalScrollBarPolicy(
         widest + 2 > IsoDispListBox->viewport()->width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
