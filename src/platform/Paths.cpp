@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -353,7 +355,80 @@ TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
         ::fchmod(fd_, old.st_mode & 07777); // keep the permissions of the file being replaced
 }
 
+// A large file goes to the disk in steps while it is still being written. A flush waits for all
+// the data written since the one before it (on a virtual machine the host writes its cache out at
+// each one), so a single flush at the end would wait for the whole file after the last piece.
+class TAtomicFileWriter::TBackgroundFlush {
+public:
+    static constexpr long long Step = 8ll << 20;
+
+    explicit TBackgroundFlush(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~TBackgroundFlush() { Stop(); }
+
+    void Written(long long total) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            written_ = total;
+            if (written_ - flushed_ < Step)
+                return;
+        }
+        wake_.notify_one();
+    }
+    // Waits for a flush under way; the errno of a failed flush, 0 when none failed.
+    int Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || written_ - flushed_ >= Step; });
+            if (stop_)
+                return;
+            const long long target = written_;
+            lock.unlock();
+            const int result = ::fdatasync(fd_);
+            const int error = result != 0 ? errno : 0;
+            lock.lock();
+            if (error != 0) {
+                error_ = error;
+                return;
+            }
+            flushed_ = target;
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    long long written_ = 0, flushed_ = 0;
+    bool stop_ = false;
+    int error_ = 0;
+    std::thread thread_;
+};
+
+bool TAtomicFileWriter::stopFlushing() {
+    if (!flusher_)
+        return true;
+    const int error = flusher_->Stop();
+    flusher_.reset();
+    if (error != 0) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
 TAtomicFileWriter::~TAtomicFileWriter() {
+    flusher_.reset(); // before the file is closed under it
     if (fd_ >= 0) {
         // The name goes at once; a large file's blocks are freed on a worker, as a replaced
         // file's are (a file left unsaved may be dropped by the window's thread).
@@ -369,6 +444,10 @@ void TAtomicFileWriter::fail(int error) {
     if (error_ != 0)
         return;
     error_ = error != 0 ? error : EIO;
+    if (flusher_) {
+        flusher_->Stop();
+        flusher_.reset();
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         ::unlink(temp_.c_str());
@@ -384,15 +463,20 @@ bool TAtomicFileWriter::Write(std::string_view bytes) {
         fail(errno);
         return false;
     }
-    // The disk starts on this piece while the next one is made, so Commit's flush waits less.
-    if (bytes.size() >= (64u << 10))
+    // The disk starts on this piece while the next one is made, so Commit's flush waits less;
+    // once the flushes in steps run, starting ranges as well would only wait on them.
+    if (bytes.size() >= (64u << 10) && !flusher_)
         ::sync_file_range(fd_, written_, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
     written_ += off_t(bytes.size());
+    if (!flusher_ && written_ >= TBackgroundFlush::Step)
+        flusher_ = std::make_unique<TBackgroundFlush>(fd_);
+    if (flusher_)
+        flusher_->Written(written_);
     return true;
 }
 
 bool TAtomicFileWriter::Flush() {
-    if (!Ok())
+    if (!Ok() || !stopFlushing())
         return false;
     if (::fdatasync(fd_) != 0) {
         fail(errno);
@@ -402,7 +486,7 @@ bool TAtomicFileWriter::Flush() {
 }
 
 bool TAtomicFileWriter::Commit() {
-    if (!Ok())
+    if (!Ok() || !stopFlushing())
         return false;
     if (::fsync(fd_) != 0) {
         fail(errno);

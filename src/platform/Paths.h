@@ -6,6 +6,7 @@
 // SetAppPath runs at start-up (tests set it) before any other thread; the rest is thread-safe.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,12 +58,15 @@ public:
     bool Commit();
 
 private:
+    class TBackgroundFlush;
     void fail(int error);
+    bool stopFlushing();
 
     std::string target_, temp_, folder_;
     int fd_ = -1;
     int error_ = 0;
     long long written_ = 0;
+    std::unique_ptr<TBackgroundFlush> flusher_;
 };
 // Called with the path and errno of every save that failed; set once at start-up (none by default).
 using TSaveFailureHandler = void (*)(const char *path, int error);

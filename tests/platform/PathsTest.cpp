@@ -337,6 +337,47 @@ TEST_F(PathsTest, PiecewiseAtomicWriteAppearsOnlyAtCommit) {
     EXPECT_FALSE(nowhere.Commit());
 }
 
+// A file of many megabytes goes to the disk in steps while it is written; what is written is
+// still whole at Commit, and a failed write in the middle still removes the temporary file.
+TEST_F(PathsTest, LargeFileFlushedWhileWrittenStaysWhole) {
+    app.Write("big.bin", "old");
+    std::string piece(1u << 20, ' ');
+    std::string expected;
+    {
+        TAtomicFileWriter writer(app.File("big.bin"));
+        for (int k = 0; k < 20; ++k) {
+            std::fill(piece.begin(), piece.end(), char('a' + k));
+            ASSERT_TRUE(writer.Write(piece));
+            expected += piece;
+        }
+        EXPECT_EQ(app.Read("big.bin"), "old");
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_TRUE(app.Read("big.bin") == expected); // not EXPECT_EQ: 20 MB in a failure message
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"big.bin"}));
+
+    // Past the size limit the write fails, with flushes under way: nothing of it stays.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 12u << 20;
+    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    {
+        TAtomicFileWriter writer(app.File("big.bin"));
+        for (int k = 0; k < 20 && !failed; ++k)
+            failed = !writer.Write(piece);
+        EXPECT_FALSE(writer.Ok());
+        EXPECT_FALSE(writer.Commit());
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(app.Read("big.bin") == expected);
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"big.bin"}));
+}
+
 TEST_F(PathsTest, NamesWithANulAreRefused) {
     // The C library would stop at the NUL and reach "real.txt".
     app.Write("real.txt", "old");
