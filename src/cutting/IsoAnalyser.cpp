@@ -286,7 +286,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     }
     const std::string path = ResolvePath(IsCutRunning() ? "Temp\\FEParam.txt" : "Temp\\EParam.txt");
     ForceDirectories(ExtractFilePath(path));
-    if (!SaveTextLines(path, Definitions, true)) {
+    if (!UpdateTextLines(path, Definitions, true)) {
         // The load pass would read a stale definition file.
         AddError(-1, 0, SDefinitionsNotWritten);
         SaveErrors();

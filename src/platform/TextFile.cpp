@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,13 +56,33 @@ void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines) {
         [&](size_t start, size_t size) { lines.emplace_back(bytes.substr(start, size)); });
 }
 
-bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
+namespace {
+
+std::string joinLines(const std::vector<std::string> &lines, bool crlf) {
     const std::string_view ending = crlf ? "\r\n" : "\n";
     std::string bytes;
     for (const std::string &line : lines) {
         bytes += line;
         bytes += ending;
     }
+    return bytes;
+}
+
+} // namespace
+
+bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
+    return WriteFileAtomic(path, joinLines(lines, crlf));
+}
+
+bool UpdateTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
+    const std::string bytes = joinLines(lines, crlf);
+    const std::string name(path);
+    struct stat st {};
+    std::string old;
+    // Only a regular file of the same size is read to compare.
+    if (name.find('\0') == std::string::npos && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        uint64_t(st.st_size) == bytes.size() && ReadFileBytes(name, old) && old == bytes)
+        return true;
     return WriteFileAtomic(path, bytes);
 }
 

@@ -43,6 +43,9 @@ void SplitTextLines(std::string bytes, TTextLines &lines);
 
 // Writes each line with CR LF or LF after it, whole and atomically.
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);
+// The same, but a file that already holds exactly these lines is left as it is: a file written
+// again on every compile then costs no wait for the disk when it has not changed.
+bool UpdateTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf);
 
 // Programs are outside input: a file above these bounds is refused before it is split into lines.
 constexpr uint64_t MaxProgramBytes = 64ull << 20;

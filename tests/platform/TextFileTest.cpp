@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +130,39 @@ TEST_F(TextFileTest, SaveRoundTrip) {
     EXPECT_EQ(back, lines);
     EXPECT_EQ(EntryNames(dir.Path()), (std::vector<std::string>{"a.iso", "b.txt"}));
     EXPECT_FALSE(SaveTextLines(dir.File("missing/c.txt"), lines, true));
+}
+
+// A file that already holds the lines keeps its inode (no new file, no wait for the disk); any
+// other content, of the same size or not, is replaced whole.
+TEST_F(TextFileTest, UpdateWritesOnlyWhatChanged) {
+    auto inode = [&](const char *name) {
+        struct stat st {};
+        return ::stat(dir.File(name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const std::vector<std::string> lines{"H1=0.1", "E3=12"};
+    ASSERT_TRUE(UpdateTextLines(dir.File("d.txt"), lines, true)); // not there yet
+    EXPECT_EQ(dir.Read("d.txt"), "H1=0.1\r\nE3=12\r\n");
+    const ino_t first = inode("d.txt");
+    ASSERT_TRUE(UpdateTextLines(dir.File("d.txt"), lines, true));
+    EXPECT_EQ(inode("d.txt"), first);
+
+    struct Case {
+        std::vector<std::string> lines;
+        bool crlf;
+        const char *bytes;
+    } cases[] = {
+        {{"H1=0.2", "E3=12"}, true, "H1=0.2\r\nE3=12\r\n"}, // same size, other bytes
+        {{"H1=0.2", "E3=12"}, false, "H1=0.2\nE3=12\n"},      // other line ends
+        {{}, true, ""},
+    };
+    for (const Case &c : cases) {
+        const ino_t before = inode("d.txt");
+        ASSERT_TRUE(UpdateTextLines(dir.File("d.txt"), c.lines, c.crlf)) << c.bytes;
+        EXPECT_EQ(dir.Read("d.txt"), c.bytes);
+        EXPECT_NE(inode("d.txt"), before) << c.bytes;
+    }
+    EXPECT_EQ(EntryNames(dir.Path()), (std::vector<std::string>{"d.txt"}));
+    EXPECT_FALSE(UpdateTextLines(dir.File("missing/d.txt"), lines, true));
 }
 
 TEST(TextCodec, Utf8Validity) {
