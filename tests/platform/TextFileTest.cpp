@@ -152,7 +152,7 @@ TEST_F(TextFileTest, UpdateWritesOnlyWhatChanged) {
         const char *bytes;
     } cases[] = {
         {{"H1=0.2", "E3=12"}, true, "H1=0.2\r\nE3=12\r\n"}, // same size, other bytes
-        {{"H1=0.2", "E3=12"}, false, "H1=0.2\nE3=12\n"},      // other line ends
+        {{"H1=0.2", "E3=12"}, false, "H1=0.2\nE3=12\n"},    // other line ends
         {{}, true, ""},
     };
     for (const Case &c : cases) {
