@@ -138,6 +138,8 @@ std::atomic<TSaveFailureHandler> saveFailureHandler{nullptr};
 // (or another process, or a boot before) cannot make a later save fail.
 constexpr std::string_view tempMark = ".tmp.";
 constexpr size_t tempDigits = 16;
+// The replaced copy of a large file, kept for the next save of it; also gone at start-up.
+constexpr std::string_view spareMark = ".tmp.spare";
 
 std::string randomSuffix() {
     uint64_t value = 0;
@@ -153,6 +155,9 @@ std::string randomSuffix() {
 }
 
 bool isTempName(std::string_view name) {
+    if (name.size() > spareMark.size() && name.front() == '.' &&
+        name.substr(name.size() - spareMark.size()) == spareMark)
+        return true;
     if (name.size() < 1 + tempMark.size() + tempDigits || name.front() != '.')
         return false;
     const std::string_view tail = name.substr(name.size() - tempDigits);
@@ -313,7 +318,7 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return writer.Write(bytes) && writer.Commit();
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
+TAtomicFileWriter::TAtomicFileWriter(std::string_view path, bool reuseReplaced) {
     if (path.empty() || path.back() == '/' || hasNul(path)) {
         target_ = std::string(path);
         fail(EINVAL);
@@ -340,11 +345,15 @@ TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
     const size_t suffixBytes = tempMark.size() + tempDigits;
     if (base.size() + suffixBytes > maxNameBytes)
         base.resize(maxNameBytes - suffixBytes);
-    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-        temp_ = (folder / (base + randomSuffix())).string();
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
+    if (reuseReplaced)
+        spare_ = (folder / (base + std::string(spareMark))).string();
+    if (spare_.empty() || !claimSpare(base)) {
+        for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+            temp_ = (folder / (base + randomSuffix())).string();
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
     }
     if (fd_ < 0) {
         fail(errno);
@@ -353,6 +362,27 @@ TAtomicFileWriter::TAtomicFileWriter(std::string_view path) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd_, old.st_mode & 07777); // keep the permissions of the file being replaced
+}
+
+// Takes the spare copy under a temporary name of its own (another writer of the same path then
+// finds none) and opens it. Only a plain file with no other name is written over: never one that
+// is still the target or a link to somewhere else.
+bool TAtomicFileWriter::claimSpare(const std::string &base) {
+    temp_ = (fs::path(folder_) / (base + randomSuffix())).string();
+    if (::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, temp_.c_str(), RENAME_NOREPLACE) != 0)
+        return false;
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) {
+        ::unlink(temp_.c_str()); // only this name goes: a file it shared was never written
+        return false;
+    }
+    reused_ = true;
+    return true;
 }
 
 // A large file goes to the disk in steps while it is still being written. A flush waits for all
@@ -488,6 +518,11 @@ bool TAtomicFileWriter::Flush() {
 bool TAtomicFileWriter::Commit() {
     if (!Ok() || !stopFlushing())
         return false;
+    // An earlier copy overwritten may have been longer.
+    if (reused_ && ::ftruncate(fd_, off_t(written_)) != 0) {
+        fail(errno);
+        return false;
+    }
     if (::fsync(fd_) != 0) {
         fail(errno);
         return false;
@@ -495,9 +530,13 @@ bool TAtomicFileWriter::Commit() {
     const int fd = fd_;
     fd_ = -1;
     const int replaced = holdReplaced(target_);
+    // The large file replaced stays as the next save's spare (none is kept when one is there).
+    const bool spareKept = replaced >= 0 && !spare_.empty() && ::link(target_.c_str(), spare_.c_str()) == 0;
     if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp_.c_str());
+        if (spareKept)
+            ::unlink(spare_.c_str()); // still the target's own file: never to be written over
         if (replaced >= 0)
             ::close(replaced);
         fail(error);

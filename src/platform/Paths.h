@@ -41,10 +41,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 // The same for a file written in pieces: the pieces go to a temporary file beside the path, and
 // Commit flushes it and renames it over the path. Without a successful Commit the temporary file
 // is removed and the file at the path stays as it was; failures go to the save-failure handler.
-// One writer belongs to one thread.
+// With `reuseReplaced`, a large file that Commit replaces is kept under a hidden name beside it
+// and overwritten by the next such writer of the path instead of a new file: a large file written
+// again and again (the element file of every compile) then costs the disk no new blocks and no
+// freeing of the old ones, for the room of one more copy. One writer belongs to one thread.
 class TAtomicFileWriter {
 public:
-    explicit TAtomicFileWriter(std::string_view path);
+    explicit TAtomicFileWriter(std::string_view path, bool reuseReplaced = false);
     ~TAtomicFileWriter();
     TAtomicFileWriter(const TAtomicFileWriter &) = delete;
     TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
@@ -62,10 +65,13 @@ private:
     void fail(int error);
     bool stopFlushing();
 
-    std::string target_, temp_, folder_;
+    bool claimSpare(const std::string &base);
+
+    std::string target_, temp_, folder_, spare_;
     int fd_ = -1;
     int error_ = 0;
     long long written_ = 0;
+    bool reused_ = false; // the temporary file is an earlier copy, overwritten from its start
     std::unique_ptr<TBackgroundFlush> flusher_;
 };
 // Called with the path and errno of every save that failed; set once at start-up (none by default).

@@ -163,6 +163,74 @@ TEST_F(PathsTest, AtomicWriteReplacesALargeFile) {
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"large.bin"}));
 }
 
+// A writer that reuses the replaced copy writes over it from its start and cuts it to length;
+// only one copy is kept, under a hidden name that start-up removes.
+TEST_F(PathsTest, ReusedReplacedFileIsWrittenOverWhole) {
+    const std::string name = app.File("inter.txt");
+    const std::string spare = ".inter.txt.tmp.spare";
+    auto save = [&](size_t megabytes, char c, bool commit = true) {
+        TAtomicFileWriter writer(name, true);
+        const std::string piece(size_t(1) << 20, c);
+        for (size_t k = 0; k < megabytes; ++k)
+            EXPECT_TRUE(writer.Write(piece));
+        EXPECT_TRUE(writer.Write(std::string(1, c)));
+        return !commit || writer.Commit();
+    };
+    auto inode = [&](const std::string &file) {
+        struct stat st {};
+        return ::stat(app.File(file).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto holds = [&](const std::string &file, size_t megabytes, char c) {
+        std::string read;
+        return ReadFileBytes(app.File(file), read) && read == std::string((megabytes << 20) + 1, c);
+    };
+    ASSERT_TRUE(save(9, 'a'));
+    const ino_t first = inode("inter.txt");
+    ASSERT_TRUE(save(5, 'b'));
+    EXPECT_TRUE(holds("inter.txt", 5, 'b'));
+    EXPECT_EQ(inode(spare), first); // the replaced copy, whole
+    EXPECT_TRUE(holds(spare, 9, 'a'));
+    ASSERT_TRUE(save(4, 'c')); // over the 9 MB copy: cut to its own length
+    EXPECT_TRUE(holds("inter.txt", 4, 'c'));
+    EXPECT_EQ(inode("inter.txt"), first);
+    EXPECT_TRUE(holds(spare, 5, 'b'));
+
+    ASSERT_TRUE(save(6, 'd', false)); // not committed: the spare it took goes, the file stays
+    EXPECT_TRUE(holds("inter.txt", 4, 'c'));
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+
+    ASSERT_TRUE(save(5, 'e'));
+    ASSERT_TRUE(save(5, 'f'));
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{spare, "inter.txt"}));
+    EXPECT_EQ(RemoveStaleTempFiles(app.Path()), 1);
+    EXPECT_TRUE(holds("inter.txt", 5, 'f'));
+
+    // Writers that do not ask for it keep no copy.
+    ASSERT_TRUE(WriteFileAtomic(name, std::string(size_t(5) << 20, 'g')));
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+}
+
+// A spare name that is a link to another file, or shares its file with another name, is never
+// written through: the save makes a file of its own.
+TEST_F(PathsTest, SpareThatIsALinkIsNotWrittenThrough) {
+    const std::string name = app.File("inter.txt");
+    const std::string spare = app.File(".inter.txt.tmp.spare");
+    app.Write("other.bin", "keep");
+    auto save = [&](const std::string &bytes) {
+        TAtomicFileWriter writer(name, true);
+        return writer.Write(bytes) && writer.Commit();
+    };
+    ASSERT_EQ(::symlink(app.File("other.bin").c_str(), spare.c_str()), 0);
+    ASSERT_TRUE(save("first"));
+    ASSERT_EQ(::link(app.File("other.bin").c_str(), spare.c_str()), 0);
+    ASSERT_TRUE(save("second"));
+    ASSERT_EQ(::link(name.c_str(), spare.c_str()), 0); // the target itself under the spare name
+    ASSERT_TRUE(save("third"));
+    EXPECT_EQ(app.Read("other.bin"), "keep");
+    EXPECT_EQ(app.Read("inter.txt"), "third");
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt", "other.bin"}));
+}
+
 TEST_F(PathsTest, AtomicWriteReplacesWholeAndCleansUp) {
     const std::string name = app.File("data.bin");
     const std::string bytes("a\0b\r\nc", 6);
