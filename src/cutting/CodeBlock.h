@@ -45,6 +45,7 @@ public:
         return index >= 0 && size_t(index) < items_.size() ? items_[size_t(index)] : EndCodeBlock;
     }
     int Count() const { return int(items_.size()); }
+    const TCodeBlock *Data() const { return items_.data(); }
     // Room for this many tokens without growing.
     void Reserve(size_t count) { items_.reserve(count); }
     bool IsEmpty() const { return items_.empty(); }

@@ -27,7 +27,39 @@ int64_t definitionKey(char letter, int32_t number) {
     return (int64_t(uint8_t(letter)) << 32) | uint32_t(number);
 }
 
+// Tokens between two publications to a feed: a hand-over costs a lock and a wake-up.
+constexpr int TokenFeedStep = 4096;
+
 } // namespace
+
+void TTokenFeed::Start(const TCodeBlock *tokens, int room) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.Tokens = tokens;
+    state_.Room = room;
+}
+
+void TTokenFeed::Publish(int count, bool final) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.Count = count;
+        state_.Final = final;
+    }
+    changed_.notify_all();
+}
+
+void TTokenFeed::Cancel() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.Cancelled = true;
+    }
+    changed_.notify_all();
+}
+
+TTokenFeed::TState TTokenFeed::WaitBeyond(int seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return state_.Count > seen || state_.Final || state_.Cancelled; });
+    return state_;
+}
 
 const char *IsoMessage(int id) {
     switch (id) {
@@ -250,7 +282,16 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     size_t characters = 0;
     for (size_t i = 0; i < Lines.size(); ++i)
         characters += Lines[i].size();
-    Blocks.Reserve(std::min(characters / 2 + 16, size_t(limits_.MaxBlockCount)));
+    const size_t room = std::min(characters / 2 + 16, size_t(limits_.MaxBlockCount));
+    if (feed_) {
+        // Repetitions may take the list past that room, and the feed's reader must never see it
+        // move: room for the most it may ever hold (untouched room costs no memory).
+        Blocks.Reserve(size_t(std::max(limits_.MaxBlockCount, 0)));
+        feed_->Start(Blocks.Data(), int(room));
+        nextPublish_ = TokenFeedStep;
+    } else {
+        Blocks.Reserve(room);
+    }
 
     run_ = TRunState{};
     struct TLines {
@@ -268,9 +309,18 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             return false;
         }
         bool FindLabel(std::string_view text, int32_t line) { return a.FindSubProgram(text, line); }
-        bool ParseLine(std::string_view text, int32_t line) { return a.ParseLine(text, line); }
+        bool ParseLine(std::string_view text, int32_t line) {
+            const bool more = a.ParseLine(text, line);
+            if (a.feed_ && a.Blocks.Count() >= a.nextPublish_) {
+                a.feed_->Publish(a.Blocks.Count(), false);
+                a.nextPublish_ = a.Blocks.Count() + TokenFeedStep;
+            }
+            return more;
+        }
     } lines{*this};
     const bool endReached = ReadIsoLines(Lines, limits_.MaxScannedChars, run_, lines);
+    if (feed_)
+        feed_->Publish(Blocks.Count(), true); // the tokens are complete; faults may still follow
     if (run_.CallActive && !run_.SubFound && !stopped_)
         AddError(run_.ReturnLine, 0, imSubprogramNotDefined);
     // Text that the end of the file leaves unread would be lost silently: a comment never

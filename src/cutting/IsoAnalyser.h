@@ -9,8 +9,10 @@
 #include "platform/TextFile.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +52,33 @@ bool IsIsoGCode(int code); // 4, 5, 6, 8, 9, 13-16, 21, 26, 27, 29-37, 40-42, 50
 bool IsIsoMCode(int code); // 200-203, 284, 285 (M words as 200 + M)
 bool IsIsoTCode(int code); // 80-87, 89, 94
 
+// The tokens of a check in progress, for a reader on another thread. The check publishes them after
+// whole lines, a step at a time; the tokens published never move nor change. One feed serves one
+// Analyse.
+class TTokenFeed {
+public:
+    struct TState {
+        const TCodeBlock *Tokens = nullptr;
+        int Count = 0;      // tokens published
+        int Room = 0;       // tokens the program is expected to give (without repetitions)
+        bool Final = false; // the check has read the whole program: Count is all there is
+        bool Cancelled = false;
+    };
+    // Check side.
+    void Start(const TCodeBlock *tokens, int room);
+    void Publish(int count, bool final);
+    // Any thread: the reader gives up (the check failed).
+    void Cancel();
+    // Reader side: waits until more than `seen` tokens are published, the count is final or the
+    // feed was cancelled.
+    TState WaitBeyond(int seen);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    TState state_;
+};
+
 class TIsoAnalyser {
 public:
     // Answers whether an E number is a set of the E-parameter libraries. Without one, no number is
@@ -66,6 +95,8 @@ public:
     // "Temp\EParam.txt" ("Temp\FEParam.txt" while a cut runs). False: every fault is in GetErrors()
     // and in "Temp\iso.err".
     bool Analyse(std::string_view fileName);
+    // Analyse publishes its tokens to the feed while it reads the program (none: it does not).
+    void SetTokenFeed(TTokenFeed *feed) { feed_ = feed; }
 
     int BlockCount() const { return Blocks.Count(); }
     // EndCodeBlock for an index outside the list.
@@ -153,4 +184,6 @@ private:
     bool stopped_ = false;                        // a bound was reached: the check ends here
     int32_t commentLine_ = 0, commentColumn_ = 0; // where the open comment began
     std::unordered_map<int64_t, size_t> definitionIndex_;
+    TTokenFeed *feed_ = nullptr;
+    int nextPublish_ = 0; // token count of the next publication
 };

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,40 +36,24 @@ int32_t lineOf(int32_t line) {
     return std::max<int32_t>(line, 0);
 }
 
-// Groups the tokens into line occurrences. The check inlines a subprogram body once per
-// repetition, so one source line can follow itself; each repetition is a line of its own. A run of
-// tokens of one source line is split at its shortest period: every pass over a line gives the same
-// tokens, and a line whose own tokens repeat holds no motion words twice (the check refuses that).
-std::vector<int> lineOccurrences(const TCodeBlockList &tokens) {
-    const int n = tokens.Count();
-    std::vector<int> occurrence(size_t(n), 0);
-    std::vector<int> prefix;
-    int id = 0;
-    for (int start = 0; start < n;) {
-        const int32_t line = tokens.GetBlock(start).Line;
-        int end = start + 1;
-        while (end < n && tokens.GetBlock(end).Line == line)
-            ++end;
-        const int length = end - start;
-        // Prefix function of the run: its shortest period is length - prefix[length - 1].
-        prefix.assign(size_t(length), 0);
-        for (int i = 1; i < length; ++i) {
-            int k = prefix[size_t(i - 1)];
-            while (k > 0 && !(tokens.GetBlock(start + i) == tokens.GetBlock(start + k)))
-                k = prefix[size_t(k - 1)];
-            if (tokens.GetBlock(start + i) == tokens.GetBlock(start + k))
-                ++k;
-            prefix[size_t(i)] = k;
-        }
-        int period = length - prefix[size_t(length - 1)];
-        if (length % period != 0)
-            period = length;
-        for (int i = 0; i < length; ++i)
-            occurrence[size_t(start + i)] = id + i / period;
-        id += length / period;
-        start = end;
+// The period of a run of tokens of one source line [start, end). The check inlines a subprogram
+// body once per repetition, so one source line can follow itself; each repetition is a line of its
+// own. A run is split at its shortest period: every pass over a line gives the same tokens, and a
+// line whose own tokens repeat holds no motion words twice (the check refuses that).
+int runPeriod(const TCodeBlock *tokens, int start, int end, std::vector<int> &prefix) {
+    const int length = end - start;
+    // Prefix function of the run: its shortest period is length - prefix[length - 1].
+    prefix.assign(size_t(length), 0);
+    for (int i = 1; i < length; ++i) {
+        int k = prefix[size_t(i - 1)];
+        while (k > 0 && !(tokens[start + i] == tokens[start + k]))
+            k = prefix[size_t(k - 1)];
+        if (tokens[start + i] == tokens[start + k])
+            ++k;
+        prefix[size_t(i)] = k;
     }
-    return occurrence;
+    const int period = length - prefix[size_t(length - 1)];
+    return length % period == 0 ? period : length;
 }
 
 // A position record: end point, centre, upper end, upper centre (absolute).
@@ -93,8 +79,7 @@ struct TPending {
 
 class TLoadPass {
 public:
-    TLoadPass(const TCodeBlockList &tokens, TCodeList &list, bool applyOffRotate)
-        : tokens_(tokens), list_(list) {
+    TLoadPass(TCodeList &list, bool applyOffRotate) : list_(list) {
         if (applyOffRotate) {
             angle_ = GetOffRotateAngle();
             if (!isZero(angle_))
@@ -112,7 +97,9 @@ public:
             flags_ |= tfScale;
     }
 
-    void Run();
+    // Reads the tokens as the feed publishes them; false when it was cancelled. A line at the end of
+    // what is published may still grow, so it waits for the next publication.
+    bool Follow(TTokenFeed &feed);
 
     bool HasUpperShape = false;
     bool HasTaper = false;
@@ -121,12 +108,9 @@ public:
     std::vector<std::pair<int32_t, int>> Faults;
 
 private:
-    TCodeBlock token(int k) const { return tokens_.GetBlock(k); }
+    const TCodeBlock &token(int k) const { return tokens_[k]; }
     // The token after k when it belongs to the same line and has the letter.
-    bool nextIs(int k, char letter) const {
-        return k + 1 < int(occurrence_.size()) && occurrence_[size_t(k + 1)] == occurrence_[size_t(k)] &&
-               token(k + 1).Letter == letter;
-    }
+    bool nextIs(int k, char letter) const { return k + 1 < lineEnd_ && token(k + 1).Letter == letter; }
 
     void switchRotation(bool on) {
         rotateOn_ = on;
@@ -168,6 +152,9 @@ private:
         startSeen_ = true;
     }
     void checkArc(double x, double y, double i, double j, int32_t line);
+    void take(int count, bool final);
+    void readLine(int from, int to);
+    void finish();
     void gWord(int &k);
     void coordinateWord(const TCodeBlock &t);
     void complete();
@@ -176,9 +163,12 @@ private:
     void transform(TPosition &inc, bool upper, uint16_t &kind, uint16_t &upperKind) const;
     static void advance(TPosition &pos, const TPosition &inc, bool upper);
 
-    const TCodeBlockList &tokens_;
+    const TCodeBlock *tokens_ = nullptr;
     TCodeList &list_;
-    std::vector<int> occurrence_;
+    int taken_ = 0;   // tokens read
+    int scanned_ = 0; // the end of the open run is searched from here on
+    int lineEnd_ = 0; // end of the line being read
+    std::vector<int> prefix_;
 
     // Transforms.
     uint8_t flags_ = 0;
@@ -203,17 +193,44 @@ private:
     TPending pending_;
 };
 
-void TLoadPass::Run() {
-    occurrence_ = lineOccurrences(tokens_);
-    const int n = tokens_.Count();
-    int current = -1;
-    for (int k = 0; k < n; ++k) {
-        const TCodeBlock t = token(k);
-        if (occurrence_[size_t(k)] != current) {
-            complete();
-            current = occurrence_[size_t(k)];
-            pending_.Line = t.Line;
+bool TLoadPass::Follow(TTokenFeed &feed) {
+    for (TTokenFeed::TState state;;) {
+        state = feed.WaitBeyond(state.Count);
+        if (state.Cancelled)
+            return false;
+        if (!tokens_)
+            list_.Reserve(state.Room + 2); // a token adds one block at most
+        tokens_ = state.Tokens;
+        take(state.Count, state.Final);
+        if (state.Final) {
+            finish();
+            return true;
         }
+    }
+}
+
+void TLoadPass::take(int count, bool final) {
+    while (taken_ < count) {
+        const int32_t line = token(taken_).Line;
+        int end = std::max(scanned_, taken_ + 1);
+        while (end < count && token(end).Line == line)
+            ++end;
+        scanned_ = end;
+        if (end == count && !final)
+            return;
+        const int period = runPeriod(tokens_, taken_, end, prefix_);
+        for (int from = taken_; from < end; from += period)
+            readLine(from, from + period);
+        taken_ = end;
+    }
+}
+
+void TLoadPass::readLine(int from, int to) {
+    complete();
+    pending_.Line = token(from).Line;
+    lineEnd_ = to;
+    for (int k = from; k < to; ++k) {
+        const TCodeBlock &t = token(k);
         switch (t.Letter) {
         case 'G':
             gWord(k);
@@ -263,6 +280,9 @@ void TLoadPass::Run() {
             break;
         }
     }
+}
+
+void TLoadPass::finish() {
     complete();
     if (!startSeen_) {
         TCodeItem start;
@@ -270,7 +290,8 @@ void TLoadPass::Run() {
         start.UpperKind = workSystem_;
         addStart(start);
     }
-    const TCodeBlock last = tokens_.Last();
+    const int n = taken_;
+    const TCodeBlock last = n == 0 ? EndCodeBlock : token(n - 1);
     if (n == 0 || !(last.Letter == 'M' && last.Code == CodeM02))
         add(CodeM, CodeM02, n == 0 ? 0 : last.Line);
     if (HasUpperShape)
@@ -335,8 +356,7 @@ void TLoadPass::gWord(int &k) {
         return;
     case 33:
     case 34:
-        if (nextIs(k, 'X') && k + 2 < tokens_.Count() &&
-            occurrence_[size_t(k + 2)] == occurrence_[size_t(k)] && token(k + 2).Letter == 'Y') {
+        if (nextIs(k, 'X') && k + 2 < lineEnd_ && token(k + 2).Letter == 'Y') {
             double x = token(k + 1).Value;
             double y = token(k + 2).Value;
             k += 2;
@@ -711,14 +731,36 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
     hasUpperShape_ = false;
     hasTaper_ = false;
     TIsoAnalyser analyser(libraryLookup_);
-    if (!analyser.Analyse(fileName))
-        return false;
-
-    // Loaded aside: a program whose geometry fails leaves the code list as it was.
+    // Loaded aside: a program whose check or geometry fails leaves the code list as it was. The load
+    // pass reads the tokens on a worker while the check is still reading the program.
     TCodeList loaded;
-    loaded.Reserve(analyser.BlockCount() + 2); // a token adds one block at most
-    TLoadPass pass(analyser.GetBlocks(), loaded, applyOffRotate_);
-    pass.Run();
+    TLoadPass pass(loaded, applyOffRotate_);
+    TTokenFeed feed;
+    bool followed = false;
+    std::exception_ptr loadFailure;
+    std::thread loader([&] {
+        try {
+            followed = pass.Follow(feed);
+        } catch (...) {
+            loadFailure = std::current_exception();
+        }
+    });
+    bool checked = false;
+    try {
+        analyser.SetTokenFeed(&feed);
+        checked = analyser.Analyse(fileName);
+    } catch (...) {
+        feed.Cancel();
+        loader.join();
+        throw;
+    }
+    if (!checked)
+        feed.Cancel();
+    loader.join();
+    if (loadFailure)
+        std::rethrow_exception(loadFailure);
+    if (!checked || !followed)
+        return false;
     if (!pass.Faults.empty()) {
         for (const auto &[line, message] : pass.Faults)
             analyser.AddError(line, 0, message);

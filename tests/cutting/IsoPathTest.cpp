@@ -208,6 +208,44 @@ TEST_F(IsoPathLoad, RepeatedOneLineSubprogramGivesOneMotionPerRepetition) {
     EXPECT_EQ(5, m[2].Line);
 }
 
+// The load pass reads the tokens while the check still makes them: lines repeated thousands of
+// times run across many hand-overs and must still split into one block per repetition. A fault
+// at the very end drops the half-read load.
+TEST_F(IsoPathLoad, LongRepeatedRunsLoadWholeAndALateFaultKeepsTheLastLoad) {
+    const std::vector<int> repeats{1500, 1507, 2999, 1};
+    std::string program = "G92X0Y0\nG91\n";
+    for (int repeat : repeats)
+        program += "M98P1L" + std::to_string(repeat) + "\nG01X1.\n";
+    const int bodyLine = 4 + 2 * int(repeats.size());
+    program += "M02\nN1\nG01X1.Y2.\nM99\n";
+    ASSERT_TRUE(load(program));
+
+    const std::vector<TCodeItem> m = motions();
+    size_t k = 0;
+    double x = 0, y = 0;
+    for (size_t call = 0; call < repeats.size(); ++call) {
+        for (int r = 0; r < repeats[call]; ++r, ++k) {
+            x += Inch;
+            y += 2 * Inch;
+            ASSERT_LT(k, m.size());
+            ASSERT_EQ(bodyLine, m[k].Line) << "call " << call << " repetition " << r;
+            ASSERT_EQ(x, m[k].X) << "call " << call << " repetition " << r;
+            ASSERT_EQ(y, m[k].Y) << "call " << call << " repetition " << r;
+        }
+        x += Inch;
+        ASSERT_LT(k, m.size());
+        EXPECT_EQ(3 + 2 * int(call), m[k].Line);
+        EXPECT_EQ(x, m[k].X);
+        EXPECT_EQ(y, m[k++].Y);
+    }
+    EXPECT_EQ(k, m.size());
+
+    const int count = path.GetCodeList().Count();
+    program.insert(program.find("M02"), "G77\n");
+    EXPECT_FALSE(load(program));
+    EXPECT_EQ(count, path.GetCodeList().Count());
+}
+
 TEST_F(IsoPathLoad, WordsThatBecomeTheirOwnBlocks) {
     ASSERT_TRUE(load("H1=0.01\nH2=0.02\nG92X0Y0\nG04F5\nG00A90.\nG13\nG33X1.Y2.\nG33X0Y2.\nG35D.5\nG35D0\n"
                      "G37B.1\nG37\nE7\nT80\nG41H1\nH2\nG40\nH1\nG98X1.Y2.\nM02\n"));
