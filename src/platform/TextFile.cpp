@@ -30,6 +30,42 @@ template <class Reserve, class Line> void forEachLine(std::string_view bytes, Re
     }
 }
 
+std::string joinLines(const std::vector<std::string> &lines, bool crlf) {
+    const std::string_view ending = crlf ? "\r\n" : "\n";
+    std::string bytes;
+    for (const std::string &line : lines) {
+        bytes += line;
+        bytes += ending;
+    }
+    return bytes;
+}
+
+// The bytes of a program file, refused above the bounds before they are split into lines.
+TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t maxBytes, size_t maxLines) {
+    std::error_code ec;
+    const std::filesystem::path p{std::string(path)};
+    if (!std::filesystem::is_regular_file(p, ec))
+        return TProgramLoad::CannotOpen;
+    const uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec)
+        return TProgramLoad::CannotOpen;
+    if (size > maxBytes)
+        return TProgramLoad::TooLarge;
+    if (!ReadFileBytes(path, bytes))
+        return TProgramLoad::CannotOpen;
+    if (bytes.size() > maxBytes) // grew since it was measured
+        return TProgramLoad::TooLarge;
+    const std::string_view text = StripUtf8Bom(bytes);
+    size_t count = 0;
+    for (char c : text)
+        count += c == '\n';
+    if (!text.empty() && text.back() != '\n')
+        ++count;
+    if (count > maxLines)
+        return TProgramLoad::TooLarge;
+    return TProgramLoad::Ok;
+}
+
 } // namespace
 
 bool LoadTextLines(std::string_view path, std::vector<std::string> &lines) {
@@ -55,20 +91,6 @@ void SplitRawLines(std::string_view bytes, std::vector<std::string> &lines) {
         bytes, [&](size_t count) { lines.reserve(count); },
         [&](size_t start, size_t size) { lines.emplace_back(bytes.substr(start, size)); });
 }
-
-namespace {
-
-std::string joinLines(const std::vector<std::string> &lines, bool crlf) {
-    const std::string_view ending = crlf ? "\r\n" : "\n";
-    std::string bytes;
-    for (const std::string &line : lines) {
-        bytes += line;
-        bytes += ending;
-    }
-    return bytes;
-}
-
-} // namespace
 
 bool SaveTextLines(std::string_view path, const std::vector<std::string> &lines, bool crlf) {
     return WriteFileAtomic(path, joinLines(lines, crlf));
@@ -110,39 +132,19 @@ void SplitTextLines(std::string bytes, TTextLines &lines) {
 
 TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes, size_t maxLines) {
     lines.clear();
-    std::error_code ec;
-    const std::filesystem::path p{std::string(path)};
-    if (!std::filesystem::is_regular_file(p, ec))
-        return TProgramLoad::CannotOpen;
-    const uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec)
-        return TProgramLoad::CannotOpen;
-    if (size > maxBytes)
-        return TProgramLoad::TooLarge;
     std::string bytes;
-    if (!ReadFileBytes(path, bytes))
-        return TProgramLoad::CannotOpen;
-    if (bytes.size() > maxBytes) // grew since it was measured
-        return TProgramLoad::TooLarge;
-    const std::string_view text = StripUtf8Bom(bytes);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
-    if (!text.empty() && text.back() != '\n')
-        ++count;
-    if (count > maxLines)
-        return TProgramLoad::TooLarge;
-    SplitTextLines(std::move(bytes), lines);
-    return TProgramLoad::Ok;
+    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines);
+    if (result == TProgramLoad::Ok)
+        SplitTextLines(std::move(bytes), lines);
+    return result;
 }
 
 TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
                               size_t maxLines) {
     lines.clear();
-    TTextLines held;
-    const TProgramLoad result = LoadProgramLines(path, held, maxBytes, maxLines);
-    lines.reserve(held.size());
-    for (size_t i = 0; i < held.size(); ++i)
-        lines.emplace_back(held[i]);
+    std::string bytes;
+    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines);
+    if (result == TProgramLoad::Ok)
+        SplitTextLines(bytes, lines);
     return result;
 }
