@@ -474,10 +474,7 @@ void TAtomicFileWriter::fail(int error) {
     if (error_ != 0)
         return;
     error_ = error != 0 ? error : EIO;
-    if (flusher_) {
-        flusher_->Stop();
-        flusher_.reset();
-    }
+    flusher_.reset(); // its end waits for a flush under way
     if (fd_ >= 0) {
         ::close(fd_);
         ::unlink(temp_.c_str());
