@@ -1063,10 +1063,6 @@ bool TIsoPath::CheckFile(std::string_view fileName) {
     return analyser.Analyse(fileName);
 }
 
-bool TIsoPath::Compile(std::string_view fileName) {
-    return Compile(fileName, {});
-}
-
 bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder) {
     fault_ = TCompileFault{};
     ReadClearnLenTable();

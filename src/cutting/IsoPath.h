@@ -105,12 +105,11 @@ public:
     // has one, the cut list (reversed when the run option cuts backward and no cut is running),
     // the program's E sets, and the start of the simulation and the position marker. False when
     // the check fails (nothing else changes then) or the cut list cannot be built.
-    bool Compile(std::string_view fileName);
-    // The same for a caller that writes the element file to `elementFolder` next
-    // (WriteElementFile): its lines go to a temporary file while the cut list is built. A compile
-    // that fails after its check, the next compile that passes its check, and the end of this
-    // object remove that file. Backward cutting writes the file whole at WriteElementFile.
-    bool Compile(std::string_view fileName, std::string_view elementFolder);
+    // A caller that writes the element file to `elementFolder` next (WriteElementFile) names it:
+    // the file's lines then go to a temporary file while the cut list is built. A compile that
+    // fails after its check, the next compile that passes its check, and the end of this object
+    // remove that file. Backward cutting writes the file whole at WriteElementFile.
+    bool Compile(std::string_view fileName, std::string_view elementFolder = {});
     // A fresh check of the file: true when it passes (its definitions are then written), false
     // with the faults in "Temp\iso.err".
     bool CheckFile(std::string_view fileName);
