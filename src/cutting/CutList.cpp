@@ -876,7 +876,7 @@ void TElementFileStream::Final(int count) {
 }
 
 bool TElementFileStream::End(int count) {
-    final_->Set(size_t(std::max(count, 0)), false, false);
+    Final(count);
     stop(false);
     // On the disk before End returns: Commit, often on the window's thread at the cut start, then
     // only renames.
