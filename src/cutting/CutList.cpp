@@ -779,6 +779,11 @@ bool TCutList::writeElements(const std::function<bool(std::string_view)> &out, T
         }
         return states[piece];
     };
+    // While it is held, a list that is still growing does not move its elements.
+    auto holdStorage = [final] {
+        return final ? std::shared_lock<std::shared_mutex>(final->GrowLock)
+                     : std::shared_lock<std::shared_mutex>();
+    };
     // The elements that may be read now.
     auto available = [&] {
         if (!final)
@@ -794,9 +799,7 @@ bool TCutList::writeElements(const std::function<bool(std::string_view)> &out, T
         return count >= (piece + 1) * PieceElements || (complete && count > piece * PieceElements);
     };
     auto format = [&](size_t piece, std::string &buffer) {
-        std::shared_lock<std::shared_mutex> hold;
-        if (final)
-            hold = std::shared_lock<std::shared_mutex>(final->GrowLock);
+        const auto hold = holdStorage();
         const TCutItem *items = items_.data();
         const size_t from = piece * PieceElements, to = std::min(available(), from + PieceElements);
         if (buffer.size() < PieceElements * TElementWriter::MaxLine)
@@ -811,13 +814,10 @@ bool TCutList::writeElements(const std::function<bool(std::string_view)> &out, T
         return false;
 
     // The M02 that ends the file, unless the list wrote one.
-    std::shared_lock<std::shared_mutex> hold;
-    if (final)
-        hold = std::shared_lock<std::shared_mutex>(final->GrowLock);
-    const size_t pieces = (count + PieceElements - 1) / PieceElements;
-    TWriteState end = stateAt(items_.data(), pieces - (pieces > 0 ? 1 : 0));
-    if (pieces > 0)
-        writeRange<false>(items_.data(), end, (pieces - 1) * PieceElements, count, nullptr);
+    const auto hold = holdStorage();
+    const size_t whole = count / PieceElements; // whole pieces, then what is left of the last
+    TWriteState end = stateAt(items_.data(), whole);
+    writeRange<false>(items_.data(), end, whole * PieceElements, count, nullptr);
     if (end.WroteM02)
         return true;
     TCutItem last = count == 0 ? TCutItem{} : items_[count - 1];

@@ -537,6 +537,30 @@ TEST(CutList, LongElementFileIsWrittenAsFormattedLines) {
     EXPECT_EQ(cuts.ElementFileText(), expected);
 }
 
+// Whether the list closed itself with an M02 is known only after its last element, wherever the
+// pieces end: one M02 line for a list ending in one, one added for a list without.
+TEST(CutList, ClosingM02AtPieceBoundaries) {
+    for (const int count : {1, 8191, 8192, 8193, 16384}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << count << (closed ? " closed" : " open"));
+            TCutList cuts;
+            cuts.AddItem(TCutItem{}); // the start
+            for (int i = 1; i < count; ++i) {
+                TCutItem e;
+                e.Kind = i + 1 == count && closed ? ckM : ckLine;
+                e.D0 = i + 1 == count && closed ? CodeM02 : 1;
+                e.Line = i;
+                cuts.AddItem(e);
+            }
+            const auto rows = parseElementFile(cuts.ElementFileText());
+            ASSERT_EQ(rows.size(), size_t(count) + (closed && count > 1 ? 0 : 1));
+            EXPECT_EQ(rows.back()[0], CodeM02);
+            EXPECT_EQ(rows.back()[6], count - 1);
+            EXPECT_NE(rows[rows.size() - 2][0], CodeM02);
+        }
+    }
+}
+
 // The file of a long list is made in pieces side by side: the position and the cavity a piece
 // starts in must carry over from the pieces before it.
 TEST(CutList, LongElementFileCarriesPositionAndCavitiesAcrossPieces) {
