@@ -280,19 +280,16 @@ TEST(CutList, WorkerBuildEqualsTheOneThreadBuild) {
         TCutList one, two;
         TRecordingObserver toldOne, toldTwo;
         TCompileFault faultOne, faultTwo;
-        {
-            TCutListBuilder builder(one, settings, 0, &toldOne);
+        auto build = [&](bool onWorker, TCutList &cuts, TRecordingObserver &told, TCompileFault &fault) {
+            TCutListBuilder builder(cuts, settings, 0, &told);
+            if (onWorker)
+                builder.BuildOnWorker();
             for (int i = 0; i < codes.Count(); ++i)
                 builder.AddItem(codes.GetItem(i));
-            EXPECT_EQ(builder.Finish(nullptr, &faultOne), c.built);
-        }
-        {
-            TCutListBuilder builder(two, settings, 0, &toldTwo);
-            builder.BuildOnWorker();
-            for (int i = 0; i < codes.Count(); ++i)
-                builder.AddItem(codes.GetItem(i));
-            EXPECT_EQ(builder.Finish(nullptr, &faultTwo), c.built);
-        }
+            EXPECT_EQ(builder.Finish(nullptr, &fault), c.built);
+        };
+        build(false, one, toldOne, faultOne);
+        build(true, two, toldTwo, faultTwo);
         EXPECT_EQ(faultTwo.Line, faultOne.Line);
         EXPECT_EQ(faultTwo.Message, faultOne.Message);
         EXPECT_TRUE(itemsOf(two) == itemsOf(one));
@@ -654,8 +651,6 @@ TEST_F(ElementFileGolden, WriteElementFileNeverLeavesAnEarlierProgramsFile) {
     EXPECT_FALSE(path.WriteElementFile(folder.Path()));
 }
 
-} // namespace
-
 // The element file written while another thread fills the list, which outgrows its room several
 // times meanwhile: the same bytes as the file made from the whole list. A file that cannot be
 // written fails its End and Commit and leaves nothing behind.
@@ -712,3 +707,5 @@ TEST(CutList, ElementFileWrittenWhileTheListGrows) {
         EXPECT_LT(std::count(written.begin(), written.end(), '\n'), 140000 - 6000);
     }
 }
+
+} // namespace
