@@ -28,22 +28,19 @@ namespace {
 std::mutex hooksMutex;
 TAlignPageHooks pageHooks;
 
+// A copy of one hook, taken under the lock and called outside it.
+template <class F> F hookOf(F TAlignPageHooks::*member) {
+    std::lock_guard<std::mutex> lock(hooksMutex);
+    return pageHooks.*member;
+}
+
 std::string pageText(std::function<std::string()> TAlignPageHooks::*member) {
-    std::function<std::string()> read;
-    {
-        std::lock_guard<std::mutex> lock(hooksMutex);
-        read = pageHooks.*member;
-    }
+    const std::function<std::string()> read = hookOf(member);
     return read ? read() : std::string();
 }
 
 void checkRadioButton(const char *name) {
-    std::function<void(const char *)> check;
-    {
-        std::lock_guard<std::mutex> lock(hooksMutex);
-        check = pageHooks.CheckRadioButton;
-    }
-    if (check)
+    if (const auto check = hookOf(&TAlignPageHooks::CheckRadioButton))
         check(name);
 }
 
@@ -94,12 +91,7 @@ std::atomic<uint32_t> stopCount{0};
 
 // Runs a job on the page's thread (the main window's event loop), or at once without a page.
 void onPage(std::function<void()> job) {
-    std::function<void(std::function<void()>)> post;
-    {
-        std::lock_guard<std::mutex> lock(hooksMutex);
-        post = pageHooks.RunOnPage;
-    }
-    if (post)
+    if (const auto post = hookOf(&TAlignPageHooks::RunOnPage))
         post(std::move(job));
     else
         job();
