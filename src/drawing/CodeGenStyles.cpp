@@ -233,13 +233,12 @@ void TTrv3Code::WriteBlankingDieStyle(TTraceNode &Trace) {
     const int shift = std::max(first, 0);
     auto group = [&](int count, int offset, bool withCutLine, bool withTaper, bool forward) {
         for (int i = 1; i <= count && i <= 6; ++i) {
-            const int cut = offset + i;
             if (i <= 2) {
-                WriteFullPass(Trace, cut, withCutLine, withTaper, i == 1 ? forward : !forward, offset);
+                WriteFullPass(Trace, offset + i, withCutLine, withTaper, i == 1 ? forward : !forward, offset);
                 ++SubNumber;
             } else {
                 // A trim cut goes by its key, the cut number within its group.
-                WriteTrimCall(cut - offset);
+                WriteTrimCall(i);
                 AddBlankLine(Lines);
                 if (mode == 1)
                     AddBlankLine(Lines);
