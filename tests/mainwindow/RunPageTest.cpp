@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -177,9 +178,11 @@ TEST_F(RunPageTest, TheCompileRunsOnItsWorkerWhileTheWindowServesTheOperator) {
     ASSERT_NE(loading, nullptr);
     EXPECT_FALSE(loading->isHidden());
     EXPECT_EQ(loading->text(), "Loading...");
-    for (QWidget *w : std::initializer_list<QWidget *>{frm->RunCutStartButton, frm->RunCutFileNameButton,
-                                                       frm->RecentOpenFileButton, frm->FastCutLineBtn,
-                                                       frm->ComboBoxCutHeight})
+    // The page's load and start controls.
+    const std::vector<QWidget *> controls{frm->RunCutStartButton, frm->RunCutFileNameButton,
+                                          frm->RecentOpenFileButton, frm->FastCutLineBtn,
+                                          frm->ComboBoxCutHeight};
+    for (QWidget *w : controls)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(frm->RunPath->IsEmpty());
     frm->actRunCutStartExecute();
@@ -206,9 +209,7 @@ TEST_F(RunPageTest, TheCompileRunsOnItsWorkerWhileTheWindowServesTheOperator) {
     EXPECT_FALSE(frm->RunPath->IsEmpty());
     EXPECT_FALSE(frm->IsRunFileLoading());
     EXPECT_TRUE(loading->isHidden());
-    for (QWidget *w : std::initializer_list<QWidget *>{frm->RunCutStartButton, frm->RunCutFileNameButton,
-                                                       frm->RecentOpenFileButton, frm->FastCutLineBtn,
-                                                       frm->ComboBoxCutHeight})
+    for (QWidget *w : controls)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
