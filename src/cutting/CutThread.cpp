@@ -633,6 +633,8 @@ bool TCutThread::readElement() {
             epar_->OutputSpeed(OverrideSpeed);
         else
             epar_->OutputCurrentSpeed();
+        // Not while seeking the stored point of a resume: the request would stay pending through
+        // the seek and stop (or dwell) the resumed cut before its first step.
         if (state == csCutting && GetCutEndPause() != 0 && e.Line != lastLine_)
             singleBlock_ = GetCutEndPause();
     }

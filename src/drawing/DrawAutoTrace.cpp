@@ -77,15 +77,6 @@ bool walkContour(const TGraphList &graph, const TLineNode &first, TIntList &rest
     return false;
 }
 
-// The corner shapes of a trace's path, to tell whether an edit changed it.
-std::vector<TTraceRecord> recordsOf(const TTraceList &list) {
-    std::vector<TTraceRecord> out;
-    out.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
-        out.push_back(list.Record(i));
-    return out;
-}
-
 } // namespace
 
 bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength,
@@ -278,10 +269,7 @@ void TDraw::SetAllTraces(uint8_t Mode, double X1, double Y1, double X2, double Y
         const TGraphNode *node = Graph.GetNode(i);
         if (!node || node->Tag != 'T')
             continue;
-        TTraceNode &trace = *Graph.GetTrace(i);
-        const std::vector<TTraceRecord> before = recordsOf(trace.MainList);
-        trace.RoundCorner(Mode, X1, Y1, X2, Y2, R, R2, Depth, Width);
-        if (recordsOf(trace.MainList) != before)
+        if (Graph.GetTrace(i)->RoundCorner(Mode, X1, Y1, X2, Y2, R, R2, Depth, Width))
             Modified = true;
     }
 }

@@ -603,7 +603,7 @@ bool TDraw::CircleTangentTo2(int Index1, int Index2, int Mode, bool RadiusGiven,
         TRound k = *circleAt(Graph, k1 == 'L' ? Index2 : Index1, false);
         if (Mode == 1)
             found = CircleBetweenLineCircle(l.X1, l.Y1, l.X2, l.Y2, k.X, k.Y, k.R, P1.X, P1.Y, c.X, c.Y, r);
-        else if (throughPoint && !RadiusGiven) // there is no solver of a given radius for this pair
+        else if (throughPoint) // a typed radius too: this pair has only the circle through the point
             found = CircleThroughPTangentCircleLine(k.X, k.Y, k.R, l.X1, l.Y1, l.X2, l.Y2, P1.X, P1.Y,
                                                     Sel1 != 0, Sel2 != 0, c.X, c.Y, r);
     } else if ((k1 == 'C' || k2 == 'C') && (k1 == 'A' || k1 == 'C') && (k2 == 'A' || k2 == 'C')) {

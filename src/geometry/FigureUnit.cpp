@@ -1640,6 +1640,14 @@ bool CircleRadiusThroughPTangentCircle(double PX, double PY, double QX, double Q
         if (R0 < R || eq(R0, R))
             return false;
         dist = R0 - R;
+        // P level with the centre: the diameter must stay below P's distance to the far side of the
+        // circle, strictly, and P on the centre gives no circle. Outside the circle the same bound
+        // would refuse valid circles (those touching from inside are at least that large).
+        if (eq(PY, C0Y)) {
+            const double bound = (R0 + std::fabs(C0X - PX)) / 2.0;
+            if (eq(PX, C0X) || !(R < bound) || eq(R, bound))
+                return false;
+        }
     }
     double ax = 0.0, ay = 0.0, bx = 0.0, by = 0.0;
     if (CircleCircleIntersect(PX, PY, C0X, C0Y, R, dist, ax, ay, bx, by) == 0)

@@ -454,7 +454,9 @@ bool TTraceList::SetMarkerAt(const TTraceRecord &Rec, double X, double Y) {
 namespace {
 
 // Applies a point map to every record: both points of path records (the centre only of arc data,
-// whose radius stays) and the position of special points.
+// whose radius stays) and the position of special points. A special point's position is the start of
+// the element it stands before: it is found (to replace or delete it) and marked there, so it moves
+// with the path rather than being left behind where the path was.
 template <class Map> void mapRecords(std::vector<TTraceRecord> &records, Map map) {
     for (size_t i = 0; i < records.size(); ++i) {
         TTraceRecord &r = records[i];
@@ -693,7 +695,7 @@ int TTraceList::previousHead(int index) const {
     return -1;
 }
 
-void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+bool TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
                              double Depth, double Width) {
     int cur = -1, prev = -1;
     for (int i = 0; i < Count(); ++i) {
@@ -706,8 +708,9 @@ void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, doub
             }
         }
     }
+    // Only a corner between two lines is reshaped; next to an arc the caller is told nothing changed.
     if (cur < 0 || records_[size_t(cur)].Kind != tkLine || records_[size_t(prev)].Kind != tkLine)
-        return;
+        return false;
     TTraceRecord &p = records_[size_t(prev)];
     TTraceRecord c = records_[size_t(cur)];
     const double kx = c.A, ky = c.B;
@@ -718,14 +721,15 @@ void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, doub
     TDoublePoint q = MidPoint(kx, ky, hm.X, hm.Y);
     double theta = std::fabs(SignedVertexAngle(kx, ky, p.A, p.B, c.C, c.D));
     if (!std::isfinite(theta) || IsEqual(theta, 0.0, CornerEps) || IsEqual(theta, 180.0, CornerEps))
-        return;
+        return false;
     const double half = theta * DegToRad / 2.0;
     TDoublePoint u1 = unit(p.A - kx, p.B - ky), u2 = unit(c.C - kx, c.D - ky);
     TDoublePoint bis = unit(u1.X + u2.X, u1.Y + u2.Y); // into the corner's wedge
     auto onLeg = [&](const TDoublePoint &u, double t) { return TDoublePoint{kx + t * u.X, ky + t * u.Y}; };
-    // New records take the cut kind and flag of the element they are inserted before.
+    // New records are contour cut in every pass: taking the kind of the element after them would
+    // turn them into a second cut-out when the corner is the one before the exit.
     auto record = [&](uint8_t kind, double a, double b, double cc, double d) {
-        return TTraceRecord{kind, a, b, cc, d, c.CutKind, c.Flag};
+        return TTraceRecord{kind, a, b, cc, d, 1, 0};
     };
     auto insertArc = [&](const TDoublePoint &t1, const TDoublePoint &t2, const TDoublePoint &o, double r,
                          uint8_t sense) {
@@ -742,34 +746,32 @@ void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, doub
     };
     auto round = [&](double r) {
         if (!(r > 0.0) || !std::isfinite(r))
-            return;
+            return false;
         double t = r / std::tan(half);
         if (t > lenPrev || t > lenCur)
-            return;
+            return false;
         TDoublePoint t1 = onLeg(u1, t), t2 = onLeg(u2, t);
         double dc = r / std::sin(half);
         TDoublePoint o{kx + dc * bis.X, ky + dc * bis.Y};
         insertArc(t1, t2, o, r, shortSense(t1, t2, o));
+        return true;
     };
-    if (!PointInside(q.X, q.Y)) {
-        round(R);
-        return;
-    }
+    if (!PointInside(q.X, q.Y))
+        return round(R);
     switch (Mode) {
     case 1:
-        round(R2);
-        break;
+        return round(R2);
     case 2: {
         // Relief arc: centre on the bisector Depth - R2 beyond the corner, its ends where the circle
         // meets the legs, passing the point Depth beyond the corner.
         if (!(R2 > 0.0) || !(Depth >= 0.0) || Depth > 2.0 * R2)
-            return;
+            return false;
         double s = Depth - R2;
         double cosHalf = std::cos(half);
         double disc = s * s * cosHalf * cosHalf - s * s + R2 * R2;
         double t = -s * cosHalf + std::sqrt(std::max(disc, 0.0));
         if (!(t > 0.0) || t > lenPrev || t > lenCur)
-            return;
+            return false;
         TDoublePoint o{kx - s * bis.X, ky - s * bis.Y};
         TDoublePoint t1 = onLeg(u1, t), t2 = onLeg(u2, t);
         TDoublePoint far{kx - Depth * bis.X, ky - Depth * bis.Y};
@@ -778,15 +780,15 @@ void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, doub
                             ? tkArcCCW
                             : tkArcCW;
         insertArc(t1, t2, o, R2, sense);
-        break;
+        return true;
     }
     case 0: {
         // Slot of Width along the bisector, Depth beyond where its sides meet the legs.
         if (!(Width > 0.0) || !(Depth > 0.0))
-            return;
+            return false;
         double a = Width / 2.0 / std::sin(half);
         if (a > lenPrev || a > lenCur)
-            return;
+            return false;
         TDoublePoint p1 = onLeg(u1, a), p4 = onLeg(u2, a);
         TDoublePoint p2{p1.X - Depth * bis.X, p1.Y - Depth * bis.Y};
         TDoublePoint p3{p4.X - Depth * bis.X, p4.Y - Depth * bis.Y};
@@ -797,10 +799,10 @@ void TTraceList::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, doub
         InsertRecord(cur, record(tkLine, p3.X, p3.Y, p4.X, p4.Y));
         InsertRecord(cur, record(tkLine, p2.X, p2.Y, p3.X, p3.Y));
         InsertRecord(cur, record(tkLine, p1.X, p1.Y, p2.X, p2.Y));
-        break;
+        return true;
     }
     default:
-        break;
+        return false;
     }
 }
 

@@ -135,8 +135,10 @@ public:
     bool SyncLists(TTraceList &XY, TTraceList &UV, double DX, double DY);
     bool PointInside(double X, double Y) const;
     // Reshapes the line corner picked in the rectangle: Mode 1 rounds, 2 cuts a relief arc, 0 a slot
-    // (when the corner's inside lies inside the path; otherwise it is rounded with R).
-    void RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+    // (when the corner's inside lies inside the path; otherwise it is rounded with R). The new
+    // pieces are contour in every pass. False when nothing changed: no line corner in the
+    // rectangle, a corner next to an arc, or sizes that do not fit the legs.
+    bool RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
                      double Depth, double Width);
 
     // Keeps only records that form whole elements; false when something was dropped.

@@ -392,9 +392,9 @@ bool TTraceNode::DeleteSpecialPoint(uint8_t Flag, double X, double Y) {
     return SetSpecialPoint({tkDeletePoint, 0, 0, X, Y, 1, Flag}, Flag, X, Y);
 }
 
-void TTraceNode::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+bool TTraceNode::RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
                              double Depth, double Width) {
-    MainList.RoundCorner(Mode, X1, Y1, X2, Y2, R, R2, Depth, Width);
+    return MainList.RoundCorner(Mode, X1, Y1, X2, Y2, R, R2, Depth, Width);
 }
 
 // ---- Drawing and hit tests ----

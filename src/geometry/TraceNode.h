@@ -49,7 +49,8 @@ public:
     bool SetCorrespondingPoint(uint8_t Flag, double X, double Y);
     bool SetClearAnglePoint(uint8_t Value, uint8_t Flag, double X, double Y);
     bool DeleteSpecialPoint(uint8_t Flag, double X, double Y);
-    void RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
+    // The main list's corner operation; false when nothing changed.
+    bool RoundCorner(uint8_t Mode, double X1, double Y1, double X2, double Y2, double R, double R2,
                      double Depth, double Width);
 
     // A 3-pixel circle about the point in black, the pen's colour and mode restored afterwards.

@@ -35,11 +35,8 @@ void TMoveList::Parse(const std::vector<std::string> &lines) {
             if (letter && *letter)
                 axis = int(letter - axisLetters);
         } else if (first == 'P') {
-            // The seconds after the P; absent is 0.
-            const std::string seconds = Trim(line.substr(1));
-            int64_t value = 0;
-            if (!seconds.empty() && !TryStrToInt(seconds, value))
-                continue;
+            // The whole seconds after the P; absent or not a whole number is a pause of 0.
+            const int64_t value = StrToIntDef(Trim(line.substr(1)), 0);
             const double ms = double(value) * 1000.0;
             if (axis >= 0 && fitsInt32(ms))
                 AddItem({KindPause, int32_t(ms), uint8_t(axis)});

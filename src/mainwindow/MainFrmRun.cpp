@@ -778,6 +778,8 @@ void TMainFrm::actRunCutStartExecute() {
     }
     auto thread = std::make_unique<TCutThread>(this);
     TCutThread &cut = *thread;
+    // The window and the driver thread must stay responsive while the cut feeds the card.
+    cut.SetPriority(TThreadPriority::BelowNormal);
     RunCutThread = std::make_unique<TCutThreadControl>(std::move(thread));
     TAxisCoor start{};
     RunPath->GetStartPoint(start);

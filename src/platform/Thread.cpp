@@ -1,5 +1,19 @@
 #include "platform/Thread.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Nice steps of "below normal": enough for a busy window or driver thread to get most of the CPU
+// from a busy cutting thread, which still runs whenever they wait.
+constexpr int BelowNormalNice = 5;
+constexpr int LowestNice = 19;
+
+} // namespace
+
 TThread::~TThread() {
     // Last resort: a derived class should have ended the thread already, while its members lived.
     Terminate();
@@ -55,6 +69,26 @@ bool TThread::IsCurrentThread() const {
     return threadId_.load() == std::this_thread::get_id();
 }
 
+void TThread::SetPriority(TThreadPriority Priority) {
+    std::lock_guard<std::mutex> lock(gate_);
+    priority_ = Priority;
+    applyPriority();
+}
+
+int TThread::SystemId() const {
+    std::lock_guard<std::mutex> lock(gate_);
+    return systemId_;
+}
+
+void TThread::applyPriority() {
+    if (systemId_ == 0)
+        return;
+    const int nice = priority_ == TThreadPriority::BelowNormal
+                         ? std::min(startNice_ + BelowNormalNice, LowestNice)
+                         : startNice_;
+    setpriority(PRIO_PROCESS, id_t(systemId_), nice);
+}
+
 void TThread::MarkSuspended() {
     std::lock_guard<std::mutex> lock(gate_);
     suspended_ = true;
@@ -72,6 +106,14 @@ void TThread::Suspend() {
 
 void TThread::run() {
     threadId_ = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        systemId_ = int(gettid());
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(systemId_));
+        startNice_ = errno == 0 ? nice : 0;
+        applyPriority();
+    }
     try {
         Execute();
     } catch (...) {
@@ -80,4 +122,5 @@ void TThread::run() {
     std::lock_guard<std::mutex> lock(gate_);
     suspended_ = true;
     finished_ = true;
+    systemId_ = 0; // the id may soon name another thread
 }

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <thread>
 
+// Scheduling priority against the thread that starts it.
+enum class TThreadPriority { Normal, BelowNormal };
+
 class TThread {
 public:
     TThread() = default;
@@ -34,6 +37,13 @@ public:
     bool Finished() const;
     // True when the caller is the thread itself.
     bool IsCurrentThread() const;
+    // Set before the start it takes effect when the thread starts, later at once. Below normal is
+    // a higher nice value than the starting thread's (Linux schedules each thread by its own), so
+    // busy threads at normal priority win over it. Best effort: a refused change leaves the
+    // priority as it was.
+    void SetPriority(TThreadPriority Priority);
+    // The kernel's id of the thread while it runs (suspended or not), else 0.
+    int SystemId() const;
 
 protected:
     // The thread body; it ends when it returns.
@@ -49,6 +59,7 @@ protected:
 
 private:
     void run();
+    void applyPriority(); // with gate_ held
 
     mutable std::mutex gate_;
     std::condition_variable resumed_;
@@ -57,6 +68,11 @@ private:
     bool finished_ = false;
     std::atomic<bool> terminated_{false};
     std::atomic<std::thread::id> threadId_{};
+    // Guarded by gate_: the priority asked for, and while the thread lives its kernel id and the
+    // nice value it started with.
+    TThreadPriority priority_ = TThreadPriority::Normal;
+    int systemId_ = 0;
+    int startNice_ = 0;
     std::thread thread_;
     std::mutex joinMutex_;
 };

@@ -1,6 +1,7 @@
 // Generated programs through the cutting side's check and compiler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/TempFolder.h"
@@ -160,4 +161,47 @@ TEST_F(CodeGenCompile, SameRadiusIsReadAsTheDrawingUnit) {
         }
     }
     EXPECT_GE(found, 1);
+}
+
+TEST_F(CodeGenCompile, ACornerRoundedBeforeTheExitStaysContour) {
+    writeOptions("0");
+    folder.Write("Jobs/.keep", "");
+    ASSERT_TRUE(MakeRoundedExitProgram(folder.File("Jobs/part.ISO"), folder.Path()).Made);
+    const std::string program = folder.Read("Jobs/part.ISO");
+    // Each pass's sub-program holds the rounding arc before its one cut-out, then returns.
+    std::vector<std::vector<std::string>> subs;
+    int stops = 0;
+    bool inSub = false;
+    for (size_t at = 0; at < program.size();) {
+        size_t end = program.find("\r\n", at);
+        end = end == std::string::npos ? program.size() : end;
+        const std::string line = program.substr(at, end - at);
+        at = end + 2;
+        if (line.rfind("N0", 0) == 0) {
+            subs.emplace_back();
+            inSub = true;
+        } else if (inSub) {
+            subs.back().push_back(line);
+            inSub = line != "M99";
+        } else if (line == "M00") {
+            ++stops;
+        }
+    }
+    ASSERT_EQ(subs.size(), 2u) << program;
+    for (const std::vector<std::string> &sub : subs) {
+        const auto out = std::find(sub.begin(), sub.end(), "G40");
+        ASSERT_NE(out, sub.end()) << program;
+        EXPECT_EQ(std::count(out, sub.end(), "G40"), 1) << program;
+        EXPECT_EQ(std::count_if(sub.begin(), out,
+                                [](const std::string &l) {
+                                    return l.rfind("G0", 0) == 0 && (l[2] == '2' || l[2] == '3');
+                                }),
+                  1)
+            << program;
+        EXPECT_EQ(sub.back(), "M99");
+    }
+    EXPECT_EQ(stops, 1) << program; // between the two passes only
+    TIsoAnalyser check;
+    EXPECT_TRUE(check.Analyse(folder.File("Jobs/part.ISO"))) << folder.Read("Temp/iso.err") << program;
+    EXPECT_TRUE(path.Compile(folder.File("Jobs/part.ISO"))) << folder.Read("Temp/iso.err");
 }

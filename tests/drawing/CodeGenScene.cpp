@@ -79,3 +79,23 @@ TSceneProgram MakeSceneProgram(const std::string &FileName, const std::string &A
     result.Questions = int(dialogs.Texts.size());
     return result;
 }
+
+TSceneProgram MakeRoundedExitProgram(const std::string &FileName, const std::string &AppPath) {
+    TScriptedDialogs dialogs;
+    TDraw draw;
+    draw.SetDialogs(&dialogs);
+    auto t = std::make_unique<TTraceNode>();
+    t->AddElement(lineElem(-0.2, 0, 0, 0, 0, 0), false);
+    t->AddElement(lineElem(0, 0, 1, 0, 1, 0), false);
+    t->AddElement(lineElem(1, 0, 1, 1, 1, 0), false);
+    t->AddElement(lineElem(1, 1, 1.3, 1, 2, 0), false);
+    t->Offset = 41;
+    TIntList list;
+    list.Add(draw.Graph.AddNode(std::move(t)));
+    draw.SetModified(false);
+    draw.SetAllTraces(1, 0.95, 0.95, 1.05, 1.05, 0.1, 0.1, 0, 0);
+    TSceneProgram result;
+    result.Made = draw.Modified && draw.MakeCode(list, FileName, AppPath);
+    result.Questions = int(dialogs.Texts.size());
+    return result;
+}

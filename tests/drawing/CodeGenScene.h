@@ -11,3 +11,7 @@ struct TSceneProgram {
 };
 
 TSceneProgram MakeSceneProgram(const std::string &FileName, const std::string &AppPath, bool WithCircle);
+
+// An open trace (cut-in, two contour lines, a cut-out) whose corner before the cut-out the
+// document's corner operation has rounded with radius 0.1; Made is also false when nothing was rounded.
+TSceneProgram MakeRoundedExitProgram(const std::string &FileName, const std::string &AppPath);

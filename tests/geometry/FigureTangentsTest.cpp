@@ -171,7 +171,8 @@ TEST(FigureTangent, CircleRadiusThroughPTangentCircle) {
         {"outside, touching from inside, other side", 3, 1, 5, -5, 3, false, -1},
         {"outside, touching from outside", 3, 1, 0, 5, 3, true, 1},
         {"inside", 0.5, 0, 0, 5, 1, false, -1},
-        {"centre level with P", 4, 0, 0, 5, 4, false, -1},
+        {"centre level with P, beyond half the far reach", 4, 0, 0, 5, 4, false, -1},
+        {"inside, level with the centre", 0.5, 0, 0, 5, 1.2, false, -1},
         {"centre level with P, outside", 4, 0, 0, -5, 2, true, 1},
     };
     for (const Case &c : cases) {
@@ -189,6 +190,10 @@ TEST(FigureTangent, CircleRadiusThroughPTangentCircle) {
     EXPECT_FALSE(CircleRadiusThroughPTangentCircle(2, 0, 0, 5, 0, 0, 2, 1, false, x, y));   // on the circle
     EXPECT_FALSE(CircleRadiusThroughPTangentCircle(3, 1, 3, 1, 0, 0, 2, 1, false, x, y));   // P = Q
     EXPECT_FALSE(CircleRadiusThroughPTangentCircle(9, 0, 0, 5, 0, 0, 2, 1, true, x, y)); // too small to reach
+    // Inside and level with the centre: R must stay below (R0 + |C0X - PX|) / 2 = 1.25.
+    for (double r : {1.25, 1.3})
+        EXPECT_FALSE(CircleRadiusThroughPTangentCircle(0.5, 0, 0, 5, 0, 0, 2, r, false, x, y)) << r;
+    EXPECT_FALSE(CircleRadiusThroughPTangentCircle(0, 0, 0, 5, 0, 0, 2, 1, false, x, y)); // P on the centre
 }
 
 TEST(FigureTangent, CircleThroughPTangent2Circles) {

@@ -24,10 +24,21 @@ TTraceElement arcElem(uint8_t kind, double sx, double sy, double ex, double ey, 
 }
 
 // A closed square path of lines, counter-clockwise from (x0, y0).
-void addSquare(TTraceList &list, double x0, double y0, double side) {
+// Counter-clockwise from (x0, y0); the side that leaves the corner opposite gets the given cut kind
+// and flag.
+void addSquare(TTraceList &list, double x0, double y0, double side, uint8_t cutKind2 = 1, uint8_t flag2 = 0) {
     const double pts[5][2] = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}};
     for (int i = 0; i < 4; ++i)
-        list.AddElement(lineElem(pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1]));
+        list.AddElement(lineElem(pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], i == 2 ? cutKind2 : 1,
+                                 i == 2 ? flag2 : 0));
+}
+
+// Every record from First up to the one before Last is contour of every pass (cut kind 1, flag 0).
+void expectContour(const TTraceList &list, int first, int last) {
+    for (int i = first; i < last; ++i) {
+        EXPECT_EQ(list.Record(i).CutKind, 1) << i;
+        EXPECT_EQ(list.Record(i).Flag, 0) << i;
+    }
 }
 
 std::vector<uint8_t> kinds(const TNodeList &list) {
@@ -431,7 +442,7 @@ TEST(TraceList, RoundCornerReshapesOnlyLineCorners) {
     // Mode 1 at a corner of a square: an arc of R2 tangent to both legs, 1 from the corner.
     TTraceList square;
     addSquare(square, 0, 0, 10);
-    square.RoundCorner(1, 9, 9, 11, 11, 3, 1, 0, 0);
+    EXPECT_TRUE(square.RoundCorner(1, 9, 9, 11, 11, 3, 1, 0, 0));
     ASSERT_EQ(kinds(square), (std::vector<uint8_t>{1, 1, 3, 9, 1, 1}));
     EXPECT_NEAR(square.Record(1).C, 10, 1e-12);
     EXPECT_NEAR(square.Record(1).D, 9, 1e-12);
@@ -447,12 +458,13 @@ TEST(TraceList, RoundCornerReshapesOnlyLineCorners) {
     TTraceList ell;
     const double pts[7][2] = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}};
     for (int i = 0; i < 6; ++i)
-        ell.AddElement(lineElem(pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], 1, 1));
-    ell.RoundCorner(0, 9, 9, 11, 11, 2, 5, 1, 1);
+        ell.AddElement(lineElem(pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], i == 3 ? 2 : 1, 1));
+    EXPECT_TRUE(ell.RoundCorner(0, 9, 9, 11, 11, 2, 5, 1, 1));
     ASSERT_EQ(ell.Count(), 8);
     EXPECT_EQ(ell.Record(3).Kind, tkArcCW);
     EXPECT_EQ(ell.Record(4).C, 2);
-    EXPECT_EQ(ell.Record(3).Flag, 1); // the inserted records take the following element's flag
+    expectContour(ell, 3, 5); // not a second cut-out like the piece after it
+    EXPECT_EQ(ell.Record(5).CutKind, 2);
     EXPECT_NEAR(ell.Record(3).A, 12, 1e-12);
 
     // Nothing changes: after an arc, at a straight corner, with a radius beyond the legs, with a
@@ -477,14 +489,19 @@ TEST(TraceList, RoundCornerReshapesOnlyLineCorners) {
         l.AddElement(lineElem(10, 0, 10, 10));
         l.AddElement(lineElem(10, 10, 0, 10));
         l.AddElement(lineElem(0, 10, 0, 0));
-        l.RoundCorner(c.mode, c.x - 1, c.y - 1, c.x + 1, c.y + 1, c.r, c.r2, c.depth, 1);
+        EXPECT_FALSE(l.RoundCorner(c.mode, c.x - 1, c.y - 1, c.x + 1, c.y + 1, c.r, c.r2, c.depth, 1));
         EXPECT_EQ(l.Count(), 5);
     }
     TTraceList afterArc;
     afterArc.AddElement(arcElem(tkArcCCW, 10, 0, 0, 10, 0, 0, 10));
     afterArc.AddElement(lineElem(0, 10, 0, 0));
-    afterArc.RoundCorner(1, -1, 9, 1, 11, 1, 1, 0, 0);
+    EXPECT_FALSE(afterArc.RoundCorner(1, -1, 9, 1, 11, 1, 1, 0, 0));
     EXPECT_EQ(afterArc.Count(), 3);
+    TTraceList beforeArc;
+    beforeArc.AddElement(lineElem(10, -10, 10, 0));
+    beforeArc.AddElement(arcElem(tkArcCCW, 10, 0, 0, 10, 0, 0, 10));
+    EXPECT_FALSE(beforeArc.RoundCorner(1, 9, -1, 11, 1, 1, 1, 0, 0));
+    EXPECT_EQ(beforeArc.Count(), 3);
 
     // A pause at the corner does not hide the line before it.
     TTraceList paused;
@@ -496,8 +513,9 @@ TEST(TraceList, RoundCornerReshapesOnlyLineCorners) {
 
 TEST(TraceList, RoundCornerReliefAndSlot) {
     TTraceList relief;
-    addSquare(relief, 0, 0, 10);
-    relief.RoundCorner(2, 9, 9, 11, 11, 1, 1, 1.5, 0);
+    addSquare(relief, 0, 0, 10, 2, 1);
+    EXPECT_TRUE(relief.RoundCorner(2, 9, 9, 11, 11, 1, 1, 1.5, 0));
+    expectContour(relief, 2, 4);
     // Up the right side, counter-clockwise round the relief beyond the corner, on to the left.
     ASSERT_EQ(kinds(relief), (std::vector<uint8_t>{1, 1, 3, 9, 1, 1}));
     TTraceRecord arc = relief.Record(2), data = relief.Record(3);
@@ -512,9 +530,11 @@ TEST(TraceList, RoundCornerReliefAndSlot) {
     EXPECT_GT(TraceElementLength(els[2]), Pi);
 
     TTraceList slot;
-    addSquare(slot, 0, 0, 10);
-    slot.RoundCorner(0, 9, 9, 11, 11, 1, 1, 2, 1);
+    addSquare(slot, 0, 0, 10, 2, 1);
+    EXPECT_TRUE(slot.RoundCorner(0, 9, 9, 11, 11, 1, 1, 2, 1));
     ASSERT_EQ(kinds(slot), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1}));
+    expectContour(slot, 2, 5);
+    EXPECT_EQ(slot.Record(5).CutKind, 2);
     const double h = 0.5 * std::sqrt(2.0);
     EXPECT_NEAR(slot.Record(1).C, 10, 1e-12);
     EXPECT_NEAR(slot.Record(1).D, 10 - h, 1e-12);

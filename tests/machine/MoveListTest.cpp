@@ -35,10 +35,11 @@ TEST(MoveListTest, ParsesScriptLines) {
         {"unknown lines, other axes and empty lines",
          {"[X", "", "; note", "[A", "G01", "7"},
          {{Move, 7000, 0}}},
-        {"a pause without a number is 0", {"[U", "P"}, {{Pause, 0, 2}}},
+        {"a pause without a whole number is 0",
+         {"[U", "P", "PX", "P1.5", "P 4"},
+         {{Pause, 0, 2}, {Pause, 0, 2}, {Pause, 0, 2}, {Pause, 4000, 2}}},
         {"numbers that are no number or beyond 32 bits",
-         {"[X", "99999999", "-99999999", "1.2.3", "+", "PX", "P1.5", "P3000000", "2147483.647",
-          "2147483.648"},
+         {"[X", "99999999", "-99999999", "1.2.3", "+", "P3000000", "2147483.647", "2147483.648"},
          {{Move, 2147483647, 0}}},
     };
     for (const TCase &c : cases) {

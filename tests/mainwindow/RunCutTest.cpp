@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -33,6 +34,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -341,6 +343,13 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     frm->RunCutStartButton->click();
     ASSERT_NE(Cut(), nullptr);
     ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
+    // The cutting thread yields to the window's thread: a higher nice value.
+    ASSERT_NE(Cut()->SystemId(), 0);
+    errno = 0;
+    const int window = getpriority(PRIO_PROCESS, 0),
+              cutting = getpriority(PRIO_PROCESS, id_t(Cut()->SystemId()));
+    ASSERT_EQ(errno, 0);
+    EXPECT_GT(cutting, window);
     EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
     EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
     frm->RunCutPauseButton->click();

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +167,35 @@ TEST(ThreadTest, DestroyingASuspendedThreadJoins) {
         thread.Resume();
         ASSERT_TRUE(thread.WaitForRounds(1));
     } // each destructor terminates and joins
+}
+
+// The nice value the kernel holds for a thread (Linux schedules each thread by its own).
+int niceOf(int tid) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+    EXPECT_EQ(errno, 0) << tid;
+    return nice;
+}
+
+TEST(ThreadTest, BelowNormalRunsAtAHigherNiceValueThanItsStarter) {
+    const int own = niceOf(int(gettid()));
+    const int below = std::min(own + 5, 19);
+    TCountingThread before, later, normal;
+    EXPECT_EQ(before.SystemId(), 0); // not started yet
+    before.SetPriority(TThreadPriority::BelowNormal);
+    for (TCountingThread *t : {&before, &later, &normal}) {
+        t->Resume();
+        ASSERT_TRUE(t->WaitForRounds(1));
+        ASSERT_NE(t->SystemId(), 0);
+    }
+    EXPECT_EQ(niceOf(before.SystemId()), below);
+    EXPECT_EQ(niceOf(normal.SystemId()), own);
+    later.SetPriority(TThreadPriority::BelowNormal); // suspended, already started: at once
+    EXPECT_EQ(niceOf(later.SystemId()), below);
+    EXPECT_EQ(niceOf(int(gettid())), own); // the starter keeps its own
+    before.Terminate();
+    before.WaitFor();
+    EXPECT_EQ(before.SystemId(), 0);
 }
 
 TEST(ThreadTest, AThrowingBodyEndsOnlyItsThread) {
