@@ -1,7 +1,7 @@
 # Steps shared by scripts/run and scripts/test. Source it; do not run it.
 
 # Packages every build needs; scripts add their own.
-QMT_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev fonts-dejavu-core)
+QMT_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libcrypt-dev fonts-dejavu-core)
 
 qmt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
