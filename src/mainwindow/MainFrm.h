@@ -6,8 +6,10 @@
 #pragma once
 
 #include "machine/WdmDef.h"
+#include "mainwindow/CloudUnit.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
+#include "mainwindow/SetupDialogHooks.h"
 #include "mainwindow/TimerUnit.h"
 #include "platform/MachineEvent.h"
 #include "platform/WorkQueue.h"
@@ -423,6 +425,30 @@ public:
     // 0 idle, 1 program move, 2 align, 3 zero verification, 4 taper test, 6 laser test.
     void SetMoveBusyState(int kind);
 
+    // ---- Set page, the readme and the status file (MainFrmSet.cpp) ----
+    // Pitch and Machine ask for the service password first; a saved dialog's changes are then
+    // loaded (pitch tables, machine settings, work frame).
+    void actSetPitchDataExecute();
+    void actSetMachOptExecute();
+    void actSetUserCoorExecute();
+    void actSetSysInfoExecute();
+    // The key filter of EnoughCutEdit, LeftCutWidthEdit and the TestTaper edits (positive numbers);
+    // the page that builds such an edit installs it with this.
+    void EnoughCutEditKeyPress(QLineEdit *edit);
+    void HelpButtonClick();
+    // The status file with the window's texts (the 50 ms timer and the close call it).
+    void WriteStatusFile();
+    TStatusWindowTexts StatusWindowTexts() const;
+    // The dialogs of the Set page, copied from SetupDialogs() when the window is made.
+    TSetupDialogHooks SetHooks = SetupDialogs();
+    TCloudStatus CloudStatus;
+    QFrame *SetWinPanel = nullptr;
+    QToolButton *PitchDataBtn = nullptr, *MachParaBtn = nullptr, *UserCoorBtn = nullptr, *SetDogBtn = nullptr,
+                *TestInputBtn = nullptr, *TestOuputBtn = nullptr, *TestEparBtn = nullptr,
+                *TestAxisBtn = nullptr, *DataBackupBtn = nullptr, *ConsumablesButton = nullptr,
+                *SpeedButton28 = nullptr, *SpeedButton29 = nullptr, *CloudSpeedButton = nullptr,
+                *ZDLButton = nullptr, *SpeedButton50 = nullptr;
+
     // ---- Machine events and the message bar (MainFrmEvents.cpp) ----
     // Any thread: the event is queued for the main thread.
     void PostEvent(int code, intptr_t value) override;
@@ -657,6 +683,7 @@ private:
     void fillRunHooks();
     void buildAlignPage();
     void fillAlignHooks();
+    void buildSetPage();
     void buildMessagePanel();
     void buildBottomPanel();
     void fillMainWindowHooks();

@@ -112,8 +112,8 @@ void TMainFrm::TmpTimerTimer() {
             RunCutThread->Resume();
     }
     ++ShowALabelTag;
-    // A period of 0 writes no status file.
-    if (GetCloudTime() != 0 && ShowALabelTag >= GetCloudTime()) {
+    // A period of 0 writes the status file on every tick.
+    if (ShowALabelTag >= GetCloudTime()) {
         call(Hooks.WriteStatusFile);
         ShowALabelTag = 0;
     }

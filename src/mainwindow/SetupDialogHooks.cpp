@@ -1,0 +1,6 @@
+#include "mainwindow/SetupDialogHooks.h"
+
+TSetupDialogHooks &SetupDialogs() {
+    static TSetupDialogHooks hooks;
+    return hooks;
+}
