@@ -49,6 +49,9 @@ QGroupBox *radioGroup(const char *name, const QString &title, const QStringList 
 TCloudWin::TCloudWin(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("CloudWin");
+    // A window of its own: the main window's font is not passed on by itself.
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(QStringLiteral("输出信息设置"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

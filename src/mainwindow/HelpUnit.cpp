@@ -28,6 +28,9 @@ THelpWin::THelpWin(const std::string &folder, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName("HelpWin");
+    // A window of its own: the main window's font is not passed on by itself.
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(QStringLiteral("Code Readme"));
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName("Splitter1");

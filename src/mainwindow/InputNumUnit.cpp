@@ -89,6 +89,9 @@ bool TNumPadValue::Key(char key) {
 TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), Value(allowPoint) {
     setObjectName("GetNumWin");
+    // A window of its own: the main window's font is not passed on by itself.
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(caption);
     setModal(true);
     QFont big = font();
@@ -111,7 +114,7 @@ TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
         auto *b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setFont(big);
-        b->setMinimumSize(72, 56);
+        b->setMinimumSize(92, 60);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         return b;

@@ -15,6 +15,9 @@ TPassInputFrm::TPassInputFrm(TPasswordCheck check, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       check_(std::move(check)) {
     setObjectName("PassInputFrm");
+    // A window of its own: the main window's font is not passed on by itself.
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(QStringLiteral("Password confirm"));
     setModal(true);
     Label1 = new QLabel(QStringLiteral("Input password :"), this);
