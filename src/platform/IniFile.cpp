@@ -65,16 +65,6 @@ bool validKey(std::string_view key) {
            key.front() != '[' && !isCommentOrBlank(key);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decimal with optional sign, or "$"/"0x" hex; the whole text must be the number and fit an int.
 bool parseInt(std::string_view s, int &out) {
     bool negative = false;
@@ -94,7 +84,7 @@ bool parseInt(std::string_view s, int &out) {
         return false;
     long long value = 0;
     for (char c : s) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0 || d >= base)
             return false;
         value = value * base + d;

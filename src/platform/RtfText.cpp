@@ -1,5 +1,7 @@
 #include "platform/RtfText.h"
 
+#include "platform/TextCodec.h"
+
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
@@ -259,15 +261,6 @@ private:
     }
 
     static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     // Skips the fallback characters after \uN: plain characters and \'hh each count one.
     void skipFallback(int count) {
@@ -319,7 +312,7 @@ private:
                 return;
             case '\'': {
                 if (pos_ + 1 < s_.size()) {
-                    const int hi = hexValue(s_[pos_]), lo = hexValue(s_[pos_ + 1]);
+                    const int hi = HexDigitValue(s_[pos_]), lo = HexDigitValue(s_[pos_ + 1]);
                     if (hi >= 0 && lo >= 0) {
                         pos_ += 2;
                         if (!state().fontTable)
@@ -328,7 +321,7 @@ private:
                     }
                 }
                 // A cut byte: its lone digit is dropped.
-                if (pos_ < s_.size() && hexValue(s_[pos_]) >= 0)
+                if (pos_ < s_.size() && HexDigitValue(s_[pos_]) >= 0)
                     ++pos_;
                 return;
             }

@@ -18,3 +18,6 @@ std::string GbkToValidUtf8(std::string_view bytes);
 
 // Drops a leading UTF-8 byte order mark.
 std::string_view StripUtf8Bom(std::string_view bytes);
+
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);

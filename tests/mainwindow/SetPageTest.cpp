@@ -312,6 +312,25 @@ TEST_F(SetPageTest, PitchOpensOnlyBehindTheServicePasswordAndUploadsWhatWasSaved
     }
 }
 
+TEST_F(SetPageTest, MachineParametersAreReloadedOnlyWhenTheDialogSaved) {
+    WriteIni(true, "[System]\nMachine=0\n");
+    Start();
+    for (const bool saves : {false, true}) {
+        // The dialog writes its settings; the window loads them only after a save.
+        frm->SetHooks.ShowMotorWin = [&](const std::string &appFolder) {
+            TIniFile ini(appFolder + "JQVidu.ini");
+            ini.WriteInteger("System", "Machine", saves ? 3 : 9);
+            ini.UpdateFile();
+            return saves;
+        };
+        TModalScript script([](QDialog &dialog) { TypePassword(dialog, "VAVOZAZO"); });
+        QTest::mouseClick(frm->MachParaBtn, Qt::LeftButton);
+        std::string model;
+        GetMachineModelName(model);
+        EXPECT_EQ(model, saves ? "KW31" : "KT21");
+    }
+}
+
 TEST_F(SetPageTest, ButtonsOpenTheirDialogsWithTheirArguments) {
     WriteIni(false, "[System]\nAxisZMode=0\n");
     Start();
