@@ -59,9 +59,11 @@ bool CheckPasswordHash(std::string_view typed, std::string_view hash) {
 }
 
 bool CheckSetupPassword(std::string_view typed) {
-    return CheckPasswordHash(typed, storedHash("SetupPassword", DefaultSetupHash));
+    const TWipedText hash{storedHash("SetupPassword", DefaultSetupHash)};
+    return CheckPasswordHash(typed, hash.text);
 }
 
 bool CheckServicePassword(std::string_view typed) {
-    return CheckPasswordHash(typed, storedHash("ServicePassword", DefaultServiceHash));
+    const TWipedText hash{storedHash("ServicePassword", DefaultServiceHash)};
+    return CheckPasswordHash(typed, hash.text);
 }
