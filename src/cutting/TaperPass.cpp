@@ -205,6 +205,9 @@ public:
 private:
     void motion(TCodeItem block);
     void emitLast(TCodeItem block, const OffsetState &s);
+    bool pivotBefore(const TCodeItem &block, const OffsetState &cs, const TCodeItem &arc,
+                     const OffsetState &afterState, const TCodeItem &after);
+    void emitPivot(const TCodeItem &arc);
 
     TCodeList &in_;
     TCodeSink &out_;
@@ -215,6 +218,7 @@ private:
     bool g37_ = false;
     double g37Value_ = 0.0;
     bool circlePending_ = false; // the arc of a G37 round corner comes next
+    bool pivotPending_ = false;  // the next motion is an arc whose upper path shrank to a point
     TTaperCircle circle_;
     int maxItems_;
     TCompileFault fault_;
@@ -292,7 +296,57 @@ void TTaperRun::emitLast(TCodeItem block, const OffsetState &s) {
     out_.AddItem(block);
 }
 
+// The block before an arc that has room on the lower path but none on the upper one: the lower
+// path keeps the arc, and the upper path runs to the corner of its neighbours' upper offsets, where
+// the wire pivots while the arc is cut. The corner is found as if the block ran on to where it
+// meets the motion after the arc. False when they do not meet: the block is then taken as usual.
+bool TTaperRun::pivotBefore(const TCodeItem &block, const OffsetState &cs, const TCodeItem &arc,
+                            const OffsetState &afterState, const TCodeItem &after) {
+    TCodeItem reaching = block;
+    if (!ResolveArcInterference(reaching, previous_.Lower, arc, after))
+        return false;
+    TCodeItem corner, join;
+    const bool hasJoin = TaperCornerJoin(cs, afterState, reaching, after, previous_, corner, join);
+    TCodeItem offset = block;
+    offset.UpperKind = block.Kind;
+    offset.U = corner.U;
+    offset.V = corner.V;
+    offset.UI = block.I;
+    offset.UJ = block.J;
+    emit(offset, previous_.OffsetLower, previous_.OffsetUpper);
+    TPoint pivot = {corner.U, corner.V};
+    if (hasJoin) {
+        // The upper ends do not meet: the wire turns about the start of the arc first.
+        join.X = join.I = block.X;
+        join.Y = join.J = block.Y;
+        emit(join, endOf(block), pivot);
+        pivot = {join.U, join.V};
+    }
+    previous_.Lower = previous_.OffsetLower = endOf(block);
+    previous_.Upper = {block.U, block.V};
+    previous_.OffsetUpper = pivot;
+    circlePending_ = false;
+    pivotPending_ = true;
+    return true;
+}
+
+// The arc itself: its chords on the lower path, the upper path standing at the pivot.
+void TTaperRun::emitPivot(const TCodeItem &arc) {
+    TCodeItem b = arc;
+    b.UpperKind = 1;
+    b.U = b.UI = previous_.OffsetUpper.X;
+    b.V = b.UJ = previous_.OffsetUpper.Y;
+    emit(b, previous_.OffsetLower, previous_.OffsetUpper);
+    previous_.Lower = previous_.OffsetLower = endOf(arc);
+    previous_.Upper = {arc.U, arc.V};
+}
+
 void TTaperRun::motion(TCodeItem block) {
+    if (pivotPending_) {
+        pivotPending_ = false;
+        emitPivot(block);
+        return;
+    }
     OffsetState cs = current_;
     TaperOffsetState(cs, height_);
     if (interference_ == 2) {
@@ -313,8 +367,14 @@ void TTaperRun::motion(TCodeItem block) {
     if (hasNext && !g37_ && interference_ == 1 && interferes(nextBlock, ns)) {
         OffsetState afterState = next;
         TCodeItem after;
-        if (in_.LookAhead(after, afterState, true) &&
-            ResolveArcInterference(block, previous_.Lower, nextBlock, after)) {
+        const bool hasAfter = in_.LookAhead(after, afterState, true);
+        OffsetState as = afterState;
+        TaperOffsetState(as, height_);
+        // Only an arc with no room on the lower path either is left out.
+        if (hasAfter && !IsArcInterfering(nextBlock, OffsetState{}) &&
+            pivotBefore(block, cs, nextBlock, as, after))
+            return;
+        if (hasAfter && ResolveArcInterference(block, previous_.Lower, nextBlock, after)) {
             // The arc is left out: this block ends where it meets the motion after the arc, and
             // the corner is taken with that motion. Its upper end goes there too: the taper
             // offset gives the upper shape afterwards.
@@ -322,8 +382,7 @@ void TTaperRun::motion(TCodeItem block) {
             block.V = block.Y;
             interference_ = 2;
             nextBlock = after;
-            ns = afterState;
-            TaperOffsetState(ns, height_);
+            ns = as;
         }
     }
 

@@ -206,11 +206,13 @@ TEST(TaperPass, G37RoundsTheUpperCorner) {
     EXPECT_NEAR(motionsOf(out)[0].U, 10000, 1e-6);
 }
 
-TEST(TaperPass, InterferingArcIsLeftOutWhenTheOptionIsOn) {
-    // An inside corner of radius r below 698 cannot carry the taper offset. With r = 600 the
-    // lines' crossing lies 848 from the centre: the arc must still be recognised when it is
-    // reached (its own radius counts, not the distance from the shortened line's end).
-    for (const double r : {300.0, 600.0}) {
+TEST(TaperPass, ArcWithoutRoomForTheTaperPivotsTheUpperPathWhenTheOptionIsOn) {
+    // An inside corner of radius r below 698 cannot carry the taper offset: the lower path keeps
+    // its arc and the upper path stands at the corner of the lines' upper offsets while it is cut.
+    // With r = 600 the lines' crossing lies 848 from the centre: the arc must still be recognised
+    // when it is reached (its own radius counts, not the distance from the shortened line's end).
+    // An arc without a radius has no room on the lower path either: it is left out.
+    for (const double r : {0.0, 300.0, 600.0}) {
         SCOPED_TRACE(r);
         auto program = [r] {
             TCodeList codes;
@@ -225,17 +227,33 @@ TEST(TaperPass, InterferingArcIsLeftOutWhenTheOptionIsOn) {
         TCodeList codes = program(), out;
         ASSERT_TRUE(TaperPass(codes, out, H, true));
         const std::vector<TCodeItem> m = motionsOf(out);
-        ASSERT_EQ(m.size(), 2u) << describe(out);
-        EXPECT_NEAR(m[0].X, 10000 + r, 1e-6);
-        EXPECT_NEAR(m[0].Y, 0, 1e-6);
-        EXPECT_NEAR(m[0].U, 10000 + r - D1, 1e-6);
-        EXPECT_NEAR(m[0].V, D1, 1e-6);
-        EXPECT_NEAR(m[1].U, 10000 + r - D1, 1e-6);
+        const TCodeItem &first = m.front(), &last = m.back();
+        EXPECT_NEAR(first.U, 10000 + r - D1, 1e-6);
+        EXPECT_NEAR(first.V, D1, 1e-6);
+        EXPECT_NEAR(last.U, 10000 + r - D1, 1e-6);
+        EXPECT_NEAR(last.V, 10000, 1e-6);
+        if (r == 0.0) {
+            ASSERT_EQ(m.size(), 2u) << describe(out);
+            EXPECT_NEAR(first.X, 10000, 1e-6);
+            continue;
+        }
+        EXPECT_NEAR(first.X, 10000, 1e-6);
+        EXPECT_NEAR(first.Y, 0, 1e-6);
+        // The arc's chords: on the programmed arc below, still at the pivot above.
+        ASSERT_GT(m.size(), 4u) << describe(out);
+        for (size_t k = 1; k + 1 < m.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(std::hypot(m[k].X - 10000, m[k].Y - r), r, 1e-6);
+            EXPECT_EQ(m[k].U, first.U);
+            EXPECT_EQ(m[k].V, first.V);
+        }
+        EXPECT_NEAR(m[m.size() - 2].X, 10000 + r, 1e-6);
+        EXPECT_NEAR(m[m.size() - 2].Y, r, 1e-6);
 
-        // Option off: the arc stays.
+        // Option off: the arc stays with its upper arc turned inside out.
         codes = program();
         ASSERT_TRUE(TaperPass(codes, out, H, false));
-        EXPECT_GT(motionsOf(out).size(), 2u);
+        EXPECT_NE(motionsOf(out)[0].U, first.U);
     }
 }
 
@@ -315,6 +333,55 @@ TEST(TaperPass, CompilerObjectUsesTheTaperGeometry) {
     EXPECT_TRUE(path.WriteElementFile(folder.Path()));
     SetTaperPar(saved);
     SetInchMode(inch);
+}
+
+// An L-shaped punch of 2 x 2 inches, arms 1 inch wide, cut with the wire outside it (H 0.005 inch,
+// 127) and tapered 1 degree (698) to the same side; its inside corner has a fillet of 0.03 inch
+// (762). The wire's lower path keeps the fillet at 762 - 127 = 635; above, 635 - 698 leaves no
+// arc, and the wire pivots at the corner of the upper offsets (127 + 698 off each side).
+// Clockwise with G41, and mirrored: counter-clockwise with G42 and the taper height turned over.
+TEST(TaperPass, TaperedPunchKeepsItsLowerFilletAndPivotsAbove) {
+    TCompileOptionsGuard options;
+    TTempFolder folder;
+    SetArcIgnore(true);
+    for (const double s : {1.0, -1.0}) {
+        SCOPED_TRACE(s);
+        SetTaperPar(s > 0 ? TTaperPar{0, 10000, 50000, 60000, 0, 14}
+                          : TTaperPar{0, 50000, 10000, 60000, 0, 14});
+        const std::string x = s > 0 ? "X" : "X-", i = s > 0 ? "I" : "I-";
+        const std::string program = "H1=0.005\nG92" + x + ".5Y0\n" + (s > 0 ? "G41" : "G42") +
+                                    "H1\nG51A1.\nG01X0Y0\nG01X0Y2.\nG01" + x + "1.Y2.\nG01" + x +
+                                    "1.Y1.03\n" + (s > 0 ? "G03" : "G02") + x + "1.03Y1." + i + ".03J0\nG01" +
+                                    x + "2.Y1.\nG01" + x + "2.Y0\nG01X0Y0\nG40\nG50\nG01" + x + ".5Y0\nM02\n";
+        folder.Write("Jobs/l.iso", program);
+        TIsoPath path;
+        path.SetLibraryLookup([](int) { return true; });
+        ASSERT_TRUE(path.LoadIso(folder.File("Jobs/l.iso"))) << folder.Read("Temp/iso.err");
+        TCodeList offset, out;
+        ASSERT_TRUE(path.OffsetPass(offset));
+        ASSERT_TRUE(path.TaperPass(offset, out));
+        constexpr int32_t Before = 7, Fillet = 8; // source lines of the line into the fillet and of the arc
+        const double cx = s * 26162, cy = 26162;  // the fillet's centre
+        const double kx = s * (25527 + D1), ky = 25527 + D1; // the corner of the upper offsets
+        int chords = 0;
+        for (const TCodeItem &b : motionsOf(out)) {
+            if (b.Line == Before) {
+                // It ends where the fillet begins, not at the corner of the lower offsets.
+                EXPECT_NEAR(b.X, s * 25527, 1e-3) << describe(out);
+                EXPECT_NEAR(b.Y, cy, 1e-3);
+                EXPECT_NEAR(b.U, kx, 1e-3);
+                EXPECT_NEAR(b.V, ky, 1e-3);
+            } else if (b.Line == Fillet) {
+                ++chords;
+                EXPECT_NEAR(std::hypot(b.X - cx, b.Y - cy), 635, 1e-3) << describe(out);
+                EXPECT_NEAR(b.U, kx, 1e-3);
+                EXPECT_NEAR(b.V, ky, 1e-3);
+            }
+        }
+        EXPECT_GT(chords, 10);
+        ASSERT_TRUE(path.Compile(folder.File("Jobs/l.iso"))) << folder.Read("Temp/iso.err");
+        EXPECT_GT(path.GetCutList().Count(), chords);
+    }
 }
 
 } // namespace
