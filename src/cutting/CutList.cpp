@@ -955,6 +955,10 @@ void TCutListBuilder::build(const TCodeItem &item) {
     impl_->Publish();
 }
 
+bool TCutListBuilder::Failed() const {
+    return guidesMissing_ || !impl_->Fault().Message.empty();
+}
+
 bool TCutListBuilder::Finish(std::string *error, TCompileFault *fault) {
     if (worker_)
         worker_->Finish();

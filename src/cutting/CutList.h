@@ -233,6 +233,8 @@ public:
     void AddItem(const TCodeItem &item) override;
     int Count() const override { return blocks_; }
     bool Finish(std::string *error = nullptr, TCompileFault *fault = nullptr);
+    // The build has given up (Finish will answer false). From the progress told with `last`.
+    bool Failed() const;
 
 private:
     void build(const TCodeItem &item);

@@ -1087,13 +1087,18 @@ bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder
     const bool reverseAhead = !IsCutRunning() && !GetCutForward();
     std::unique_ptr<TElementFileStream> elementFile;
     bool elementFileWritten = false;
+    const int expected = expectedElements(codeList_);
     {
-        TCutListBuilder builder(cutList_, cutBuildSettings(), expectedElements(codeList_), &measure);
-        if (!elementFolder.empty() && !reverseAhead) {
+        TCutListBuilder builder(cutList_, cutBuildSettings(), expected, &measure);
+        // A program that may pass the element bound is not written ahead, so that one refused
+        // has written nothing; it is written whole at WriteElementFile when it compiles.
+        if (!elementFolder.empty() && !reverseAhead && expected < elementLimit_) {
             elementFile = std::make_unique<TElementFileStream>(cutList_, elementFileName(elementFolder));
             builder.SetProgress([&](int count, bool last) {
                 if (!last)
                     elementFile->Final(count);
+                else if (builder.Failed())
+                    elementFile.reset(); // its writer stops at once and its temporary file goes
                 else
                     elementFileWritten = elementFile->End(count);
             });

@@ -855,6 +855,37 @@ TEST_F(IsoPathCompile, ElementFileWrittenAheadIsDroppedUnlessItFitsTheList) {
     EXPECT_TRUE(tempFiles(folder).empty());
 }
 
+// Bytes the process has handed to write calls so far, on every thread and to every file.
+int64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    ADD_FAILURE() << "no write count";
+    return 0;
+}
+
+// A program past the element bound is refused with nothing of its element file written: 300 full
+// circles of 19000 inches, 69,000 chords each, pass a bound of a million elements at the 15th.
+// Written ahead as it is built, its file would have reached 70 MB first.
+TEST_F(IsoPathCompile, ProgramPastTheElementBoundWritesNoElementFile) {
+    std::string program = "G92X0Y0\n";
+    for (int k = 0; k < 300; ++k)
+        program += "G03X0Y0I19000.J0\n";
+    folder.Write("Jobs/prog.iso", program + "M02\n");
+    folder.Write("Temp/inter.txt", "an earlier program's file");
+    path.SetElementLimit(1'000'000);
+    const int64_t before = bytesWritten();
+    EXPECT_FALSE(path.Compile(folder.File("Jobs/prog.iso"), folder.Path()));
+    EXPECT_LT(bytesWritten() - before, 64 << 20);
+    EXPECT_EQ(folder.Read("Temp/iso.err"), "Error( Line  16 Col   0 ): Program is too large!\r\n");
+    EXPECT_TRUE(tempFiles(folder).empty());
+    EXPECT_FALSE(path.WriteElementFile(folder.Path()));
+    EXPECT_FALSE(folder.Exists("Temp/inter.txt"));
+}
+
 // A compile that fails, in the cut list's builder or in a pass before it, leaves no temporary file
 // and no element file.
 TEST_F(IsoPathCompile, FailedCompileLeavesNoElementFileWrittenAhead) {
@@ -862,8 +893,15 @@ TEST_F(IsoPathCompile, FailedCompileLeavesNoElementFileWrittenAhead) {
         std::string Program;
         int ElementLimit;
     };
+    std::string smallCircles = "H1=0.1\nG92X0Y0\nG42H1\n";
+    for (int k = 0; k < 200; ++k)
+        smallCircles += "G03X0Y0I.01J0\n";
+    smallCircles += "G40\nG01X-.1\nM02\n";
     const Case cases[] = {
-        {circlesProgram("", 12, 8), 10000},                            // too large for the builder
+        {circlesProgram("", 12, 8), 10000}, // too large for the builder
+        // Circles of 0.01 inch with the wire 0.1 inch outside: about 14,000 elements expected, so
+        // written ahead, and over 30,000 made.
+        {smallCircles, 20000},
         {circlesProgram("", 12, 8, "G02X.1Y0\n"), MaxCompileElements}, // an arc without a centre
         {"G92X0Y0\nG01X.1\nG51A90.\nG01X.2\nM02\n", MaxCompileElements},
     };
