@@ -265,7 +265,8 @@ void TIsoAnalyser::SaveErrors() {
 bool TIsoAnalyser::Analyse(std::string_view fileName) {
     Reset();
     Lines.clear();
-    switch (LoadProgramLines(ResolvePath(fileName), Lines)) {
+    size_t boundLine = 0;
+    switch (LoadProgramLines(ResolvePath(fileName), Lines, MaxProgramBytes, MaxProgramLines, &boundLine)) {
     case TProgramLoad::Ok:
         break;
     case TProgramLoad::CannotOpen:
@@ -273,7 +274,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
         SaveErrors();
         return false;
     case TProgramLoad::TooLarge:
-        AddError(-1, 0, SProgramTooLarge);
+        AddError(int32_t(std::min<size_t>(boundLine, INT32_MAX - 1)), 0, SProgramTooLarge);
         SaveErrors();
         return false;
     }

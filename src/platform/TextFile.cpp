@@ -3,8 +3,11 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -40,8 +43,27 @@ std::string joinLines(const std::vector<std::string> &lines, bool crlf) {
     return bytes;
 }
 
-// The bytes of a program file, refused above the bounds before they are split into lines.
-TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t maxBytes, size_t maxLines) {
+// The line (from 0) of the byte that follows the first `before` bytes of a file: read in pieces,
+// so that a file too large to load is never held whole.
+size_t lineAfterBytes(std::string_view path, uint64_t before) {
+    std::ifstream in(std::string(path), std::ios::binary);
+    std::vector<char> piece(size_t(1) << 16);
+    size_t line = 0;
+    while (before > 0 && in) {
+        in.read(piece.data(), std::streamsize(std::min<uint64_t>(before, piece.size())));
+        const std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        line += size_t(std::count(piece.data(), piece.data() + n, '\n'));
+        before -= uint64_t(n);
+    }
+    return line;
+}
+
+// The bytes of a program file, refused above the bounds before they are split into lines;
+// `boundLine` receives the line in which a refused file crosses its bound.
+TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t maxBytes, size_t maxLines,
+                         size_t *boundLine) {
     std::error_code ec;
     const std::filesystem::path p{std::string(path)};
     if (!std::filesystem::is_regular_file(p, ec))
@@ -49,20 +71,29 @@ TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t max
     const uintmax_t size = std::filesystem::file_size(p, ec);
     if (ec)
         return TProgramLoad::CannotOpen;
-    if (size > maxBytes)
+    if (size > maxBytes) {
+        if (boundLine)
+            *boundLine = lineAfterBytes(path, maxBytes);
         return TProgramLoad::TooLarge;
+    }
     if (!ReadFileBytes(path, bytes))
         return TProgramLoad::CannotOpen;
-    if (bytes.size() > maxBytes) // grew since it was measured
+    if (bytes.size() > maxBytes) { // grew since it was measured
+        if (boundLine)
+            *boundLine = size_t(std::count(bytes.begin(), bytes.begin() + ptrdiff_t(maxBytes), '\n'));
         return TProgramLoad::TooLarge;
+    }
     const std::string_view text = StripUtf8Bom(bytes);
     size_t count = 0;
     for (char c : text)
         count += c == '\n';
     if (!text.empty() && text.back() != '\n')
         ++count;
-    if (count > maxLines)
+    if (count > maxLines) {
+        if (boundLine)
+            *boundLine = maxLines; // the first line past the bound
         return TProgramLoad::TooLarge;
+    }
     return TProgramLoad::Ok;
 }
 
@@ -130,20 +161,21 @@ void SplitTextLines(std::string bytes, TTextLines &lines) {
     }
 }
 
-TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes, size_t maxLines) {
+TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes, size_t maxLines,
+                              size_t *boundLine) {
     lines.clear();
     std::string bytes;
-    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines);
+    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines, boundLine);
     if (result == TProgramLoad::Ok)
         SplitTextLines(std::move(bytes), lines);
     return result;
 }
 
 TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines, uint64_t maxBytes,
-                              size_t maxLines) {
+                              size_t maxLines, size_t *boundLine) {
     lines.clear();
     std::string bytes;
-    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines);
+    const TProgramLoad result = readProgram(path, bytes, maxBytes, maxLines, boundLine);
     if (result == TProgramLoad::Ok)
         SplitTextLines(bytes, lines);
     return result;

@@ -53,7 +53,9 @@ constexpr size_t MaxProgramLines = 4'000'000;
 
 enum class TProgramLoad { Ok, CannotOpen, TooLarge };
 // A program file as lines (CR LF or LF, UTF-8 or GBK as every text file), within the bounds above.
+// A file refused as too large gives `boundLine` the line (from 0) in which it crosses its bound.
 TProgramLoad LoadProgramLines(std::string_view path, std::vector<std::string> &lines,
-                              uint64_t maxBytes = MaxProgramBytes, size_t maxLines = MaxProgramLines);
+                              uint64_t maxBytes = MaxProgramBytes, size_t maxLines = MaxProgramLines,
+                              size_t *boundLine = nullptr);
 TProgramLoad LoadProgramLines(std::string_view path, TTextLines &lines, uint64_t maxBytes = MaxProgramBytes,
-                              size_t maxLines = MaxProgramLines);
+                              size_t maxLines = MaxProgramLines, size_t *boundLine = nullptr);

@@ -455,6 +455,28 @@ TEST_F(IsoAnalyserTest, BoundsStopHostilePrograms) {
     EXPECT_EQ(LoadProgramLines(folder.File("Jobs/d.iso"), lines, 9, 3), TProgramLoad::Ok);
     EXPECT_EQ(lines, (std::vector<std::string>{"X1", "X2", "X3"}));
     EXPECT_EQ(LoadProgramLines(folder.File("Jobs"), lines), TProgramLoad::CannotOpen);
+
+    // The check names the line at which a file crosses its bound: one line too many, or a byte too
+    // many at the start of line 1,048,577 (lines of 64 bytes).
+    struct Case {
+        std::string program;
+        const char *error;
+    };
+    const std::string line = std::string(63, ' ') + '\n';
+    std::string bytes;
+    bytes.reserve(line.size() << 20);
+    for (int k = 0; k < (1 << 20); ++k)
+        bytes += line;
+    const Case cases[] = {
+        {std::string(MaxProgramLines + 1, '\n'), "Error( Line4000001 Col   0 ): Program is too large!"},
+        {bytes + "M02\n", "Error( Line1048577 Col   0 ): Program is too large!"},
+    };
+    for (const Case &c : cases) {
+        TIsoAnalyser plain;
+        folder.Write("Jobs/e.iso", c.program);
+        EXPECT_FALSE(plain.Analyse(folder.File("Jobs/e.iso")));
+        EXPECT_EQ(plain.GetErrors(), std::vector<std::string>{c.error});
+    }
 }
 
 TEST_F(IsoAnalyserTest, GetThickness) {

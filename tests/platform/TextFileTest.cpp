@@ -113,9 +113,15 @@ TEST_F(TextFileTest, LinesHeldInOneBufferAreTheLinesOfTheList) {
     ASSERT_EQ(list.size(), 5u);
     for (size_t i = 0; i < list.size(); ++i)
         EXPECT_EQ(lines[i], list[i]);
-    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 8, 10), TProgramLoad::TooLarge);
+    // A refused file names the line in which it crosses its bound: byte 9 begins the second line.
+    size_t boundLine = 0;
+    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 8, 10, &boundLine), TProgramLoad::TooLarge);
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 100, 4), TProgramLoad::TooLarge);
+    EXPECT_EQ(boundLine, 1u);
+    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), list, 7, 10, &boundLine), TProgramLoad::TooLarge);
+    EXPECT_EQ(boundLine, 0u);
+    EXPECT_EQ(LoadProgramLines(dir.File("p.iso"), lines, 100, 4, &boundLine), TProgramLoad::TooLarge);
+    EXPECT_EQ(boundLine, 4u);
     EXPECT_EQ(LoadProgramLines(dir.File("none.iso"), lines), TProgramLoad::CannotOpen);
 }
 
