@@ -44,6 +44,8 @@ enum : uint8_t {
 void ExtendBoxEllipse(TViewInfo &View, double CX, double CY, double R, double R1, double Ra, double Sa,
                       double Ea);
 
+struct TDxfImportReport;
+
 class TDraw {
 public:
     TDraw();
@@ -107,10 +109,11 @@ public:
 
     // ---- DXF (unit DxfFiles) ----
 
-    // Replaces the drawing by the file's entities, each on the reader's layer number; CurLayer keeps
-    // the last one. False when the file is missing, has no ENTITIES, or an entity could not be read
-    // (the entities before it stay).
-    bool ImportDxf(const std::string &FileName);
+    // Replaces the drawing by the file's entities, each on the reader's layer number, scaled into
+    // the operator's unit; CurLayer keeps the last one. False when the file is missing, has no
+    // ENTITIES, or is cut short or damaged (the entities before the fault stay). Report, when
+    // given, names the entities that were left out.
+    bool ImportDxf(const std::string &FileName, TDxfImportReport *Report = nullptr);
     // Every entity but traces; false when the file cannot be written.
     bool ExportDxf(const std::string &FileName);
     // The view back to its start values, the extents grown by every entity, TraceIndexes rebuilt.
