@@ -281,7 +281,8 @@ public:
     double ArcCentralAngle(int Index) const;
     // Angle between two lines at their crossing, between the sides holding the picks; -1 unless
     // both are lines.
-    double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1, const TDoublePoint &Pick2) const;
+    double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1,
+                           const TDoublePoint &Pick2) const;
 
     // ---- Making a trace ----
 
@@ -340,9 +341,9 @@ public:
     // point of the given-radius solvers), P2 the second or reference point; Sel1 and Sel2 choose
     // among the solutions. R is the given radius in and the result out. TopLeft and BottomRight
     // are the circle's box (Y up).
-    bool CircleTangentTo1(int Index, int Mode, bool RadiusGiven, const TDoublePoint &P1, const TDoublePoint &P2,
-                          uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre, TDoublePoint &TopLeft,
-                          TDoublePoint &BottomRight) const;
+    bool CircleTangentTo1(int Index, int Mode, bool RadiusGiven, const TDoublePoint &P1,
+                          const TDoublePoint &P2, uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre,
+                          TDoublePoint &TopLeft, TDoublePoint &BottomRight) const;
     bool CircleTangentTo2(int Index1, int Index2, int Mode, bool RadiusGiven, const TDoublePoint &P1,
                           const TDoublePoint &P2, uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre,
                           TDoublePoint &TopLeft, TDoublePoint &BottomRight) const;

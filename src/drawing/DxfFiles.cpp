@@ -109,6 +109,8 @@ struct TDxfReader::TItem {
     struct TVertex {
         double X = 0, Y = 0, Bulge = 0;
     };
+    double Z = 0;        // a vertex's height
+    bool Uneven = false; // a polyline whose vertices lie at different heights
     std::string Name, Layer, Block;
     bool Paper = false;
     const char *Bad = nullptr; // why it cannot be placed
@@ -131,6 +133,8 @@ struct TDxfReader::TItem {
         std::fill(std::begin(R), std::end(R), 0.0);
         Ex = Ey = 0;
         Ez = 1;
+        Z = 0;
+        Uneven = false;
         Flags = Cols = Rows = 0;
         Degree = 3;
         Verts.clear();
@@ -150,19 +154,32 @@ namespace {
 
 int slotOf(int code) {
     switch (code) {
-    case 10: return S10;
-    case 20: return S20;
-    case 11: return S11;
-    case 21: return S21;
-    case 40: return S40;
-    case 41: return S41;
-    case 42: return S42;
-    case 43: return S43;
-    case 44: return S44;
-    case 45: return S45;
-    case 50: return S50;
-    case 51: return S51;
-    default: return -1;
+    case 10:
+        return S10;
+    case 20:
+        return S20;
+    case 11:
+        return S11;
+    case 21:
+        return S21;
+    case 40:
+        return S40;
+    case 41:
+        return S41;
+    case 42:
+        return S42;
+    case 43:
+        return S43;
+    case 44:
+        return S44;
+    case 45:
+        return S45;
+    case 50:
+        return S50;
+    case 51:
+        return S51;
+    default:
+        return -1;
     }
 }
 
@@ -526,7 +543,7 @@ bool TDxfReader::readItem(TItem &Item) {
         double d = 0;
         int64_t i = 0;
         int slot = slotOf(code);
-        if (slot >= 0 || code == 210 || code == 220 || code == 230) {
+        if (slot >= 0 || code == 30 || code == 210 || code == 220 || code == 230) {
             if (const char *fault = realFault(v, d)) {
                 Item.Bad = fault;
                 continue;
@@ -558,6 +575,9 @@ bool TDxfReader::readItem(TItem &Item) {
                 Item.Rows = i;
             else
                 Item.Degree = i;
+            continue;
+        case 30:
+            Item.Z = d;
             continue;
         case 210:
             Item.Ex = d;
@@ -625,8 +645,12 @@ bool TDxfReader::readEntity(TItem &Item) {
             if (!readItem(vertex))
                 return false;
             // Control points of a spline-fit polyline are not on the curve.
-            if (!(vertex.Flags & 16))
+            if (!(vertex.Flags & 16)) {
+                if (!Item.Verts.empty() && vertex.Z != Item.Z)
+                    Item.Uneven = true;
+                Item.Z = vertex.Z;
                 Item.Verts.push_back({vertex.R[S10], vertex.R[S20], vertex.R[S42]});
+            }
             if (vertex.Bad)
                 Item.Bad = vertex.Bad;
         }
@@ -810,14 +834,16 @@ void TDxfReader::place(const TItem &Item, const TXform &T, int Depth) {
         return t.AddEllipse(out[0], out[1], out[2], out[3], out[4], out[5], out[6], 0.001);
     }
     if (name == "LWPOLYLINE" || name == "POLYLINE") {
-        if (name == "POLYLINE" && (Item.Flags & (8 | 16 | 64)))
+        // Meshes are 3D; a 3D polyline is taken when it lies flat, in world coordinates.
+        bool flat3d = name == "POLYLINE" && (Item.Flags & 8);
+        if (name == "POLYLINE" && ((Item.Flags & (16 | 64)) || (flat3d && Item.Uneven)))
             return leftOut(Item, "3D");
-        if (!Item.Plane())
+        if (!flat3d && !Item.Plane())
             return leftOut(Item, "3D");
         size_t n = Item.Verts.size();
         if (n == 0)
             return;
-        TXform m = T.After(ocsOf(Item));
+        TXform m = flat3d ? T : T.After(ocsOf(Item));
         bool closed = Item.Flags & 1;
         // Segments in the object's plane, then placed one by one as lines and arcs.
         TItem seg;
@@ -1107,8 +1133,18 @@ void TDxfWriter::SetValue(int Index, double Value) {
         v_[Index] = Value;
 }
 
-void TDxfWriter::BeginEntities() {
+void TDxfWriter::BeginEntities(int InchMode) {
     put("999", OwnMarker);
+    // The version tells readers that the file has splines and ellipses; the unit, what a length is.
+    put("0", "SECTION");
+    put("2", "HEADER");
+    put("9", "$ACADVER");
+    put("1", "AC1015");
+    if (InchMode >= 0) {
+        put("9", "$INSUNITS");
+        put("70", InchMode ? "1" : "4");
+    }
+    put("0", "ENDSEC");
     put("0", "SECTION");
     put("2", "ENTITIES");
 }
@@ -1259,9 +1295,9 @@ void WriteDxfEntities(TDxfWriter &Writer, const std::vector<TGraphNode *> &Nodes
     }
 }
 
-bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes) {
+bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes, int InchMode) {
     TDxfWriter writer;
-    writer.BeginEntities();
+    writer.BeginEntities(InchMode);
     WriteDxfEntities(writer, Nodes);
     writer.EndFile();
     return writer.SaveToFile(FileName);
@@ -1308,7 +1344,7 @@ bool TDraw::ExportDxf(const std::string &FileName) {
     std::vector<TGraphNode *> nodes;
     for (int i = 0; i < Graph.Count(); ++i)
         nodes.push_back(Graph.GetNode(i));
-    return ExportDxfFile(FileName, nodes);
+    return ExportDxfFile(FileName, nodes, GetInchMode() ? 1 : 0);
 }
 
 void TDraw::RecalcExtents() {

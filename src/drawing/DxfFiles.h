@@ -67,9 +67,7 @@ public:
     void OpenBytes(std::string Bytes);
     // The operator's unit: a drawing unit given by $INSUNITS is scaled into it. Without this call,
     // or for a unitless file, values are taken as written.
-    void SetTargetUnit(bool Inch) {
-        targetUnit_ = Inch ? 1 : 4;
-    }
+    void SetTargetUnit(bool Inch) { targetUnit_ = Inch ? 1 : 4; }
     // Reads header units, blocks and the ENTITIES section and hands every entity to Target.
     TDxfImportResult Read(TDxfTarget &Target, TDxfImportReport &Report);
 
@@ -107,9 +105,7 @@ private:
     size_t fill(char *To, size_t Size);
     bool nextLine(std::string_view &Line);
     bool advance();
-    bool at(std::string_view Name) const {
-        return code_ == 0 && value_ == Name;
-    }
+    bool at(std::string_view Name) const { return code_ == 0 && value_ == Name; }
     bool skipToZero();
     bool readItem(TItem &Item);
     bool readEntity(TItem &Item);
@@ -123,10 +119,11 @@ private:
 };
 
 // Reads Reader's file into Target; Report (when given) names what was left out.
-TDxfImportResult ImportDxfEntities(TDxfReader &Reader, TDxfTarget &Target, TDxfImportReport *Report = nullptr);
+TDxfImportResult ImportDxfEntities(TDxfReader &Reader, TDxfTarget &Target,
+                                   TDxfImportReport *Report = nullptr);
 // Inch: the operator's unit (see SetTargetUnit); unset keeps values as written.
-TDxfImportResult ImportDxfFile(const std::string &FileName, TDxfTarget &Target, TDxfImportReport *Report = nullptr,
-                               int InchMode = -1);
+TDxfImportResult ImportDxfFile(const std::string &FileName, TDxfTarget &Target,
+                               TDxfImportReport *Report = nullptr, int InchMode = -1);
 
 // A target that keeps the entities itself (tools and tests without a drawing document).
 class TDxfEntityList : public TDxfTarget {
@@ -153,7 +150,9 @@ class TDxfWriter {
 public:
     std::vector<std::string> Lines;
 
-    void BeginEntities();
+    // Our marker, a header with the version and, for an InchMode of 0 or 1, the unit; then the
+    // start of the ENTITIES section.
+    void BeginEntities(int InchMode = -1);
     // Layers 11 and above are written as 0.
     void SetLayer(uint8_t Layer) { layer_ = Layer >= 11 ? 0 : Layer; }
     void SetValue(int Index, double Value);
@@ -183,4 +182,5 @@ private:
 // Lines, arcs, circles, ellipses, points and splines in order; nullptr slots, traces and
 // anything else are left out.
 void WriteDxfEntities(TDxfWriter &Writer, const std::vector<TGraphNode *> &Nodes);
-bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes);
+// InchMode 0 or 1 names the drawing's unit in the file; -1 leaves it unitless.
+bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes, int InchMode = -1);

@@ -129,7 +129,8 @@ const ReadCase readCases[] = {
     {"Point", "0|POINT|8|0|10|3|20|4", "P1(3,4)"},
     {"Circle", "0|CIRCLE|8|0|10|2|20|3|40|1.5", "C1(2,3,1.5)"},
     {"CircleMirrored", "0|CIRCLE|8|0|10|2|20|3|40|1.5|210|0|220|0|230|-1", "C1(-2,3,1.5)"},
-    {"CircleInAnotherPlane", "0|CIRCLE|8|0|10|2|20|3|40|1.5|210|1|220|0|230|0", "", "Not imported: 1 CIRCLE (3D)."},
+    {"CircleInAnotherPlane", "0|CIRCLE|8|0|10|2|20|3|40|1.5|210|1|220|0|230|0", "",
+     "Not imported: 1 CIRCLE (3D)."},
     {"ArcQuarter", "0|ARC|8|0|10|10|20|0|40|5|50|0|51|90", "A1(15,0,10,5,10,0,5)"},
     {"ArcMirrored", "0|ARC|8|0|10|10|20|0|40|5|210|0|220|0|230|-1.0|50|0|51|90", "A1(-10,5,-15,0,-10,0,5)"},
     {"LayersABA", "0|POINT|8|A|10|0|20|0|0|POINT|8|B|10|0|20|0|0|POINT|8|A|10|0|20|0",
@@ -139,8 +140,8 @@ const ReadCase readCases[] = {
      "P1(0,0) P2(1,1) P2(2,2)"},
     {"ExponentReals", "0|POINT|8|0|10|1.0E+02|20|+2.5|0|LINE|8|0|10|-1.5e-1|20|25E-1|11|1e0|21|0.5E1",
      "P1(100,2.5) L1(-0.15,2.5,1,5)"},
-    {"InvalidNumberRefusesEntity", "0|LINE|8|0|10|1.2.3|20|--1|11|12a|21|-.5|0|POINT|8|0|10|1|20|1", "P1(1,1)",
-     "Not imported: 1 LINE (invalid number)."},
+    {"InvalidNumberRefusesEntity", "0|LINE|8|0|10|1.2.3|20|--1|11|12a|21|-.5|0|POINT|8|0|10|1|20|1",
+     "P1(1,1)", "Not imported: 1 LINE (invalid number)."},
     {"NanInfAndHugeRefused",
      "0|POINT|8|0|10|nan|20|1|0|POINT|8|0|10|inf|20|1|0|POINT|8|0|10|1e300|20|0|0|POINT|8|0|10|-2e9|20|0|0|"
      "POINT|8|0|10|2|20|2",
@@ -181,7 +182,8 @@ const ReadCase readCases[] = {
      "A1(0,0,4,0,2,0,2) L1(4,0,4,3)"},
     {"PolylineNegativeBulge", "0|POLYLINE|8|P|70|0|0|VERTEX|10|0|20|0|42|-1|0|VERTEX|10|4|20|0|0|SEQEND",
      "A1(4,0,0,0,2,0,2)"},
-    {"PolylineClosed", "0|POLYLINE|8|P|70|1|0|VERTEX|10|0|20|0|0|VERTEX|10|4|20|0|0|VERTEX|10|4|20|3|42|1|0|SEQEND",
+    {"PolylineClosed",
+     "0|POLYLINE|8|P|70|1|0|VERTEX|10|0|20|0|0|VERTEX|10|4|20|0|0|VERTEX|10|4|20|3|42|1|0|SEQEND",
      "L1(0,0,4,0) L1(4,0,4,3) A1(4,3,0,0,2,1.5,2.5)"},
     {"PolylineFlagsAreBits", "0|POLYLINE|8|P|70|129|0|VERTEX|10|0|20|0|0|VERTEX|10|4|20|0|0|SEQEND",
      "L1(0,0,4,0) L1(4,0,0,0)"},
@@ -189,6 +191,9 @@ const ReadCase readCases[] = {
     {"PolylineEmpty", "0|POLYLINE|8|P|70|0|0|SEQEND|0|LINE|8|0|10|0|20|0|11|1|21|1", "L1(0,0,1,1)"},
     {"Polyline3D", "0|POLYLINE|8|P|70|8|0|VERTEX|10|0|20|0|30|1|0|VERTEX|10|4|20|0|30|2|0|SEQEND", "",
      "Not imported: 1 POLYLINE (3D)."},
+    {"Polyline3DLyingFlat",
+     "0|POLYLINE|8|P|70|9|0|VERTEX|10|0|20|0|30|2|0|VERTEX|10|4|20|0|30|2|0|VERTEX|10|4|20|3|30|2|0|SEQEND",
+     "L1(0,0,4,0) L1(4,0,4,3) L1(4,3,0,0)"},
     {"PolylineHandlesAndLayerLikeCodes",
      "0|POLYLINE|5|42|8|20|70|0|0|VERTEX|5|40|8|20|10|1|20|2|0|VERTEX|5|42|8|10|10|3|20|4|0|SEQEND|5|10",
      "L1(1,2,3,4)"},
@@ -220,10 +225,12 @@ const ReadCase readCases[] = {
      "S1(k 3 3 3 3 4 4 4 4 c 5,1 6,2 6,4 5,5 f)"},
     {"SplineLeftOut",
      "0|SPLINE|8|0|72|0|73|4|10|0|20|0|10|1|20|1|10|2|20|0|10|1|20|-1|0|SPLINE|8|0|70|0|74|0|0|SPLINE|8|0|71|"
-     "5|40|0|10|0|20|0|0|SPLINE|8|0|40|0|40|0|40|0|40|0|40|1|40|1|40|1|40|1|41|1|41|2|41|1|41|1|10|0|20|0|10|1|"
+     "5|40|0|10|0|20|0|0|SPLINE|8|0|40|0|40|0|40|0|40|0|40|1|40|1|40|1|40|1|41|1|41|2|41|1|41|1|10|0|20|0|10|"
+     "1|"
      "20|1|10|2|20|0|10|3|20|1|0|POINT|10|1|20|1",
      "P1(1,1)",
-     "Not imported: 1 SPLINE (degree above 3), 1 SPLINE (incomplete), 1 SPLINE (no curve), 1 SPLINE (rational)."},
+     "Not imported: 1 SPLINE (degree above 3), 1 SPLINE (incomplete), 1 SPLINE (no curve), 1 SPLINE "
+     "(rational)."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dxf, DxfReadTable, ::testing::ValuesIn(readCases),
@@ -290,9 +297,14 @@ TEST(DxfReader, ClaimedCountsBoundNothing) {
 TEST(DxfReader, CutShortFileStopsAfterTheWholeEntities) {
     const std::string before = "0|SECTION|2|ENTITIES|0|POINT|8|0|10|1|20|1|";
     const std::string cut[] = {
-        "0|LINE|8|0|10|1|20|2|11", "0|LINE|8", "0|LWPOLYLINE|8|0|90|3|70|0|10|1|20",
-        "0|SPLINE|8|0|72",         "0|POLYLINE|8|0|0|VERTEX|10", "0|POLYLINE|8|0|70|1|0|VERTEX|10|0|20|0",
-        "0|ELLIPSE",               "0|LINE|8|0|10|1|20|2|11|3|21|4", // no end of section: maybe more groups
+        "0|LINE|8|0|10|1|20|2|11",
+        "0|LINE|8",
+        "0|LWPOLYLINE|8|0|90|3|70|0|10|1|20",
+        "0|SPLINE|8|0|72",
+        "0|POLYLINE|8|0|0|VERTEX|10",
+        "0|POLYLINE|8|0|70|1|0|VERTEX|10|0|20|0",
+        "0|ELLIPSE",
+        "0|LINE|8|0|10|1|20|2|11|3|21|4", // no end of section: maybe more groups
     };
     for (const std::string &tail : cut) {
         for (const char *eol : {"\r\n", "\n"}) {
@@ -314,8 +326,8 @@ TEST(DxfReader, DamagedInputEndsInBoundedTime) {
     const char *words[] = {"0",          "8",      "10",      "20",       "11", "21",     "40",
                            "42",         "70",     "72",      "73",       "74", "90",     "230",
                            "LINE",       "ARC",    "1",       "-1",       "x",  "SEQEND", "VERTEX",
-                           "LWPOLYLINE", "SPLINE", "ELLIPSE", "POLYLINE", "",   "2.5",
-                           "INSERT",     "BLOCK",  "ENDBLK",  "2",        "41", "1e5"};
+                           "LWPOLYLINE", "SPLINE", "ELLIPSE", "POLYLINE", "",   "2.5",    "INSERT",
+                           "BLOCK",      "ENDBLK", "2",       "41",       "1e5"};
     for (int round = 0; round < 200; ++round) {
         std::string bytes = "0\nSECTION\n2\nENTITIES\n";
         int n = int(rng() % 400);
@@ -345,7 +357,8 @@ std::string written(const std::vector<TGraphNode *> &nodes) {
     return out;
 }
 
-const std::string sectionStart = "999|QMTEDM|0|SECTION|2|ENTITIES|";
+const std::string sectionStart =
+    "999|QMTEDM|0|SECTION|2|HEADER|9|$ACADVER|1|AC1015|0|ENDSEC|0|SECTION|2|ENTITIES|";
 const std::string sectionEnd = "0|ENDSEC|0|EOF";
 
 TEST(DxfWriter, EmptyAndTraceOnlyDrawings) {
@@ -437,7 +450,7 @@ TEST(DxfWriter, FileHasCrLfAndPointsUnderAnyLocale) {
             crlf += i > 0 && bytes[i - 1] == '\r';
         }
     EXPECT_EQ(lf, crlf);
-    EXPECT_EQ(lf, 10u + 18u);
+    EXPECT_EQ(lf, 20u + 18u);
     EXPECT_FALSE(ExportDxfFile(folder.File("missing/out.dxf"), {&line}));
 }
 
