@@ -72,32 +72,10 @@ bool inRange(std::initializer_list<double> values) {
     return true;
 }
 
-// Millimetres per unit of $INSUNITS; 0 for unitless and units without a length.
+// Millimetres per unit of $INSUNITS for inches and millimetres; 0 for the rest. Other units are
+// taken as written: writers put metres into files drawn in any unit by default.
 double millimetresPer(int64_t unit) {
-    switch (unit) {
-    case 1:
-        return 25.4; // inches
-    case 2:
-        return 304.8; // feet
-    case 4:
-        return 1.0;
-    case 5:
-        return 10.0;
-    case 6:
-        return 1000.0;
-    case 8:
-        return 25.4e-6; // microinches
-    case 9:
-        return 0.0254; // mils
-    case 10:
-        return 914.4; // yards
-    case 13:
-        return 0.001; // microns
-    case 14:
-        return 100.0; // decimetres
-    default:
-        return 0.0;
-    }
+    return unit == 1 ? 25.4 : unit == 4 ? 1.0 : 0.0;
 }
 
 } // namespace

@@ -236,6 +236,44 @@ const ReadCase readCases[] = {
 INSTANTIATE_TEST_SUITE_P(Dxf, DxfReadTable, ::testing::ValuesIn(readCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+TEST(DxfReader, HeaderUnitsScaleIntoTheOperatorsUnit) {
+    struct Case {
+        const char *Unit; // $INSUNITS, or nothing for no header
+        int Inch;         // the operator's unit: 1 inch, 0 mm, -1 none given
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"4", 1, "L1(0,1,2,3)"},          {"1", 0, "L1(0,645.16,1290.32,1935.48)"},
+        {"4", 0, "L1(0,25.4,50.8,76.2)"}, {"1", 1, "L1(0,25.4,50.8,76.2)"},
+        {"6", 1, "L1(0,25.4,50.8,76.2)"}, {"0", 1, "L1(0,25.4,50.8,76.2)"},
+        {"", 1, "L1(0,25.4,50.8,76.2)"},  {"4", -1, "L1(0,25.4,50.8,76.2)"},
+    };
+    for (const Case &c : cases) {
+        std::string header =
+            *c.Unit ? std::string("0|SECTION|2|HEADER|9|$INSUNITS|70|") + c.Unit + "|0|ENDSEC|" : "";
+        Imported got = importBytes(
+            dxf(header + "0|SECTION|2|ENTITIES|0|LINE|8|0|10|0|20|25.4|11|50.8|21|76.2|0|ENDSEC"), c.Inch);
+        EXPECT_EQ(got.Text, c.Expected) << c.Unit << " " << c.Inch;
+    }
+}
+
+TEST(DxfReader, InsertsAreBoundedInDepthAndCopies) {
+    std::string blocks = "0|SECTION|2|BLOCKS|";
+    for (int i = 0; i < 40; ++i)
+        blocks += "0|BLOCK|2|B" + std::to_string(i) + "|10|0|20|0|0|INSERT|2|B" + std::to_string(i + 1) +
+                  "|10|1|20|0|0|ENDBLK|";
+    blocks += "0|BLOCK|2|B40|0|POINT|8|0|10|0|20|0|0|ENDBLK|";
+    blocks += "0|BLOCK|2|DOT|0|POINT|8|0|10|0|20|0|0|ENDBLK|0|ENDSEC|";
+    Imported got =
+        importBytes(dxf(blocks + "0|SECTION|2|ENTITIES|0|INSERT|2|B9|0|INSERT|2|B0|0|INSERT|2|DOT|70|"
+                                 "100000|71|100000|44|1|45|1|0|INSERT|2|NONE|0|ENDSEC"));
+    EXPECT_EQ(got.Result, Complete);
+    EXPECT_EQ(got.Text, "P1(31,0)"); // B9 holds 31 levels below it
+    EXPECT_EQ(
+        got.LeftOut,
+        "Not imported: 1 INSERT (nested too deep), 1 INSERT (no such block), 1 INSERT (too many copies).");
+}
+
 TEST(DxfReader, LayerCounterWrapsFromNineToZero) {
     std::string items;
     for (int i = 0; i < 11; ++i)
