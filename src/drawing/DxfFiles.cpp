@@ -37,7 +37,16 @@ const char *realFault(std::string_view s, double &v) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (end != s.data() + s.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
         return "invalid number";
-    if (ec == std::errc::result_out_of_range || std::isinf(v) || std::fabs(v) > MaxValue)
+    if (ec == std::errc::result_out_of_range) {
+        // Too small to tell from 0 is 0; too large is out of range.
+        size_t e = s.find_first_of("eE");
+        if (e != std::string_view::npos && e + 1 < s.size() && s[e + 1] == '-') {
+            v = 0.0;
+            return nullptr;
+        }
+        return "number out of range";
+    }
+    if (std::isinf(v) || std::fabs(v) > MaxValue)
         return "number out of range";
     return std::isnan(v) ? "invalid number" : nullptr;
 }
@@ -428,6 +437,7 @@ void TDxfReader::OpenBytes(std::string Bytes) {
     ownLayers_ = false;
     blocks_.clear();
     blockBase_.clear();
+    external_.clear();
     inserting_.clear();
     inserted_ = 0;
     LayerCounter = 0;
@@ -679,6 +689,8 @@ bool TDxfReader::readBlocks() {
             return false;
         std::string name = item.Block;
         blockBase_[name] = {item.R[S10], item.R[S20]};
+        if (item.Flags & 4)
+            external_.push_back(name);
         std::vector<TItem> &list = blocks_[name];
         list.clear();
         while (!at("ENDBLK") && !at("ENDSEC") && !at("EOF")) {
@@ -866,7 +878,7 @@ void TDxfReader::place(const TItem &Item, const TXform &T, int Depth) {
                 return leftOut(Item, "rational");
         std::vector<double> knots = Item.Knots;
         std::vector<TDoublePoint> ctrl = Item.Ctrl;
-        if (!ctrl.empty() || !knots.empty()) {
+        if (!ctrl.empty()) {
             if (Item.Degree < 1 || Item.Degree > 3)
                 return leftOut(Item, "degree above 3");
             if (!toClampedCubic(int(Item.Degree), knots, ctrl))
@@ -921,6 +933,8 @@ void TDxfReader::placeInsert(const TItem &Item, const TXform &T, int Depth) {
     if (Item.Attribs > 0)
         report_->Add("ATTRIB", Item.Attribs);
     auto block = blocks_.find(Item.Block);
+    if (std::find(external_.begin(), external_.end(), Item.Block) != external_.end())
+        return leftOut(Item, "external reference");
     if (block == blocks_.end())
         return leftOut(Item, "no such block");
     if (!Item.Plane())

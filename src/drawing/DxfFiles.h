@@ -99,6 +99,7 @@ private:
     TDxfImportReport *report_ = nullptr;
     std::map<std::string, std::vector<TItem>, std::less<>> blocks_;
     std::map<std::string, TDoublePoint, std::less<>> blockBase_;
+    std::vector<std::string> external_; // blocks that stand in other files
     std::vector<std::string_view> inserting_;
     int64_t inserted_ = 0;
 
