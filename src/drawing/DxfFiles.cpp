@@ -288,9 +288,10 @@ int multiplicity(const std::vector<double> &U, double u) {
     return int(std::count(U.begin(), U.end(), u));
 }
 
-// The curve of a B-spline of degree 1 to 3 as a clamped cubic with the same shape: ends clamped by
-// knot insertion, lower degrees split into Bezier pieces and raised. False when it has no curve.
-bool toClampedCubic(int p, std::vector<double> &U, std::vector<TDoublePoint> &P) {
+// The curve over [U[p], U[n]] with both ends clamped by knot insertion (the knots and control
+// points outside it dropped). False when the knots do not fit the control points or the domain is
+// empty.
+bool clampEnds(int p, std::vector<double> &U, std::vector<TDoublePoint> &P) {
     int n = int(P.size());
     if (p < 1 || p > 3 || n < p + 1 || int(U.size()) != n + p + 1)
         return false;
@@ -300,7 +301,6 @@ bool toClampedCubic(int p, std::vector<double> &U, std::vector<TDoublePoint> &P)
     double a = U[size_t(p)], b = U[size_t(n)];
     if (!(a < b))
         return false;
-    // Clamp both ends of the domain.
     while (multiplicity(U, a) < p + 1)
         insertKnot(p, U, P, a);
     while (multiplicity(U, b) < p + 1)
@@ -310,23 +310,27 @@ bool toClampedCubic(int p, std::vector<double> &U, std::vector<TDoublePoint> &P)
     // The curve from a on starts at the control point of a's first knot.
     P = std::vector<TDoublePoint>(P.begin() + long(first), P.begin() + long(last - size_t(p) - 1));
     U = std::vector<double>(U.begin() + long(first), U.begin() + long(last));
-    if (p == 3)
-        return P.size() >= 4;
-    // Bezier pieces: every inner knot p times.
-    std::vector<double> inner;
-    for (double u : U)
-        if (u > a && u < b && (inner.empty() || inner.back() != u))
-            inner.push_back(u);
-    for (double u : inner)
-        while (multiplicity(U, u) < p)
-            insertKnot(p, U, P, u);
-    size_t pieces = inner.size() + 1;
-    if (P.size() != pieces * size_t(p) + 1)
+    return int(P.size()) >= p + 1;
+}
+
+// The curve of a B-spline of degree 1 to 3 as a clamped cubic with the same shape: the ends clamped,
+// a lower degree cut into Bezier pieces span by span (each from its own few control points, so the
+// work grows with the length) and raised. False when it has no curve.
+bool toClampedCubic(int p, std::vector<double> &U, std::vector<TDoublePoint> &P) {
+    if (!clampEnds(p, U, P))
         return false;
+    if (p == 3)
+        return true;
     std::vector<TDoublePoint> C;
-    std::vector<double> K(4, a);
-    for (size_t j = 0; j < pieces; ++j) {
-        const TDoublePoint *q = &P[j * size_t(p)];
+    std::vector<double> K;
+    int n = int(P.size());
+    for (int k = p; k < n; ++k) {
+        if (!(U[size_t(k)] < U[size_t(k + 1)]))
+            continue;
+        std::vector<double> u(U.begin() + (k - p), U.begin() + (k + p + 2));
+        std::vector<TDoublePoint> q(P.begin() + (k - p), P.begin() + (k + 1));
+        if (!clampEnds(p, u, q) || int(q.size()) != p + 1)
+            return false;
         TDoublePoint c[4];
         if (p == 1) {
             c[0] = q[0];
@@ -339,11 +343,15 @@ bool toClampedCubic(int p, std::vector<double> &U, std::vector<TDoublePoint> &P)
             c[2] = {(2 * q[1].X + q[2].X) / 3, (2 * q[1].Y + q[2].Y) / 3};
             c[3] = q[2];
         }
-        for (int i = j == 0 ? 0 : 1; i < 4; ++i)
-            C.push_back(c[i]);
-        double to = j + 1 < pieces ? inner[j] : b;
-        K.insert(K.end(), j + 1 < pieces ? 3 : 4, to);
+        if (K.empty())
+            K.assign(4, U[size_t(k)]);
+        else
+            K.pop_back(); // the shared end becomes an inner knot of multiplicity 3
+        C.insert(C.end(), C.empty() ? c : c + 1, c + 4);
+        K.insert(K.end(), 4, U[size_t(k + 1)]);
     }
+    if (C.size() < 4)
+        return false;
     P = std::move(C);
     U = std::move(K);
     return true;
@@ -879,7 +887,7 @@ void TDxfReader::place(const TItem &Item, const TXform &T, int Depth) {
         std::vector<double> knots = Item.Knots;
         std::vector<TDoublePoint> ctrl = Item.Ctrl;
         if (!ctrl.empty()) {
-            if (Item.Degree < 1 || Item.Degree > 3)
+            if (Item.Degree > 3)
                 return leftOut(Item, "degree above 3");
             if (!toClampedCubic(int(Item.Degree), knots, ctrl))
                 return leftOut(Item, "no curve");
