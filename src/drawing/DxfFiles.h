@@ -74,8 +74,8 @@ public:
     int LayerCounter = 0; // 1 for the file's first layer, wrapping from 9 to 0
     std::string LastLayer;
 
-    struct TItem;
-    struct TXform;
+    struct TItem;  // one entity as read
+    struct TXform; // a plane affine map
 
 private:
     // Line source: a file read in blocks, or bytes.
@@ -122,7 +122,8 @@ private:
 // Reads Reader's file into Target; Report (when given) names what was left out.
 TDxfImportResult ImportDxfEntities(TDxfReader &Reader, TDxfTarget &Target,
                                    TDxfImportReport *Report = nullptr);
-// Inch: the operator's unit (see SetTargetUnit); unset keeps values as written.
+// InchMode: the operator's unit, 1 inches or 0 millimetres (see SetTargetUnit); -1 takes the values
+// as written.
 TDxfImportResult ImportDxfFile(const std::string &FileName, TDxfTarget &Target,
                                TDxfImportReport *Report = nullptr, int InchMode = -1);
 

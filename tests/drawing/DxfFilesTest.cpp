@@ -360,6 +360,30 @@ TEST(DxfReader, CutShortFileStopsAfterTheWholeEntities) {
               Stopped);
 }
 
+TEST(DxfReader, ReadsInBlocksAcrossLongFiles) {
+    // Some 3 MB of points: pairs and lines fall across the reader's blocks.
+    std::string items;
+    const int count = 60000;
+    for (int i = 0; i < count; ++i)
+        items += "0|POINT|8|0|10|" + std::to_string(i) + ".25|20|-" + std::to_string(i % 7) + "|";
+    TDxfReader reader;
+    reader.OpenBytes(dxf("999|" + std::string(1000, 'x') + "|0|SECTION|2|ENTITIES|" + items + "0|ENDSEC"));
+    TDxfEntityList list;
+    ASSERT_EQ(ImportDxfEntities(reader, list), Complete);
+    ASSERT_EQ(list.Nodes.size(), size_t(count));
+    for (int i = 0; i < count; i += 997) {
+        auto *p = dynamic_cast<TPointNode *>(list.Nodes[size_t(i)].get());
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Cx, i + 0.25);
+        EXPECT_EQ(p->Cy, -(i % 7));
+    }
+    // A line longer than any a DXF file has is damage, not a reason to hold it.
+    EXPECT_EQ(importBytes(dxf("0|SECTION|2|ENTITIES|0|POINT|8|0|10|1|20|1|999|" + std::string(3 << 20, 'y') +
+                              "|0|ENDSEC"))
+                  .Result,
+              Stopped);
+}
+
 TEST(DxfReader, DamagedInputEndsInBoundedTime) {
     // Random text with the words the reader looks for sown in.
     std::mt19937 rng(38);
