@@ -847,7 +847,9 @@ void TDxfReader::place(const TItem &Item, const TXform &T, int Depth) {
         TItem seg;
         auto segment = [&](const TItem::TVertex &p, const TItem::TVertex &q) {
             double b = p.Bulge;
-            if (b == 0.0 || (p.X == q.X && p.Y == q.Y)) {
+            // An arc that bulges less than the drawing can show is a line (its centre may lie
+            // beyond any range).
+            if (std::fabs(b) * std::hypot(q.X - p.X, q.Y - p.Y) < 2e-9) {
                 seg.Reset("LINE");
                 seg.R[S10] = p.X, seg.R[S20] = p.Y, seg.R[S11] = q.X, seg.R[S21] = q.Y;
                 seg.Have = 0xF;

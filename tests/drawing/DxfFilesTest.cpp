@@ -211,6 +211,8 @@ const ReadCase readCases[] = {
      "L1(0,0,1,1) L1(5,5,6,6)"},
     {"LwExtrusionAfterVertices", "0|LWPOLYLINE|8|0|90|2|70|0|10|1|20|0|42|0.5|10|3|20|0|210|0|220|0|230|-1",
      "A1(-3,0,-1,0,-2," + num(0.75) + "," + num(1.25) + ")"},
+    {"LwAlmostStraightBulgeIsALine", "0|LWPOLYLINE|8|0|90|2|70|0|10|0|20|0|42|1e-12|10|100|20|0",
+     "L1(0,0,100,0)"},
     {"LwVerticesAsWritten", "0|LWPOLYLINE|8|0|90|2|70|0|10|0|20|0|10|1|20|0|10|9|20|9",
      "L1(0,0,1,0) L1(1,0,9,9)"},
     {"SplineKnotsWinOverFit",
