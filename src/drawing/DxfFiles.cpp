@@ -22,7 +22,7 @@ constexpr double TwoPi = 2.0 * Pi;
 constexpr double MaxValue = 1e9;
 constexpr int MaxInsertDepth = 32;
 // Copies placed by inserts: a drawing the program can still hold and draw.
-constexpr int64_t MaxInserted = 5'000'000;
+constexpr int64_t MaxInserted = 1'000'000;
 constexpr size_t ReadBlock = 1 << 20;
 constexpr size_t MaxLine = 1 << 20;
 // Written as the first comment of our own files: their layer names are the layer numbers.
