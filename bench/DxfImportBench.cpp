@@ -1,6 +1,7 @@
 // DXF import of a large file of a third-party writer (cmake --build <build> -t dxf-bench-file makes
-// it), beside dxflib's read of the same file as a yardstick. Counters: entities, the heap the
-// imported drawing holds, and the process's peak resident size.
+// it), beside dxflib's read of the same file as a yardstick, and of a file of 1,000 inserts of nested
+// blocks. Counters: entities, the heap the imported drawing holds, and the process's peak resident
+// size.
 #include "drawing/DrawUnit.h"
 #include "drawing/DxfFiles.h"
 #include "platform/Paths.h"
@@ -14,9 +15,10 @@
 namespace {
 
 const std::string benchFile = DXF_BENCH_FILE;
+const std::string insertsFile = DXF_BENCH_INSERTS_FILE;
 
-bool haveFile(benchmark::State &state) {
-    if (FileExists(benchFile))
+bool haveFile(benchmark::State &state, const std::string &file = benchFile) {
+    if (FileExists(file))
         return true;
     state.SkipWithError("no bench file: build the target dxf-bench-file first");
     return false;
@@ -60,6 +62,23 @@ void BM_DxfReaderEntityList(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DxfReaderEntityList)->Unit(benchmark::kMillisecond);
+
+void BM_DxfReaderNestedInserts(benchmark::State &state) {
+    if (!haveFile(state, insertsFile))
+        return;
+    for (auto _ : state) {
+        size_t before = mallinfo2().uordblks;
+        TDxfEntityList list;
+        TDxfImportReport report;
+        if (ImportDxfFile(insertsFile, list, &report) != TDxfImportResult::Complete || report.Total() > 0)
+            state.SkipWithError("import stopped or left entities out");
+        state.PauseTiming();
+        state.counters["entities"] = double(list.Nodes.size());
+        memoryCounters(state, before, mallinfo2().uordblks);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DxfReaderNestedInserts)->Unit(benchmark::kMillisecond);
 
 class TCounter : public DL_CreationAdapter {
 public:

@@ -1,11 +1,13 @@
 // dxf-import FILE: imports a DXF file as the drawing page does and prints one line per entity kind
-// (its record letter and count), then the drawing's extents after RecalcExtents. Exit 1 with the
-// reason on standard error when the file cannot be imported.
+// (its record letter and count), then the drawing's extents after RecalcExtents, then what was not
+// imported when anything was left out. Exit 1 with the reason on standard error when the file
+// cannot be imported.
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "drawing/DrawUnit.h"
+#include "drawing/DxfFiles.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
@@ -20,9 +22,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     TDraw draw;
-    if (!draw.ImportDxf(file)) {
-        std::fprintf(stderr,
-                     "dxf-import: %s has no ENTITIES section or an entity that cannot be read (%d read)\n",
+    TDxfImportReport report;
+    if (!draw.ImportDxf(file, &report)) {
+        std::fprintf(stderr, "dxf-import: %s has no ENTITIES section or is cut short or damaged (%d read)\n",
                      file.c_str(), draw.CountNodes());
         return 1;
     }
@@ -37,5 +39,7 @@ int main(int argc, char **argv) {
     std::printf("%s\n", Format("extents %.6f %.6f %.6f %.6f", double(v.MinX), double(v.MinY), double(v.MaxX),
                                double(v.MaxY))
                             .c_str());
+    if (report.Total() > 0)
+        std::printf("%s\n", report.Text().c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "drawing/DrawUnit.h"
+#include "drawing/DxfFiles.h"
 #include "drawing/IsoReader.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -72,7 +73,11 @@ TDrawingFileResult TDraw::OpenFile(const std::string &FileName) {
         }
     } else if (ext == ".DXF") {
         if (canRead(path)) {
-            result = ImportDxf(path) ? TDrawingFileResult::Done : TDrawingFileResult::Damaged;
+            TDxfImportReport report;
+            result = ImportDxf(path, &report) ? TDrawingFileResult::Done : TDrawingFileResult::Damaged;
+            // The operator learns that the drawing is not whole.
+            if (report.Total() > 0)
+                Dialogs().ShowWarning(report.Text());
             if (IsFarFromOrigin(FarLimit) &&
                 Dialogs().AskYesNo(FarQuestion, TDrawDialogs::TIcon::Information))
                 MoveToOrigin();

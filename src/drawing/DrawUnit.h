@@ -44,6 +44,8 @@ enum : uint8_t {
 void ExtendBoxEllipse(TViewInfo &View, double CX, double CY, double R, double R1, double Ra, double Sa,
                       double Ea);
 
+struct TDxfImportReport;
+
 class TDraw {
 public:
     TDraw();
@@ -107,10 +109,11 @@ public:
 
     // ---- DXF (unit DxfFiles) ----
 
-    // Replaces the drawing by the file's entities, each on the reader's layer number; CurLayer keeps
-    // the last one. False when the file is missing, has no ENTITIES, or an entity could not be read
-    // (the entities before it stay).
-    bool ImportDxf(const std::string &FileName);
+    // Replaces the drawing by the file's entities, each on the reader's layer number, scaled into
+    // the operator's unit; CurLayer keeps the last one. False when the file is missing, has no
+    // ENTITIES, or is cut short or damaged (the entities before the fault stay). Report, when
+    // given, names the entities that were left out.
+    bool ImportDxf(const std::string &FileName, TDxfImportReport *Report = nullptr);
     // Every entity but traces; false when the file cannot be written.
     bool ExportDxf(const std::string &FileName);
     // The view back to its start values, the extents grown by every entity, TraceIndexes rebuilt.
@@ -278,7 +281,8 @@ public:
     double ArcCentralAngle(int Index) const;
     // Angle between two lines at their crossing, between the sides holding the picks; -1 unless
     // both are lines.
-    double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1, const TDoublePoint &Pick2) const;
+    double AngleOfTwoLines(int Index1, int Index2, const TDoublePoint &Pick1,
+                           const TDoublePoint &Pick2) const;
 
     // ---- Making a trace ----
 
@@ -337,9 +341,9 @@ public:
     // point of the given-radius solvers), P2 the second or reference point; Sel1 and Sel2 choose
     // among the solutions. R is the given radius in and the result out. TopLeft and BottomRight
     // are the circle's box (Y up).
-    bool CircleTangentTo1(int Index, int Mode, bool RadiusGiven, const TDoublePoint &P1, const TDoublePoint &P2,
-                          uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre, TDoublePoint &TopLeft,
-                          TDoublePoint &BottomRight) const;
+    bool CircleTangentTo1(int Index, int Mode, bool RadiusGiven, const TDoublePoint &P1,
+                          const TDoublePoint &P2, uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre,
+                          TDoublePoint &TopLeft, TDoublePoint &BottomRight) const;
     bool CircleTangentTo2(int Index1, int Index2, int Mode, bool RadiusGiven, const TDoublePoint &P1,
                           const TDoublePoint &P2, uint8_t Sel1, uint8_t Sel2, double &R, TDoublePoint &Centre,
                           TDoublePoint &TopLeft, TDoublePoint &BottomRight) const;

@@ -1,11 +1,13 @@
 // DXF in text form: the ENTITIES section read into drawing entities, and written from them.
 // Plain objects without shared state; any thread, one object per thread.
-// The file is outside input: every count it claims is bounded by the lines it actually holds, and
-// a damaged file ends the read with '*' (and Failed()), never with a crash.
+// The file is outside input, read as group-code/value pairs in a stream: a damaged or cut-off file
+// ends the read with Stopped, entities that cannot be placed are left out and named in the report,
+// never a crash and never a silent guess.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,82 +15,8 @@
 
 #include "geometry/GraphNode.h"
 
-// First-in first-out queue of polyline segments and spline data.
-struct TDxfRecord {
-    char Type = 0;
-    double X = 0, Y = 0;
-};
-
-class TDxfQueue {
-public:
-    void Push(char Type, double X, double Y) { items_.push_back({Type, X, Y}); }
-    bool Pop(TDxfRecord &Record);
-    // The type of the next record; 0 when empty.
-    char PeekType() const { return items_.empty() ? char(0) : items_.front().Type; }
-    int Count() const { return int(items_.size()); }
-    void Clear() { items_.clear(); }
-
-private:
-    std::deque<TDxfRecord> items_;
-};
-
 // The arc from P1 to P2 whose included angle is 4*atan(B), counter-clockwise for B above 0.
 void BulgeToArc(double X1, double Y1, double X2, double Y2, double B, double &CX, double &CY, double &R);
-
-class TDxfReader {
-public:
-    // Empties everything; false when the file cannot be read.
-    bool Open(const std::string &FileName);
-    // The same for the file's bytes.
-    void OpenBytes(std::string Bytes);
-    // Moves to the first line "ENTITIES"; false when there is none.
-    bool FindEntities();
-    // 'L', 'A', 'C', 'E', 'P', 'S' or '*' (no further entity, or one that failed).
-    char NextEntity();
-    double Value(int Index) const { return (Index >= 0 && Index < 11) ? v_[Index] : 0.0; }
-    bool PopQueued();
-    // Drops the fit points of the last spline still queued.
-    void SkipQueued();
-    // True once an entity could not be read; NextEntity then answers '*' for good.
-    bool Failed() const { return failed_; }
-
-    // The value line after the first line equal to Code from the line at From on, within 23 lines
-    // and before the next entity name; -1 otherwise. Positions are byte offsets of line starts.
-    int64_t FindGroup(std::string_view Code, int64_t From) const;
-    // Queues a straight or curved segment; arcs always run counter-clockwise.
-    void AddBulgeSegment(double X1, double Y1, double X2, double Y2, double Bulge);
-
-    int LayerCounter = 0; // 1 for the file's first layer, wrapping from 9 to 0
-    std::string LastLayer;
-    // The spline's counts as found in the file (closed splines: one control point more).
-    int CtrlCount = 0, FitCount = 0, KnotCount = 0;
-
-private:
-    std::string text_;
-    int64_t cursor_ = 0;
-    int64_t chain_ = 0; // where the entity's own groups start: after its layer value, else its name
-    double v_[11] = {};
-    TDxfQueue queue_;
-    bool failed_ = false;
-
-    std::string_view lineAt(int64_t pos, int64_t &next) const;
-    std::string_view lineAt(int64_t pos) const;
-    int64_t nextLine(int64_t pos) const;
-    // The code line at pos and its value line; pos moves past both. False when either is missing.
-    bool nextPair(int64_t &pos, std::string_view &code, int64_t &valuePos) const;
-    double number(int64_t pos, double def) const;
-    int integer(int64_t pos) const;
-    bool groups(int64_t &pos, std::initializer_list<std::pair<const char *, int>> codes);
-    void readLayer();
-    char popEntity();
-    bool readLine();
-    bool readPoint();
-    bool readCircle(bool arc);
-    bool readEllipse();
-    bool readPolyline();
-    bool readLwPolyline();
-    bool readSpline();
-};
 
 // Receives the entities of an import in file order, each after the layer it lies on.
 class TDxfTarget {
@@ -110,13 +38,94 @@ public:
 };
 
 enum class TDxfImportResult {
-    Complete,   // read to the end
-    Stopped,    // an entity failed; the ones before it were delivered
+    Complete,   // read to the end of the ENTITIES section (what was left out is in the report)
+    Stopped,    // the file is cut short or damaged; the entities before the fault were delivered
     NoEntities, // missing file or no ENTITIES section: nothing delivered
 };
 
-TDxfImportResult ImportDxfEntities(TDxfReader &Reader, TDxfTarget &Target);
-TDxfImportResult ImportDxfFile(const std::string &FileName, TDxfTarget &Target);
+// What an import did not bring into the drawing, by entity kind (and the reason when the kind
+// itself can be read), so the operator knows when a drawing is not whole.
+struct TDxfImportReport {
+    std::map<std::string, int> LeftOut;
+
+    void Add(const std::string &What, int Count = 1) { LeftOut[What] += Count; }
+    int Total() const;
+    // "Not imported: 2 TEXT, 1 LINE (number out of range)."; empty when nothing was left out.
+    std::string Text() const;
+};
+
+class TDxfReader {
+public:
+    TDxfReader();
+    ~TDxfReader();
+    TDxfReader(const TDxfReader &) = delete;
+    TDxfReader &operator=(const TDxfReader &) = delete;
+
+    // Starts a read of the file (streamed, never held whole); false when it cannot be opened.
+    bool Open(const std::string &FileName);
+    // The same for bytes in memory.
+    void OpenBytes(std::string Bytes);
+    // The operator's unit: a drawing unit given by $INSUNITS is scaled into it. Without this call,
+    // or for a unitless file, values are taken as written.
+    void SetTargetUnit(bool Inch) { targetUnit_ = Inch ? 1 : 4; }
+    // Reads header units, blocks and the ENTITIES section and hands every entity to Target.
+    TDxfImportResult Read(TDxfTarget &Target, TDxfImportReport &Report);
+
+    int LayerCounter = 0; // 1 for the file's first layer, wrapping from 9 to 0
+    std::string LastLayer;
+
+    struct TItem;  // one entity as read
+    struct TXform; // a plane affine map
+
+private:
+    // Line source: a file read in blocks, or bytes.
+    FILE *file_ = nullptr;
+    std::string bytes_;
+    size_t bytesPos_ = 0;
+    std::vector<char> buf_;
+    size_t pos_ = 0, end_ = 0;
+    bool eof_ = true;
+    bool started_ = false;
+
+    // The current pair.
+    int code_ = -1;
+    std::string_view value_;
+    bool damaged_ = false;
+
+    int targetUnit_ = 0;
+    double unitScale_ = 1.0;
+    bool ownLayers_ = false;
+    TDxfTarget *target_ = nullptr;
+    TDxfImportReport *report_ = nullptr;
+    std::map<std::string, std::vector<TItem>, std::less<>> blocks_;
+    std::map<std::string, TDoublePoint, std::less<>> blockBase_;
+    std::vector<std::string> external_; // blocks that stand in other files
+    std::vector<std::string_view> inserting_;
+    int64_t inserted_ = 0;
+
+    size_t fill(char *To, size_t Size);
+    bool nextLine(std::string_view &Line);
+    bool advance();
+    bool at(std::string_view Name) const { return code_ == 0 && value_ == Name; }
+    bool skipToZero();
+    bool readItem(TItem &Item);
+    bool readEntity(TItem &Item);
+    void readHeader();
+    bool readBlocks();
+    bool readEntities();
+    void place(const TItem &Item, const TXform &T, int Depth);
+    void placeInsert(const TItem &Item, const TXform &T, int Depth);
+    void layer(const std::string &Name);
+    void leftOut(const TItem &Item, const char *Why);
+};
+
+// Reads Reader's file into Target; Report (when given) names what was left out.
+TDxfImportResult ImportDxfEntities(TDxfReader &Reader, TDxfTarget &Target,
+                                   TDxfImportReport *Report = nullptr);
+// InchMode: the operator's unit, 1 inches or 0 millimetres (see SetTargetUnit); -1 takes the values
+// as written.
+TDxfImportResult ImportDxfFile(const std::string &FileName, TDxfTarget &Target,
+                               TDxfImportReport *Report = nullptr, int InchMode = -1);
 
 // A target that keeps the entities itself (tools and tests without a drawing document).
 class TDxfEntityList : public TDxfTarget {
@@ -143,7 +152,9 @@ class TDxfWriter {
 public:
     std::vector<std::string> Lines;
 
-    void BeginEntities();
+    // Our marker, a header with the version and, for an InchMode of 0 or 1, the unit; then the
+    // start of the ENTITIES section.
+    void BeginEntities(int InchMode = -1);
     // Layers 11 and above are written as 0.
     void SetLayer(uint8_t Layer) { layer_ = Layer >= 11 ? 0 : Layer; }
     void SetValue(int Index, double Value);
@@ -163,7 +174,7 @@ public:
 private:
     double v_[11] = {};
     uint8_t layer_ = 0;
-    int handle_ = 0;
+    int handle_ = 1; // readers refuse the handle 0
 
     void header(const char *Name, char Kind);
     void real(const char *Code, double Value);
@@ -173,4 +184,5 @@ private:
 // Lines, arcs, circles, ellipses, points and splines in order; nullptr slots, traces and
 // anything else are left out.
 void WriteDxfEntities(TDxfWriter &Writer, const std::vector<TGraphNode *> &Nodes);
-bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes);
+// InchMode 0 or 1 names the drawing's unit in the file; -1 leaves it unitless.
+bool ExportDxfFile(const std::string &FileName, const std::vector<TGraphNode *> &Nodes, int InchMode = -1);

@@ -470,13 +470,23 @@ TEST_F(DrawFiles, DxfRoundTripGivesTheSameEntities) {
 }
 
 TEST_F(DrawFiles, DamagedDxfKeepsWhatWasReadBeforeTheFault) {
-    folder.Write("bad.dxf", dxf(dxfLine(1, 2, 3, 4) + "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n"));
+    const std::string cutShort = "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n";
+    folder.Write("bad.dxf", "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + dxfLine(1, 2, 3, 4) + cutShort);
     folder.Write("noentities.dxf", "0\r\nSECTION\r\n2\r\nHEADER\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     EXPECT_EQ(draw.OpenFile(folder.File("bad.dxf")), R::Damaged);
     EXPECT_EQ(draw.CountNodes(), 1);
     EXPECT_EQ(draw.OpenFile(folder.File("noentities.dxf")), R::Damaged);
     expectEmptyDocument(draw);
     EXPECT_TRUE(dialogs.Texts.empty());
+}
+
+TEST_F(DrawFiles, DxfEntitiesLeftOutAreNamedToTheOperator) {
+    const std::string incomplete = "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n";
+    const std::string text = "0\r\nTEXT\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n1\r\nLINE\r\n";
+    folder.Write("part.dxf", dxf(dxfLine(1, 2, 3, 4) + incomplete + text + dxfLine(5, 6, 7, 8)));
+    EXPECT_EQ(draw.OpenFile(folder.File("part.dxf")), R::Done);
+    EXPECT_EQ(draw.CountNodes(), 2);
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{"Not imported: 1 LINE (incomplete), 1 TEXT."});
 }
 
 // ---- ISO ----
