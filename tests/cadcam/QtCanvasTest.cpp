@@ -1,9 +1,16 @@
 #include "cadcam/QtCanvas.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "cadcam/DrawBox.h"
 #include "cadcam/QtDrawDialogs.h"
 #include "cadcam/VexaUnit.h"
 
@@ -106,4 +113,103 @@ TEST(QtDrawDialogs, FileFiltersListEachKindInBothLetterCases) {
               (QStringList{"Iso Files (*.ISO *.iso *.NC *.nc)"}));
     EXPECT_TRUE(QtNameFilters("").isEmpty());
     EXPECT_TRUE(QtNameFilters("only a description").isEmpty());
+}
+
+namespace {
+
+// Runs Act on the first dialog of the kind shown once the event loop turns (inside its exec).
+template <class Dialog> void whenShown(std::function<void(Dialog &)> act) {
+    QTimer::singleShot(0, [act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible()) {
+                act(*d);
+                return;
+            }
+    });
+}
+
+} // namespace
+
+TEST(QtDrawDialogs, ThreeWayQuestionAnswersTheButtonPressed) {
+    TQtDrawDialogs dialogs(nullptr, nullptr);
+    using A = TDrawDialogs::TAnswer;
+    const struct {
+        QMessageBox::StandardButton Button;
+        A Answer;
+    } cases[] = {{QMessageBox::Yes, A::Yes}, {QMessageBox::No, A::No}, {QMessageBox::Cancel, A::Cancel}};
+    for (const auto &c : cases) {
+        QString shown;
+        whenShown<QMessageBox>([&](QMessageBox &box) {
+            shown = box.text();
+            box.button(c.Button)->click();
+        });
+        EXPECT_EQ(dialogs.AskYesNoCancel("File has been changed, should save?"), c.Answer);
+        EXPECT_EQ(shown, "File has been changed, should save?");
+    }
+}
+
+TEST(QtDrawDialogs, SaveDialogGivesTheFileWithItsDefaultExtensionAndTheFilterChosen) {
+    QTemporaryDir dir;
+    TQtDrawDialogs dialogs(nullptr, nullptr);
+    TDrawDialogs::TFileRequest request;
+    request.Filter = "VXA Files  (*.vxa)|*.VXA|DXF Files  (*.dxf)|*.DXF";
+    request.DefaultExt = "VXA";
+    request.FilterIndex = 2;
+    QString filterShown;
+    whenShown<QFileDialog>([&](QFileDialog &d) {
+        filterShown = d.selectedNameFilter();
+        d.selectFile(dir.filePath("part"));
+        QMetaObject::invokeMethod(&d, "accept");
+    });
+    ASSERT_TRUE(dialogs.SaveFileDialog(request));
+    EXPECT_EQ(filterShown, "DXF Files (*.DXF *.dxf)");
+    EXPECT_EQ(request.FileName, dir.filePath("part.VXA").toStdString());
+    EXPECT_EQ(request.FilterIndex, 2);
+
+    whenShown<QFileDialog>([](QFileDialog &d) { d.reject(); });
+    EXPECT_FALSE(dialogs.OpenFileDialog(request));
+}
+
+TEST(QtDrawDialogs, PointerShapesOfTheDrawingBox) {
+    QWidget box;
+    TQtDrawDialogs dialogs(nullptr, &box);
+    dialogs.SetCursorShape(TDrawDialogs::crNone);
+    EXPECT_EQ(box.cursor().shape(), Qt::BlankCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crPan);
+    EXPECT_EQ(box.cursor().shape(), Qt::OpenHandCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crZoomIn);
+    EXPECT_EQ(box.cursor().shape(), Qt::BitmapCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crDefault);
+    EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(DrawBox, OnlyAResizeOrAnAskedRepaintRedrawsTheImage) {
+    TDrawBox box;
+    int redraws = 0;
+    box.OnRedraw = [&] {
+        ++redraws;
+        box.Canvas.Pen.Color = clWhite;
+        box.Canvas.MoveTo(0, 0);
+        box.Canvas.LineTo(10, 0);
+    };
+    box.resize(120, 80);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_EQ(box.Canvas.Image().size(), QSize(120, 80));
+    const int afterShow = redraws;
+    EXPECT_GE(afterShow, 1);
+
+    box.update(); // an exposed box is only copied from the image
+    box.repaint();
+    EXPECT_EQ(redraws, afterShow);
+
+    // A band left on the image goes with the next asked repaint.
+    box.Canvas.Pen.Mode = pmXor;
+    box.Canvas.Pen.Color = clLime;
+    box.Canvas.MoveTo(5, 40);
+    box.Canvas.LineTo(100, 40);
+    box.Repaint();
+    EXPECT_EQ(redraws, afterShow + 1);
+    EXPECT_EQ(box.Canvas.Image().pixel(50, 40), qRgb(0, 0, 0));
+    EXPECT_EQ(box.Canvas.Image().pixel(5, 0), qRgb(255, 255, 255));
 }
