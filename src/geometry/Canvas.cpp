@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+void TCanvas::Polyline(const std::vector<TCanvasPoint> &Points) {
+    if (Points.empty())
+        return;
+    MoveTo(Points[0].X, Points[0].Y);
+    for (size_t i = 1; i < Points.size(); ++i)
+        LineTo(Points[i].X, Points[i].Y);
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    Polyline({{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}, {X1, Y1}});
+}
+
 void TRecordingCanvas::record(TOp op, std::vector<int> args, std::string text) {
     Calls.push_back(TCall{op, std::move(args), std::move(text), Pen, Brush, Font});
 }
@@ -28,6 +40,20 @@ void TRecordingCanvas::FillRect(int X1, int Y1, int X2, int Y2) {
 
 void TRecordingCanvas::TextOut(int X, int Y, const std::string &Text) {
     record(TOp::TextOut, {X, Y}, Text);
+}
+
+void TRecordingCanvas::Polyline(const std::vector<TCanvasPoint> &Points) {
+    std::vector<int> args;
+    args.reserve(Points.size() * 2);
+    for (const TCanvasPoint &p : Points) {
+        args.push_back(p.X);
+        args.push_back(p.Y);
+    }
+    record(TOp::Polyline, std::move(args));
+}
+
+void TRecordingCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    record(TOp::Rectangle, {X1, Y1, X2, Y2});
 }
 
 int TRecordingCanvas::CountOf(TOp Op) const {

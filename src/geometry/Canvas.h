@@ -40,6 +40,13 @@ struct TBrush {
     bool operator==(const TBrush &) const = default;
 };
 
+// A screen point of a polyline.
+struct TCanvasPoint {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const TCanvasPoint &) const = default;
+};
+
 struct TFont {
     TColor Color = clBlack;
     int Size = 8;
@@ -65,12 +72,18 @@ public:
     // The box filled with the brush.
     virtual void FillRect(int X1, int Y1, int X2, int Y2) = 0;
     virtual void TextOut(int X, int Y, const std::string &Text) = 0;
+    // Connected lines through the points; the pen position is not moved. By default drawn as
+    // MoveTo and LineTo calls.
+    virtual void Polyline(const std::vector<TCanvasPoint> &Points);
+    // The outline of the box (X1, Y1)-(X2, Y2) with the pen, its inside filled with the brush
+    // unless the brush is clear. By default only the outline, as a closed polyline.
+    virtual void Rectangle(int X1, int Y1, int X2, int Y2);
 };
 
 // Logs every call with the pen, brush and font as they were at that moment.
 class TRecordingCanvas : public TCanvas {
 public:
-    enum class TOp { MoveTo, LineTo, Ellipse, Arc, FillRect, TextOut };
+    enum class TOp { MoveTo, LineTo, Ellipse, Arc, FillRect, TextOut, Polyline, Rectangle };
     struct TCall {
         TOp Op;
         std::vector<int> Args;
@@ -86,6 +99,9 @@ public:
     void Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) override;
     void FillRect(int X1, int Y1, int X2, int Y2) override;
     void TextOut(int X, int Y, const std::string &Text) override;
+    // Args hold X and Y of every point in turn.
+    void Polyline(const std::vector<TCanvasPoint> &Points) override;
+    void Rectangle(int X1, int Y1, int X2, int Y2) override;
 
     std::vector<TCall> Calls;
     // Number of calls of one kind.

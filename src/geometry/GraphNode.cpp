@@ -56,10 +56,6 @@ bool onScreen(int sx, int sy) {
     return sx >= -ScreenLimit && sx <= ScreenLimit && sy >= -ScreenLimit && sy <= ScreenLimit;
 }
 
-bool sumsFit(int x1, int y1, int x2, int y2) {
-    return int64_t(x1) + x2 < SumLimit && int64_t(y1) + y2 < SumLimit;
-}
-
 struct TScreenPoint {
     int X = 0, Y = 0;
 };
@@ -118,6 +114,10 @@ void centreMark(TCanvas &canvas, const TViewInfo &view, double cx, double cy, TC
 } // namespace
 
 // ---- View ----
+
+bool ScreenBoxFits(int X1, int Y1, int X2, int Y2) {
+    return int64_t(X1) + X2 < SumLimit && int64_t(Y1) + Y2 < SumLimit;
+}
 
 void InitViewInfo(TViewInfo &View) {
     View = TViewInfo{};
@@ -250,7 +250,7 @@ void DrawWorldArc(TCanvas &Canvas, const TViewInfo &View, double CX, double CY, 
     TScreenPoint b2 = screen(View, CX + R, CY - R);
     TScreenPoint s = screen(View, SX, SY);
     TScreenPoint e = screen(View, EX, EY);
-    if (sumsFit(b1.X, b1.Y, b2.X, b2.Y))
+    if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
         Canvas.Arc(b1.X, b1.Y, b2.X, b2.Y, s.X, s.Y, e.X, e.Y);
 }
 
@@ -667,7 +667,7 @@ void TCircleNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     SetPen(Canvas, Erase);
     TScreenPoint b1 = screen(View, Cx - R, Cy - R);
     TScreenPoint b2 = screen(View, Cx + R, Cy + R);
-    if (sumsFit(b1.X, b1.Y, b2.X, b2.Y))
+    if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
         Canvas.Ellipse(b1.X, b1.Y, b2.X, b2.Y);
     centreMark(Canvas, View, Cx, Cy, Color);
 }
@@ -821,7 +821,7 @@ void TEllipseNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
         TScreenPoint b2 = screen(View, Cx + R, Cy + R1);
         TScreenPoint s = screen(View, Cx + R * std::cos(Sa), Cy + R1 * std::sin(Sa));
         TScreenPoint f = screen(View, Cx + R * std::cos(e), Cy + R1 * std::sin(e));
-        if (sumsFit(b1.X, b1.Y, b2.X, b2.Y))
+        if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
             Canvas.Arc(b1.X, b1.Y, b2.X, b2.Y, s.X, s.Y, f.X, f.Y);
         return;
     }

@@ -30,6 +30,9 @@ void InitViewInfo(TViewInfo &View);
 // Screen values saturate far outside the 16-bit drawing range; NaN maps there too (off-screen).
 void WorldToScreen(int &SX, int &SY, const TViewInfo &View, double X, double Y);
 void ScreenToWorld(double &X, double &Y, int SX, int SY, const TViewInfo &View);
+// A box of screen corners may be drawn as an ellipse or arc: the sums of its corners' x and of
+// their y stay below 32767 (the device's 16-bit range).
+bool ScreenBoxFits(int X1, int Y1, int X2, int Y2);
 // Grows the extents by a point lying strictly outside them.
 void ExtendBox(TViewInfo &View, double X, double Y);
 // The quadrant code of the counter-clockwise arc from S to E about C.

@@ -14,6 +14,12 @@ public:
     std::deque<bool> Answers;               // Yes/No answers; No once used up
     std::deque<std::string> Inputs;         // typed answers; the default once used up
     std::vector<std::pair<int, int>> Warps; // every pointer warp asked for
+    std::deque<TAnswer> ThreeWay;           // Yes/No/Cancel answers; Cancel once used up
+    std::deque<std::string> Files;          // files chosen in file dialogs; cancelled once used up
+    std::vector<TFileRequest> FileRequests; // every file dialog, as asked
+    std::vector<int> Shapes;                // every pointer shape set
+    bool HasCursor = false;                 // GetCursorPos answers CursorX, CursorY
+    int CursorX = 0, CursorY = 0;
 
     void ShowWarning(const std::string &Text) override { Texts.push_back(Text); }
     bool AskYesNo(const std::string &Text, TIcon) override {
@@ -36,6 +42,34 @@ public:
     }
     bool SetCursorPos(int X, int Y) override {
         Warps.emplace_back(X, Y);
+        return true;
+    }
+    TAnswer AskYesNoCancel(const std::string &Text) override {
+        Texts.push_back(Text);
+        if (ThreeWay.empty())
+            return TAnswer::Cancel;
+        TAnswer a = ThreeWay.front();
+        ThreeWay.pop_front();
+        return a;
+    }
+    bool OpenFileDialog(TFileRequest &Request) override { return chooseFile(Request); }
+    bool SaveFileDialog(TFileRequest &Request) override { return chooseFile(Request); }
+    bool GetCursorPos(int &X, int &Y) override {
+        if (!HasCursor)
+            return false;
+        X = CursorX;
+        Y = CursorY;
+        return true;
+    }
+    void SetCursorShape(int Shape) override { Shapes.push_back(Shape); }
+
+private:
+    bool chooseFile(TFileRequest &request) {
+        FileRequests.push_back(request);
+        if (Files.empty())
+            return false;
+        request.FileName = Files.front();
+        Files.pop_front();
         return true;
     }
 };

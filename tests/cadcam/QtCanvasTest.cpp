@@ -1,0 +1,215 @@
+#include "cadcam/QtCanvas.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cadcam/DrawBox.h"
+#include "cadcam/QtDrawDialogs.h"
+#include "cadcam/VexaUnit.h"
+
+namespace {
+
+bool sameBytes(const QImage &a, const QImage &b) {
+    return a.size() == b.size() && a.format() == b.format() &&
+           std::equal(a.constBits(), a.constBits() + a.sizeInBytes(), b.constBits());
+}
+
+} // namespace
+
+TEST(QtCanvas, CopyModeTakesThePlatformColoursAndTheBackgroundIsBlack) {
+    TQtCanvas canvas(40, 30);
+    EXPECT_EQ(canvas.Image().pixel(5, 5), qRgb(0, 0, 0));
+    canvas.Pen.Color = clRed; // 0x0000FF: red in the low byte
+    canvas.Pen.Mode = pmCopy;
+    canvas.MoveTo(2, 10);
+    canvas.LineTo(30, 10);
+    EXPECT_EQ(canvas.Image().pixel(15, 10), qRgb(255, 0, 0));
+    canvas.Brush.Color = 0xFF8040;
+    canvas.FillRect(0, 20, 10, 30);
+    EXPECT_EQ(canvas.Image().pixel(5, 25), qRgb(0x40, 0x80, 0xFF));
+    EXPECT_EQ(canvas.Image().pixel(10, 25), qRgb(0, 0, 0)); // the right edge is left out
+}
+
+// Every figure of the band is drawn once over a painted drawing and once more: the first draw
+// shows, the second leaves the image as it was, byte for byte.
+TEST(QtCanvas, ABandDrawnTwiceInXorLeavesTheImageAsItWas) {
+    TQtCanvas canvas(800, 600);
+    TVexa v;
+    v.Canvas = &canvas;
+    v.Init(600, 800);
+    v.Draw->AddLine(0, -40, -30, 40, 30);
+    v.Draw->AddCircle(10, 5, 20);
+    v.Draw->AddArc(30, 0, 0, 30, 0, 0, 30);
+    v.Redraw();
+    const struct {
+        const char *Name;
+        std::function<void(TVexa &)> Setup;
+    } cases[] = {
+        {"line",
+         [](TVexa &t) {
+             t.Command = cmLine, t.P0 = {-10, -10}, t.P1 = {25, 18};
+         }},
+        {"window",
+         [](TVexa &t) {
+             t.Command = cmNone, t.P0 = {-20, -5}, t.P1 = {15, 22}, t.P2 = {15, -5}, t.P3 = {-20, 22};
+         }},
+        {"circle",
+         [](TVexa &t) {
+             t.Command = cmCircle, t.P0 = {-5, 25}, t.P1 = {25, -5};
+         }},
+        {"arc",
+         [](TVexa &t) {
+             t.Command = cmArc, t.ArcType = 1, t.P0 = {-12, 12}, t.P1 = {12, -12}, t.P2 = {12, 0},
+             t.P3 = {-3, -10};
+         }},
+        {"rectangle",
+         [](TVexa &t) {
+             t.Command = cmRect, t.RectType = 1, t.P0 = {0, 0}, t.P1 = {20, 10}, t.P2 = {20, 0},
+             t.P3 = {0, 10};
+         }},
+        {"polygon",
+         [](TVexa &t) {
+             t.Command = cmPolygon, t.P0 = {3, 3}, t.P1 = {3, 30};
+         }},
+        {"centre mark",
+         [](TVexa &t) {
+             t.Command = cmCenterMark, t.P0 = {-25, 0}, t.P1 = {25, 0}, t.P2 = {0, -25}, t.P3 = {0, 25};
+         }},
+    };
+    const QImage drawing = canvas.Image().copy();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Setup(v);
+        v.PreviewOn = 1;
+        v.EraseSkip = 1;
+        v.DrawPreview(v.P0, v.P1, pmXor);
+        EXPECT_FALSE(sameBytes(canvas.Image(), drawing));
+        v.DrawPreview(v.P0, v.P1, pmXor);
+        EXPECT_TRUE(sameBytes(canvas.Image(), drawing));
+    }
+    EXPECT_EQ(v.NodeCount(), 3); // a band makes nothing
+
+    // The pick mark and the snap mark as well.
+    uint8_t shown = 1;
+    DrawPickMark(canvas, v.Draw->View, pmXor, shown, 7, 2, 2);
+    DrawSnapMark(canvas, v.Draw->View, pmXor, 7, 2, 2);
+    EXPECT_FALSE(sameBytes(canvas.Image(), drawing));
+    DrawSnapMark(canvas, v.Draw->View, pmXor, 7, 2, 2);
+    DrawPickMark(canvas, v.Draw->View, pmXor, shown, 7, 2, 2);
+    EXPECT_TRUE(sameBytes(canvas.Image(), drawing));
+}
+
+TEST(QtDrawDialogs, FileFiltersListEachKindInBothLetterCases) {
+    EXPECT_EQ(QtNameFilters("VXA Files  (*.vxa)|*.VXA|DXF Files  (*.dxf)|*.DXF"),
+              (QStringList{"VXA Files (*.VXA *.vxa)", "DXF Files (*.DXF *.dxf)"}));
+    EXPECT_EQ(QtNameFilters("Iso Files  (*.ISO)|*.ISO;*.NC"),
+              (QStringList{"Iso Files (*.ISO *.iso *.NC *.nc)"}));
+    EXPECT_TRUE(QtNameFilters("").isEmpty());
+    EXPECT_TRUE(QtNameFilters("only a description").isEmpty());
+}
+
+namespace {
+
+// Runs Act on the first dialog of the kind shown once the event loop turns (inside its exec).
+template <class Dialog> void whenShown(std::function<void(Dialog &)> act) {
+    QTimer::singleShot(0, [act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible()) {
+                act(*d);
+                return;
+            }
+    });
+}
+
+} // namespace
+
+TEST(QtDrawDialogs, ThreeWayQuestionAnswersTheButtonPressed) {
+    TQtDrawDialogs dialogs(nullptr, nullptr);
+    using A = TDrawDialogs::TAnswer;
+    const struct {
+        QMessageBox::StandardButton Button;
+        A Answer;
+    } cases[] = {{QMessageBox::Yes, A::Yes}, {QMessageBox::No, A::No}, {QMessageBox::Cancel, A::Cancel}};
+    for (const auto &c : cases) {
+        QString shown;
+        whenShown<QMessageBox>([&](QMessageBox &box) {
+            shown = box.text();
+            box.button(c.Button)->click();
+        });
+        EXPECT_EQ(dialogs.AskYesNoCancel("File has been changed, should save?"), c.Answer);
+        EXPECT_EQ(shown, "File has been changed, should save?");
+    }
+}
+
+TEST(QtDrawDialogs, SaveDialogGivesTheFileWithItsDefaultExtensionAndTheFilterChosen) {
+    QTemporaryDir dir;
+    TQtDrawDialogs dialogs(nullptr, nullptr);
+    TDrawDialogs::TFileRequest request;
+    request.Filter = "VXA Files  (*.vxa)|*.VXA|DXF Files  (*.dxf)|*.DXF";
+    request.DefaultExt = "VXA";
+    request.FilterIndex = 2;
+    QString filterShown;
+    whenShown<QFileDialog>([&](QFileDialog &d) {
+        filterShown = d.selectedNameFilter();
+        d.selectFile(dir.filePath("part"));
+        QMetaObject::invokeMethod(&d, "accept");
+    });
+    ASSERT_TRUE(dialogs.SaveFileDialog(request));
+    EXPECT_EQ(filterShown, "DXF Files (*.DXF *.dxf)");
+    EXPECT_EQ(request.FileName, dir.filePath("part.VXA").toStdString());
+    EXPECT_EQ(request.FilterIndex, 2);
+
+    whenShown<QFileDialog>([](QFileDialog &d) { d.reject(); });
+    EXPECT_FALSE(dialogs.OpenFileDialog(request));
+}
+
+TEST(QtDrawDialogs, PointerShapesOfTheDrawingBox) {
+    QWidget box;
+    TQtDrawDialogs dialogs(nullptr, &box);
+    dialogs.SetCursorShape(TDrawDialogs::crNone);
+    EXPECT_EQ(box.cursor().shape(), Qt::BlankCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crPan);
+    EXPECT_EQ(box.cursor().shape(), Qt::OpenHandCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crZoomIn);
+    EXPECT_EQ(box.cursor().shape(), Qt::BitmapCursor);
+    dialogs.SetCursorShape(TDrawDialogs::crDefault);
+    EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(DrawBox, OnlyAResizeOrAnAskedRepaintRedrawsTheImage) {
+    TDrawBox box;
+    int redraws = 0;
+    box.OnRedraw = [&] {
+        ++redraws;
+        box.Canvas.Pen.Color = clWhite;
+        box.Canvas.MoveTo(0, 0);
+        box.Canvas.LineTo(10, 0);
+    };
+    box.resize(120, 80);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_EQ(box.Canvas.Image().size(), QSize(120, 80));
+    const int afterShow = redraws;
+    EXPECT_GE(afterShow, 1);
+
+    box.update(); // an exposed box is only copied from the image
+    box.repaint();
+    EXPECT_EQ(redraws, afterShow);
+
+    // A band left on the image goes with the next asked repaint.
+    box.Canvas.Pen.Mode = pmXor;
+    box.Canvas.Pen.Color = clLime;
+    box.Canvas.MoveTo(5, 40);
+    box.Canvas.LineTo(100, 40);
+    box.Repaint();
+    EXPECT_EQ(redraws, afterShow + 1);
+    EXPECT_EQ(box.Canvas.Image().pixel(50, 40), qRgb(0, 0, 0));
+    EXPECT_EQ(box.Canvas.Image().pixel(5, 0), qRgb(255, 255, 255));
+}
