@@ -234,15 +234,16 @@ TEST_F(CutThreadTest, APacedCardCutsAtTheFeedOfTheSpeedLevel) {
     }
 }
 
-// Stopped at M00 with the wire running, the thread waits for the drum: the simulated drum reverses
-// within its traverse, a held one only lets the 200 s bound end the wait.
+// Stopped at M00 with the wire running, the thread waits for the drum to reach its end and leave
+// it: the simulated drum does within two traverses; a held one only lets the 200 s bound end it.
 TEST_F(CutThreadTest, AStopWaitsForTheDrumOnlyUntilItReverses) {
     const struct {
         uint32_t traverseMs;
         uint32_t atLeast, atMost;
-    } cases[] = {{TSimulatedCard::DefaultDrumTraverseMs, 250, TSimulatedCard::DefaultDrumTraverseMs + 300},
-                 {1000, 250, 1300},
-                 {0, 200000, 200300}};
+    } cases[] = {
+        {TSimulatedCard::DefaultDrumTraverseMs, 250, 2 * TSimulatedCard::DefaultDrumTraverseMs + 300},
+        {1000, 250, 2300},
+        {0, 200000, 200300}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.traverseMs);
         TearDown();
