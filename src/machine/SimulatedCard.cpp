@@ -712,8 +712,10 @@ void TSimulatedCard::executeStep(uint8_t code) {
 void TSimulatedCard::pollLocked() {
     updateAZero();
     updateDrum();
-    if (watchPowerSignal_ && powerSignal.exchange(false))
+    if (watchPowerSignal_ && powerSignal.exchange(false)) {
         inputs_[PortWire] &= uint8_t(~BitPower);
+        WriteLog("sim : Power lost (SIGUSR1)");
+    }
     if (runMode_ != TRunMode::Clocked)
         return;
     const uint32_t now = GetTickCount();

@@ -809,11 +809,14 @@ TEST_F(SimulatedCardTest, WorkBlockIsTouchedInsideItAndOutsideItsHole) {
 TEST_F(SimulatedCardTest, PowerSignalFromOutsideReachesOnlyAWatchingCard) {
     TSimulatedCard unwatched;
     card.WatchPowerSignal();
+    ClearEventLog();
     ASSERT_EQ(std::raise(SIGUSR1), 0);
     unwatched.Poll();
     EXPECT_NE(unwatched.InputPort(0x229) & 0x04, 0) << "a card that does not watch ignores it";
     EXPECT_EQ(getInt(IOCTL_IS_READY), dsNoPower);
     EXPECT_EQ(readPort(0x229) & 0x04, 0);
+    ASSERT_EQ(GetEventLog().size(), 1u);
+    EXPECT_EQ(GetEventLog()[0].rfind("sim : Power lost (SIGUSR1)", 0), 0u);
     // A signal before the watch began is forgotten.
     card.SetPowerLost(false);
     ASSERT_EQ(std::raise(SIGUSR1), 0);
