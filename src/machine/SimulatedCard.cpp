@@ -815,7 +815,7 @@ void TSimulatedCard::SetSpeedFollowsLevel(bool on) {
 
 void TSimulatedCard::SetPace(int scale) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pace_ = std::max(scale, 0);
+    pace_ = std::clamp(scale, 0, MaxPace);
     runMode_ = pace_ > 0 ? TRunMode::Clocked : TRunMode::Immediate;
     if (pace_ == 0)
         return;
@@ -855,7 +855,7 @@ void TSimulatedCard::WatchPowerSignal() {
 
 void TSimulatedCard::ApplySettings(const TIniFile &ini, const TAxisCoor &travelBack,
                                    const TAxisCoor &travelFor) {
-    SetPace(deviceSetting(ini, "SimulatedPace", 0, 0, 1000));
+    SetPace(deviceSetting(ini, "SimulatedPace", 0, 0, MaxPace));
     SetDrumTraverse(uint32_t(deviceSetting(ini, "SimulatedDrumMs", int(DefaultDrumTraverseMs), 0, 600000)));
     // Positions within what the 32-bit registers can reach with room for every motion.
     constexpr int Reach = 1000000000;

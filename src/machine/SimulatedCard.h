@@ -49,14 +49,15 @@ public:
     bool IsMoving() const;
 
     // ---- A machine to try the program on ----
-    // Runs at a machine's pace times `scale`; 0 is the immediate mode. Paced, the card is clocked,
-    // a motion runs at MachineMoveSpeed scaled by its speed level, and a cut takes one step code
-    // every (feed divisor + 1) ms, the divisor being the one the generator's speed level set. A
-    // thread of the card carries motions on between device calls, as the card's own clock does;
-    // a read of the cut state waits (on the clock) until a held step code is due.
+    // Runs at a machine's pace times `scale` (held to 0..MaxPace); 0 is the immediate mode. Paced,
+    // the card is clocked, a motion runs at MachineMoveSpeed scaled by its speed level, and a cut
+    // takes one step code every (feed divisor + 1) ms, the divisor being the one the generator's
+    // speed level set. A thread of the card carries motions on between device calls, as the card's
+    // own clock does; a read of the cut state waits (on the clock) until a held step code is due.
     void SetPace(int scale);
     int Pace() const;
     static constexpr int MachineMoveSpeed = 32; // um/ms at speed level 15 (1920 mm/min)
+    static constexpr int MaxPace = 1000;
     // The wire drum's traverse: while the wire runs (bit 2 of output port 0x229 clear) the drum's
     // end-position input (bit 5 of input port 0x229) changes every `ms`; 0 holds it.
     void SetDrumTraverse(uint32_t ms);
