@@ -1,10 +1,16 @@
 #include "machine/SimulatedCard.h"
 
+#include "machine/LogUnit.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -96,6 +102,8 @@ constexpr uint16_t PortAxisA = 0x22C;
 constexpr uint8_t BitUVProtect = 0x40;
 constexpr uint8_t BitPower = 0x04;
 constexpr uint8_t BitWireWhole = 0x10;
+constexpr uint8_t BitDrum = 0x20;
+constexpr uint8_t BitWireDrive = 0x04; // output: clear = the wire runs
 constexpr uint8_t BitAZeroStart = 0x40;
 constexpr uint8_t BitANotAtZero = 0x10;
 constexpr uint16_t PortSpeed = 0x236;
@@ -126,6 +134,26 @@ TAxisCoor toCoor(const std::array<int32_t, 5> &v) {
     return MakeAxisCoor(v[0], v[1], v[2], v[3], v[4]);
 }
 
+// The power failure from outside: the handler only sets this flag, the card's poll takes it.
+std::atomic<bool> powerSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onPowerSignal(int) {
+    powerSignal.store(true);
+}
+
+// A held step code is looked at again after this long at most, so the reader sees a stop soon.
+constexpr uint32_t MaxCutStateWaitMs = 10;
+
+// An integer of `[Device]`, held to its range with a log line when it lies outside.
+int deviceSetting(const TIniFile &ini, const char *key, int def, int low, int high) {
+    const int value = ini.ReadInteger("Device", key, def);
+    const int held = std::clamp(value, low, high);
+    if (held != value)
+        WriteLog(Format("sim : [Device] %s=%d out of range, %d used", key, value, held));
+    return held;
+}
+
 } // namespace
 
 TSimulatedCard::TSimulatedCard() : stateBlock_(DriverBlockBytes, 0) {
@@ -133,11 +161,33 @@ TSimulatedCard::TSimulatedCard() : stateBlock_(DriverBlockBytes, 0) {
     inputs_[PortVersion] = 6;
     inputs_[PortWire] = BitPower | BitWireWhole;
     inputs_[PortHardware] = 0x01;
+    drumTick_ = GetTickCount();
+}
+
+TSimulatedCard::~TSimulatedCard() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pollerStop_ = true;
+    }
+    pollerWake_.notify_all();
+    if (poller_.joinable())
+        poller_.join();
 }
 
 bool TSimulatedCard::DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
                                      size_t &returned) {
     returned = 0;
+    if (code == IOCTL_GET_CUT_STATE) {
+        // A paced card answers once the held step code is due, as a cut's feed would take it.
+        uint32_t waitMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pollLocked();
+            waitMs = pacedWaitMs();
+        }
+        if (waitMs > 0)
+            Sleep(waitMs);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     pollLocked();
     ++calls_[code];
@@ -186,7 +236,10 @@ bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uin
             return false;
         pendingStep_ = static_cast<uint8_t>(step);
         lastStepTick_ = GetTickCount();
-        tryExecuteStep(false);
+        if (pace_ > 0)
+            tryPacedStep();
+        else
+            tryExecuteStep(false);
         return true;
     }
     case IOCTL_READ_STATUS:
@@ -215,6 +268,8 @@ bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uin
         const uint8_t data = in[4];
         const bool aStarts = port == PortAxisA && (data & BitAZeroStart) && !(outputs_[port] & BitAZeroStart);
         outputs_[port] = data;
+        if (port == PortWire)
+            wireRunning_ = (data & BitWireDrive) == 0;
         if (port == PortAxisA) {
             if (aStarts) {
                 aZeroRunning_ = true;
@@ -323,6 +378,9 @@ bool TSimulatedCard::handle(uint32_t code, const uint8_t *in, size_t inSize, uin
         return true;
     case IOCTL_GET_A_POSITION:
         return answer(pos_[AxisA]);
+    case IOCTL_SET_FEED_DIVISOR:
+        feedDivisor_ = std::clamp<int32_t>(GetInt32(in), 0, 1000000);
+        return true;
     default:
         // Settings the card only keeps (motor records, pitch tables, latches, modes, flags).
         return true;
@@ -340,11 +398,23 @@ int32_t TSimulatedCard::contactOffset(size_t index) const {
 }
 
 bool TSimulatedCard::touchingWith(const TAxes &pos, int32_t offset) const {
+    const auto outsideCircle = [&](const WorkFeature &f) {
+        const double dx = double(pos[AxisX]) - f.centreX, dy = double(pos[AxisY]) - f.centreY;
+        const double r = double(f.radius) + offset;
+        return dx * dx + dy * dy >= r * r;
+    };
     for (const WorkFeature &f : work_) {
-        if (f.bore) {
-            const double dx = double(pos[AxisX]) - f.centreX, dy = double(pos[AxisY]) - f.centreY;
-            const double r = double(f.radius) + offset;
-            if (dx * dx + dy * dy >= r * r)
+        if (f.kind == WorkFeature::Bore) {
+            if (outsideCircle(f))
+                return true;
+            continue;
+        }
+        if (f.kind == WorkFeature::Block) {
+            // The offset moves every surface deeper into the work: the block shrinks, the hole grows.
+            const double x = pos[AxisX], y = pos[AxisY];
+            const bool inBlock = x >= double(f.x1) + offset && x <= double(f.x2) - offset &&
+                                 y >= double(f.y1) + offset && y <= double(f.y2) - offset;
+            if (inBlock && (f.radius <= 0 || outsideCircle(f)))
                 return true;
             continue;
         }
@@ -493,6 +563,8 @@ void TSimulatedCard::startMotion(const TAxes &delta) {
         return endMotion(pressed);
     if (runMode_ == TRunMode::Immediate)
         advanceMotion(motion_.steps);
+    else if (pace_ > 0)
+        pollerWake_.notify_all();
 }
 
 int32_t TSimulatedCard::pressedSwitchAhead(const TAxes &delta) const {
@@ -639,6 +711,11 @@ void TSimulatedCard::executeStep(uint8_t code) {
 
 void TSimulatedCard::pollLocked() {
     updateAZero();
+    updateDrum();
+    if (watchPowerSignal_ && powerSignal.exchange(false)) {
+        inputs_[PortWire] &= uint8_t(~BitPower);
+        WriteLog("sim : Power lost (SIGUSR1)");
+    }
     if (runMode_ != TRunMode::Clocked)
         return;
     const uint32_t now = GetTickCount();
@@ -650,8 +727,65 @@ void TSimulatedCard::pollLocked() {
         motion_.carry = uint32_t(sixteenths % 16);
         advanceMotion(int(std::min<int64_t>(sixteenths / 16, motion_.steps)));
     }
-    if (pendingStep_ != 0 && now - lastStepTick_ >= 1)
+    if (pace_ > 0)
+        tryPacedStep();
+    else if (pendingStep_ != 0 && now - lastStepTick_ >= 1)
         tryExecuteStep(true);
+}
+
+void TSimulatedCard::updateDrum() {
+    const uint32_t now = GetTickCount();
+    const uint32_t elapsed = now - drumTick_;
+    drumTick_ = now;
+    if (!wireRunning_ || drumMs_ == 0)
+        return;
+    // The drum reverses at each end of its traverse, and its input changes there.
+    drumRun_ += elapsed;
+    const uint64_t ends = drumRun_ / drumMs_;
+    drumRun_ %= drumMs_;
+    if (ends % 2 == 1)
+        inputs_[PortWire] ^= BitDrum;
+}
+
+int64_t TSimulatedCard::stepIntervalUs() const {
+    return (int64_t(feedDivisor_) + 1) * 1000 / std::max(pace_, 1);
+}
+
+void TSimulatedCard::creditStepTime() {
+    const uint32_t now = GetTickCount();
+    // A feed that waited for its next step code does not bank the time: at most one step ahead.
+    stepCreditUs_ = std::min(stepCreditUs_ + int64_t(now - stepCreditTick_) * 1000, stepIntervalUs() + 1000);
+    stepCreditTick_ = now;
+}
+
+void TSimulatedCard::tryPacedStep() {
+    creditStepTime();
+    if (pendingStep_ == 0 || stepCreditUs_ < stepIntervalUs())
+        return;
+    tryExecuteStep(true);
+    if (pendingStep_ == 0)
+        stepCreditUs_ -= stepIntervalUs();
+}
+
+uint32_t TSimulatedCard::pacedWaitMs() const {
+    if (pace_ <= 0 || pendingStep_ == 0 || motionMode_ != 2 || !gate_ || cutStatus_ != 0 || !powered())
+        return 0;
+    const int64_t missing = stepIntervalUs() - stepCreditUs_;
+    return missing <= 0 ? 0 : uint32_t(std::min<int64_t>((missing + 999) / 1000, MaxCutStateWaitMs));
+}
+
+void TSimulatedCard::pollerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!pollerStop_) {
+        if (!motion_.active || runMode_ != TRunMode::Clocked) {
+            pollerWake_.wait(lock);
+            continue;
+        }
+        // Real time between looks; the clock (GetTickCount) says how far the motion has come.
+        pollerWake_.wait_for(lock, std::chrono::milliseconds(1));
+        if (!pollerStop_)
+            pollLocked();
+    }
 }
 
 void TSimulatedCard::Poll() {
@@ -677,6 +811,70 @@ void TSimulatedCard::SetMoveSpeed(int umPerMs) {
 void TSimulatedCard::SetSpeedFollowsLevel(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     speedFollowsLevel_ = on;
+}
+
+void TSimulatedCard::SetPace(int scale) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pace_ = std::clamp(scale, 0, MaxPace);
+    runMode_ = pace_ > 0 ? TRunMode::Clocked : TRunMode::Immediate;
+    if (pace_ == 0)
+        return;
+    moveSpeed_ = MachineMoveSpeed * pace_;
+    speedFollowsLevel_ = true;
+    stepCreditUs_ = 0;
+    stepCreditTick_ = GetTickCount();
+    if (!poller_.joinable())
+        poller_ = std::thread([this] { pollerLoop(); });
+    pollerWake_.notify_all();
+}
+
+int TSimulatedCard::Pace() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pace_;
+}
+
+void TSimulatedCard::SetDrumTraverse(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    drumMs_ = ms;
+    drumRun_ = 0;
+}
+
+void TSimulatedCard::WatchPowerSignal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_handler = onPowerSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &action, nullptr);
+    });
+    powerSignal.store(false);
+    watchPowerSignal_ = true;
+}
+
+void TSimulatedCard::ApplySettings(const TIniFile &ini, const TAxisCoor &travelBack,
+                                   const TAxisCoor &travelFor) {
+    SetPace(deviceSetting(ini, "SimulatedPace", 0, 0, MaxPace));
+    SetDrumTraverse(uint32_t(deviceSetting(ini, "SimulatedDrumMs", int(DefaultDrumTraverseMs), 0, 600000)));
+    // Positions within what the 32-bit registers can reach with room for every motion.
+    constexpr int Reach = 1000000000;
+    const int x1 = deviceSetting(ini, "WorkX1", 0, -Reach, Reach),
+              y1 = deviceSetting(ini, "WorkY1", 0, -Reach, Reach);
+    const int x2 = deviceSetting(ini, "WorkX2", 0, -Reach, Reach),
+              y2 = deviceSetting(ini, "WorkY2", 0, -Reach, Reach);
+    if (x2 > x1 && y2 > y1)
+        AddWorkBlock(x1, y1, x2, y2, deviceSetting(ini, "HoleX", 0, -Reach, Reach),
+                     deviceSetting(ini, "HoleY", 0, -Reach, Reach),
+                     deviceSetting(ini, "HoleRadius", 0, 0, Reach));
+    if (deviceSetting(ini, "SimulatedSwitches", 0, 0, 1) == 1) {
+        // Switches only where the travel is a range: an empty one would hold the axis for good.
+        if (travelFor.X > travelBack.X)
+            SetLimitSwitches(AxisX, travelBack.X, travelFor.X);
+        if (travelFor.Y > travelBack.Y)
+            SetLimitSwitches(AxisY, travelBack.Y, travelFor.Y);
+    }
+    WatchPowerSignal();
 }
 
 // ---- Scripting -----------------------------------------------------------------------------
@@ -719,7 +917,7 @@ void TSimulatedCard::SetWorkEdge(int axis, int32_t position, int direction) {
     inContact_ = clearing_ = false;
     contacts_ = 0;
     if (axis >= 0 && axis <= AxisZ)
-        work_.push_back(WorkFeature{false, axis, position, direction >= 0 ? 1 : -1});
+        work_.push_back(WorkFeature{WorkFeature::Edge, axis, position, direction >= 0 ? 1 : -1});
     updateContact();
 }
 
@@ -727,18 +925,34 @@ void TSimulatedCard::AddWorkEdge(int axis, int32_t position, int direction) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (axis < 0 || axis > AxisZ)
         return;
-    work_.push_back(WorkFeature{false, axis, position, direction >= 0 ? 1 : -1});
+    work_.push_back(WorkFeature{WorkFeature::Edge, axis, position, direction >= 0 ? 1 : -1});
     updateContact();
 }
 
 void TSimulatedCard::AddWorkBore(int32_t centreX, int32_t centreY, int32_t radius) {
     std::lock_guard<std::mutex> lock(mutex_);
     WorkFeature bore;
-    bore.bore = true;
+    bore.kind = WorkFeature::Bore;
     bore.centreX = centreX;
     bore.centreY = centreY;
     bore.radius = std::max<int32_t>(0, radius);
     work_.push_back(bore);
+    updateContact();
+}
+
+void TSimulatedCard::AddWorkBlock(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t holeX,
+                                  int32_t holeY, int32_t holeRadius) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WorkFeature block;
+    block.kind = WorkFeature::Block;
+    block.x1 = std::min(x1, x2);
+    block.x2 = std::max(x1, x2);
+    block.y1 = std::min(y1, y2);
+    block.y2 = std::max(y1, y2);
+    block.centreX = holeX;
+    block.centreY = holeY;
+    block.radius = std::max<int32_t>(0, holeRadius);
+    work_.push_back(block);
     updateContact();
 }
 

@@ -5,6 +5,7 @@
 // input and output latches. Its inputs start as a healthy, powered machine; tests script faults.
 // The machine model that the set-up commands exercise (work edges and bores for touch, limit
 // switches, zero marks, the A-axis zero input, speed-dependent motion) is off until a test sets it.
+// The card opened from "JQVidu.ini" takes its machine from the `[Device]` settings (ApplySettings).
 // Every member may be called from any thread; one lock guards the model.
 #pragma once
 
@@ -12,10 +13,14 @@
 #include "machine/WdmDef.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+class TIniFile;
 
 class TSimulatedCard : public TDeviceLink {
 public:
@@ -25,6 +30,9 @@ public:
     static constexpr int AxisCount = 6;
 
     TSimulatedCard();
+    ~TSimulatedCard() override;
+    TSimulatedCard(const TSimulatedCard &) = delete;
+    TSimulatedCard &operator=(const TSimulatedCard &) = delete;
 
     bool DeviceIoControl(uint32_t code, const void *in, size_t inSize, void *out, size_t outSize,
                          size_t &returned) override;
@@ -39,6 +47,32 @@ public:
     // Advances a clocked motion to the current tick count; every device call does this first.
     void Poll();
     bool IsMoving() const;
+
+    // ---- A machine to try the program on ----
+    // Runs at a machine's pace times `scale` (held to 0..MaxPace); 0 is the immediate mode. Paced,
+    // the card is clocked, a motion runs at MachineMoveSpeed scaled by its speed level, and a cut
+    // takes one step code every (feed divisor + 1) ms, the divisor being the one the generator's
+    // speed level set. A thread of the card carries motions on between device calls, as the card's
+    // own clock does; a read of the cut state waits (on the clock) until a held step code is due.
+    void SetPace(int scale);
+    int Pace() const;
+    static constexpr int MachineMoveSpeed = 32; // um/ms at speed level 15 (1920 mm/min)
+    static constexpr int MaxPace = 1000;
+    // The wire drum's traverse: while the wire runs (bit 2 of output port 0x229 clear) the drum's
+    // end-position input (bit 5 of input port 0x229) changes every `ms`; 0 holds it.
+    void SetDrumTraverse(uint32_t ms);
+    static constexpr uint32_t DefaultDrumTraverseMs = 3000;
+    // A block of work X1..X2, Y1..Y2 with a round hole (radius 0: none): the wire touches it inside
+    // the block and outside the hole. Added to the other work features.
+    void AddWorkBlock(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t holeX, int32_t holeY,
+                      int32_t holeRadius);
+    // From now on the power is lost at the next device call after the process received SIGUSR1
+    // (the handler only sets a flag). A signal that came before is forgotten.
+    void WatchPowerSignal();
+    // The card opened from "JQVidu.ini": pace, drum, work block and hole, limit switches at the
+    // travel's ends on X and Y, all from `[Device]`; the power signal is watched. Values out of
+    // range are held to it with a log line.
+    void ApplySettings(const TIniFile &ini, const TAxisCoor &travelBack, const TAxisCoor &travelFor);
 
     // ---- Scripted faults and surroundings ----
     // The next motion (or the cut) stops with `status` after `step` unit steps; one shot.
@@ -118,11 +152,12 @@ private:
         uint32_t carry = 0; // sixteenths of a step not yet run
     };
     struct WorkFeature {
-        bool bore = false;
+        enum TKind { Edge, Bore, Block } kind = Edge;
         int axis = 0;
         int32_t position = 0;
         int direction = 1; // edge: +1 the work lies at or above the position, -1 at or below
-        int32_t centreX = 0, centreY = 0, radius = 0;
+        int32_t centreX = 0, centreY = 0, radius = 0; // bore, or the hole of a block
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;       // block
     };
 
     bool handle(uint32_t code, const uint8_t *in, size_t inSize, uint8_t *out, size_t outSize,
@@ -155,6 +190,13 @@ private:
                           const std::array<int32_t, AxisCount> &pos) const;
     void signalMotionEnd();
     void pollLocked();
+    void updateDrum();
+    // Paced cuts: the credit of clock time for the next step code, and how long a held one waits.
+    int64_t stepIntervalUs() const;
+    void creditStepTime();
+    void tryPacedStep();
+    uint32_t pacedWaitMs() const;
+    void pollerLoop();
 
     mutable std::mutex mutex_;
     TRunMode runMode_ = TRunMode::Immediate;
@@ -205,6 +247,19 @@ private:
     bool aZeroRunning_ = false;
     uint32_t aZeroStart_ = 0;
     bool speedFollowsLevel_ = false;
+    // A machine to try the program on.
+    int pace_ = 0;
+    int32_t feedDivisor_ = 0;
+    int64_t stepCreditUs_ = 0;
+    uint32_t stepCreditTick_ = 0;
+    uint32_t drumMs_ = DefaultDrumTraverseMs;
+    uint64_t drumRun_ = 0; // ms the wire has run since the drum's last end
+    uint32_t drumTick_ = 0;
+    bool wireRunning_ = false;
+    bool watchPowerSignal_ = false;
+    std::thread poller_;
+    std::condition_variable pollerWake_;
+    bool pollerStop_ = false;
     double workBottom_ = 0, workHeight_ = 0, guides_ = 0;
     bool scripted_ = false;
     int32_t scriptedStatus_ = 0;

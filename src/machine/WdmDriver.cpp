@@ -65,7 +65,12 @@ bool TWdmDriver::Open(const std::string &appFolder) {
     // There is no kernel driver on this platform: the simulated card is the only device.
     if (ini.ReadInteger("Device", "Simulated", 0) != 1)
         return false;
-    return Open(appFolder, std::make_unique<TSimulatedCard>());
+    auto card = std::make_unique<TSimulatedCard>();
+    TAxisCoor travelBack, travelFor;
+    GetTravelBack(travelBack);
+    GetTravelFor(travelFor);
+    card->ApplySettings(ini, travelBack, travelFor);
+    return Open(appFolder, std::move(card));
 }
 
 bool TWdmDriver::Open(const std::string &appFolder, std::unique_ptr<TDeviceLink> device) {

@@ -58,7 +58,8 @@ public:
     TWdmDriver &operator=(const TWdmDriver &) = delete;
 
     // ---- Opening -------------------------------------------------------------------------------
-    // Opens the card named by "JQVidu.ini" of the folder (`[Device] Simulated=1`: the simulated card;
+    // Opens the card named by "JQVidu.ini" of the folder (`[Device] Simulated=1`: the simulated card
+    // with the machine of its `[Device]` settings and the travel of the loaded settings;
     // otherwise there is none) and the pendant port `[System] ComPort` at 9600 baud.
     // True when a device is open, also when it was open before.
     bool Open(const std::string &appFolder);

@@ -67,6 +67,7 @@ struct TStampedEvent {
     int Code = 0;
     intptr_t Value = 0;
     int64_t Steps = 0; // step codes the card had taken when the event was posted
+    uint32_t Tick = 0; // the clock when it was posted
 };
 
 class TStampedTarget : public TMachineEventTarget {
@@ -74,7 +75,7 @@ public:
     explicit TStampedTarget(const TCutCard *&card) : card_(card) {}
     void PostEvent(int code, intptr_t value) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back({code, value, card_ ? card_->SentCodes.load() : 0});
+        events_.push_back({code, value, card_ ? card_->SentCodes.load() : 0, GetTickCount()});
         changed_.notify_all();
     }
     void Clear() {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -200,6 +201,69 @@ TEST_F(CutThreadTest, TakeCutSpeedGivesInchesPerMinuteOfThreeSeconds) {
         EXPECT_DOUBLE_EQ(thread->TakeCutSpeed(), c.speed);
         EXPECT_DOUBLE_EQ(thread->GetCutSpeed(), c.speed) << "the last reading stays readable";
         EXPECT_DOUBLE_EQ(thread->TakeCutSpeed(), 0.0) << "a new interval starts";
+    }
+}
+
+// A paced card cuts at the feed of the generator's speed level: at level 7 the divisor is 6 - 1,
+// a step code every 6 ms, so a 1-inch square (101600 codes) takes 609.6 s, a tenth at pace 10.
+TEST_F(CutThreadTest, APacedCardCutsAtTheFeedOfTheSpeedLevel) {
+    const struct {
+        int pace;
+        double seconds;
+    } cases[] = {{1, 609.6}, {10, 60.96}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pace);
+        TearDown();
+        SetUp();
+        MachineEparPort()->SetParam(6, 7);
+        card->SetPace(c.pace);
+        WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(25400, 0, 0, 0, 10, 100, 2) +
+                      Element(25400, 25400, 0, 0, 10, 100, 3) + Element(0, 25400, 0, 0, 10, 100, 4) +
+                      Element(0, 0, 0, 0, 10, 100, 5) + Element(202, 0, 0, 0, 5, 0, 6));
+        std::atomic<uint32_t> first{0}, last{0};
+        card->OnStep = [&](int64_t sent) {
+            if (sent == 1)
+                first = clock.Ticks();
+            last = clock.Ticks();
+        };
+        StartNew();
+        ASSERT_EQ(FinalCode(RunToEnd()), evCutEnd);
+        EXPECT_EQ(card->SentCodes.load(), 4 * 25400);
+        EXPECT_EQ(card->Position(), Offset(0, 0));
+        EXPECT_NEAR((last - first) / 1000.0, c.seconds, c.seconds * 0.002);
+    }
+}
+
+// Stopped at M00 with the wire running, the thread waits for the drum to reach its end and leave
+// it: the simulated drum does within two traverses; a held one only lets the 200 s bound end it.
+TEST_F(CutThreadTest, AStopWaitsForTheDrumOnlyUntilItReverses) {
+    const struct {
+        uint32_t traverseMs;
+        uint32_t atLeast, atMost;
+    } cases[] = {
+        {TSimulatedCard::DefaultDrumTraverseMs, 250, 2 * TSimulatedCard::DefaultDrumTraverseMs + 300},
+        {1000, 250, 2300},
+        {0, 200000, 200300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.traverseMs);
+        TearDown();
+        SetUp();
+        card->SetDrumTraverse(c.traverseMs);
+        WriteElements(Element(0, 0, 0, 0, 0, 0, 1) + Element(100, 0, 0, 0, 10, 100, 2) +
+                      Element(200, 0, 0, 0, 5, 0, 3) + Element(100, 100, 0, 0, 10, 100, 4) +
+                      Element(202, 0, 0, 0, 5, 0, 5));
+        StartNew();
+        const int pause = events.WaitFor({evPause}, 0);
+        ASSERT_GE(pause, 0);
+        const std::vector<TStampedEvent> all = events.Events();
+        const auto drum = std::find_if(all.begin(), all.begin() + pause,
+                                       [](const TStampedEvent &e) { return e.Code == evDrumReturn; });
+        ASSERT_NE(drum, all.begin() + pause) << "the wire ran into the stop";
+        const uint32_t waited = all[pause].Tick - drum->Tick;
+        EXPECT_GE(waited, c.atLeast);
+        EXPECT_LE(waited, c.atMost);
+        thread->StartCut();
+        ASSERT_EQ(FinalCode(RunToEnd(size_t(pause) + 1)), evCutEnd);
     }
 }
 

@@ -1,9 +1,15 @@
 #include "machine/SimulatedCard.h"
 
+#include "machine/LogUnit.h"
+#include "machine/MachineEvents.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/IniFile.h"
 
 #include "common/Eventually.h"
+#include "common/TempFolder.h"
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -688,6 +694,170 @@ TEST_F(SimulatedCardTest, ScriptedCutStatusStopsTheSteps) {
 }
 
 // ---- Motion-end event ----------------------------------------------------------------------
+
+// ---- A machine to try the program on ----------------------------------------------------------
+
+TEST_F(SimulatedCardTest, DrumInputChangesOnlyWhileTheWireRuns) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    const auto drum = [&] { return (readPort(0x229) & 0x20) != 0; };
+    const bool first = drum();
+    clock.Advance(10000);
+    EXPECT_EQ(drum(), first) << "the wire stands";
+    ASSERT_TRUE(writePort(0x229, 0xEA)); // bit 2 clear: the wire runs
+    clock.Advance(TSimulatedCard::DefaultDrumTraverseMs - 1);
+    EXPECT_EQ(drum(), first);
+    clock.Advance(1);
+    EXPECT_NE(drum(), first) << "one end of the traverse";
+    clock.Advance(TSimulatedCard::DefaultDrumTraverseMs);
+    EXPECT_EQ(drum(), first) << "the other end";
+    // Stopped half-way, the drum goes on from there when the wire runs again.
+    clock.Advance(1500);
+    ASSERT_TRUE(writePort(0x229, 0xEE));
+    clock.Advance(60000);
+    EXPECT_EQ(drum(), first);
+    ASSERT_TRUE(writePort(0x229, 0xEA));
+    clock.Advance(1499);
+    EXPECT_EQ(drum(), first);
+    clock.Advance(1);
+    EXPECT_NE(drum(), first);
+    card.SetDrumTraverse(0);
+    clock.Advance(60000);
+    EXPECT_NE(drum(), first) << "a held drum";
+}
+
+TEST_F(SimulatedCardTest, PacedCutTakesItsStepsAtTheFeedOfTheDivisor) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    // 100 step codes, each read of the cut state waiting on the clock while the code is held.
+    const struct {
+        int pace;
+        int32_t divisor;
+        uint32_t ms;
+    } cases[] = {{1, 5, 600}, {10, 5, 60}, {1, 0, 100}, {4, 1023, 25600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "pace " << c.pace << " divisor " << c.divisor);
+        card.SetPace(c.pace);
+        ASSERT_TRUE(setInt(IOCTL_SET_FEED_DIVISOR, c.divisor));
+        const uint32_t start = clock.Ticks();
+        const int32_t x = card.Position(AxisX);
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+            int reads = 0;
+            while (cutState().Pending != 0 && reads < 10000)
+                ++reads;
+            ASSERT_LT(reads, 10000);
+        }
+        EXPECT_NEAR(double(clock.Ticks() - start), c.ms, 1.0);
+        EXPECT_EQ(card.Position(AxisX) - x, 100);
+    }
+    card.SetPace(0);
+    EXPECT_EQ(card.Pace(), 0);
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 162));
+    EXPECT_EQ(cutState().Pending, 0) << "immediate again";
+}
+
+TEST_F(SimulatedCardTest, PacedMotionRunsAtItsLevelAndEndsOnTheCardsOwnClock) {
+    TTestClock clock;
+    TScopedClock scoped(clock);
+    card.SetPace(10);
+    ASSERT_TRUE(writePort(0x236, 0x30 | (15 - 7))); // level 7: half the speed of level 15
+    const int32_t perMs = TSimulatedCard::MachineMoveSpeed * 10 / 2;
+    runMove(MakeAxisCoor(100 * perMs, 0, 0, 0, 0));
+    clock.Advance(40);
+    card.Poll();
+    EXPECT_EQ(card.Position(AxisX), 40 * perMs);
+    // No device call from here on: the card's own clock ends the motion.
+    clock.Advance(60);
+    EXPECT_EQ(motionEnd.WaitFor(WaitBoundMs), TWaitResult::wrSignaled);
+    EXPECT_FALSE(card.IsMoving());
+    EXPECT_EQ(card.Position(AxisX), 100 * perMs);
+}
+
+TEST_F(SimulatedCardTest, WorkBlockIsTouchedInsideItAndOutsideItsHole) {
+    card.AddWorkBlock(150000, 150000, 50000, 50000, 100000, 100000, 5000); // corners in any order
+    const struct {
+        int32_t x, y;
+        int touching;
+    } cases[] = {
+        {49999, 100000, 0},   {50000, 100000, 36}, {150000, 150000, 36}, {150001, 150000, 0},
+        {100000, 49999, 0},   {70000, 60000, 36},  {100000, 100000, 0},  {104999, 100000, 0},
+        {105000, 100000, 36}, {100000, 95000, 36}, {103535, 103535, 0},  {103536, 103536, 36},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        card.SetPositionDirect(AxisX, c.x);
+        card.SetPositionDirect(AxisY, c.y);
+        EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), c.touching);
+    }
+    // With touch stop a move into the block halts at its edge; in the hole, at the hole's wall.
+    ASSERT_TRUE(setInt(IOCTL_SET_TOUCH_STOP, 1));
+    card.SetPositionDirect(AxisX, 40000);
+    card.SetPositionDirect(AxisY, 120000);
+    runMove(MakeAxisCoor(100000, 0, 0, 0, 0));
+    EXPECT_EQ(card.Status(), 36);
+    EXPECT_EQ(card.Position(AxisX), 50000);
+    card.SetPositionDirect(AxisX, 100000);
+    card.SetPositionDirect(AxisY, 100000);
+    runMove(MakeAxisCoor(0, -100000, 0, 0, 0));
+    EXPECT_EQ(card.Status(), 36);
+    EXPECT_EQ(card.Position(AxisY), 95000);
+}
+
+TEST_F(SimulatedCardTest, PowerSignalFromOutsideReachesOnlyAWatchingCard) {
+    TSimulatedCard unwatched;
+    card.WatchPowerSignal();
+    ClearEventLog();
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    unwatched.Poll();
+    EXPECT_NE(unwatched.InputPort(0x229) & 0x04, 0) << "a card that does not watch ignores it";
+    EXPECT_EQ(getInt(IOCTL_IS_READY), dsNoPower);
+    EXPECT_EQ(readPort(0x229) & 0x04, 0);
+    ASSERT_EQ(GetEventLog().size(), 1u);
+    EXPECT_EQ(GetEventLog()[0].rfind("sim : Power lost (SIGUSR1)", 0), 0u);
+    // A signal before the watch began is forgotten.
+    card.SetPowerLost(false);
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    card.WatchPowerSignal();
+    EXPECT_EQ(getInt(IOCTL_IS_READY), 0);
+}
+
+TEST_F(SimulatedCardTest, DeviceSettingsGiveTheMachineWithValuesHeldToTheirRange) {
+    TTempFolder folder;
+    folder.Write("JQVidu.ini", "[Device]\nSimulated=1\nSimulatedPace=5000\nSimulatedDrumMs=-1\n"
+                               "WorkX1=50000\nWorkY1=50000\nWorkX2=150000\nWorkY2=150000\nHoleX=100000\n"
+                               "HoleY=100000\nHoleRadius=5000\nSimulatedSwitches=1\n");
+    ClearEventLog();
+    card.ApplySettings(TIniFile(folder.File("JQVidu.ini")), MakeAxisCoor(0, 0, 0, 0, 0),
+                       MakeAxisCoor(250000, 320000, 0, 0, 0));
+    EXPECT_EQ(card.Pace(), 1000);
+    std::vector<std::string> held;
+    for (const std::string &line : GetEventLog())
+        held.push_back(line.substr(0, line.rfind(" [")));
+    EXPECT_EQ(held, (std::vector<std::string>{"sim : [Device] SimulatedPace=5000 out of range, 1000 used",
+                                              "sim : [Device] SimulatedDrumMs=-1 out of range, 0 used"}));
+    ClearEventLog();
+    card.SetPace(0);
+    card.SetPositionDirect(AxisX, 100000);
+    card.SetPositionDirect(AxisY, 60000);
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 36);
+    card.SetPositionDirect(AxisY, 100000);
+    EXPECT_EQ(getInt(IOCTL_IS_TOUCHING), 0);
+    // The switches stand at the travel's ends.
+    runMove(MakeAxisCoor(0, 1000000, 0, 0, 0));
+    EXPECT_EQ(card.Status(), dsLimitPlusBase + AxisY);
+    EXPECT_EQ(card.Position(AxisY), 320000);
+
+    // Without the keys: immediate, no work, no switches.
+    TSimulatedCard plain;
+    folder.Write("plain.ini", "[Device]\nSimulated=1\n");
+    plain.ApplySettings(TIniFile(folder.File("plain.ini")), MakeAxisCoor(0, 0, 0, 0, 0),
+                        MakeAxisCoor(250000, 320000, 0, 0, 0));
+    EXPECT_EQ(plain.Pace(), 0);
+    EXPECT_TRUE(GetEventLog().empty());
+}
 
 TEST(EventTest, ManualResetAndHandles) {
     auto event = std::make_unique<TEvent>();

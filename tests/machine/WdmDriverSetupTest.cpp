@@ -4,6 +4,7 @@
 
 #include "machine/Global.h"
 #include "machine/GlobalData.h"
+#include "machine/GlobalSettings.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineEvents.h"
 #include "machine/MachineState.h"
@@ -20,7 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -719,6 +723,86 @@ TEST_F(WdmDriverSetupTest, AxisTestRefusalsAndUnexpectedStatuses) {
     ASSERT_TRUE(driver->StartAxisTest(0));
     EXPECT_TRUE(finish().empty());
     EXPECT_EQ(card->CallCount(IOCTL_SET_LIMIT_CHECK), limitChecks);
+}
+
+// ---- The machine of the program folder that scripts/run prepares ------------------------------
+
+// That folder's settings, the card opened from them as the program opens it; immediate, as every test.
+class PreparedFolderTest : public WdmDriverSetupTest {
+protected:
+    void SetUp() override {
+        WdmDriverSetupTest::SetUp();
+        driver.reset();
+        card = nullptr;
+        const auto prepared =
+            std::filesystem::path(__FILE__).parent_path() / "../../scripts/program/JQVidu.ini";
+        std::ifstream in(prepared, std::ios::binary);
+        const std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_NE(settings.find("Simulated=1"), std::string::npos);
+        folder.Write("JQVidu.ini", settings + "\n[Ports]\nCOM1=" + folder.File("no-such-port") + "\n");
+        LoadGlobalSettings(folder.Path());
+        driver = std::make_unique<TWdmDriver>();
+        driver->MainWindow = &events;
+        ASSERT_TRUE(driver->Open(folder.Path()));
+        sim = dynamic_cast<TSimulatedCard *>(driver->Device());
+        ASSERT_NE(sim, nullptr);
+        EXPECT_EQ(sim->Pace(), 1) << "the prepared folder runs at a machine's pace";
+        sim->SetPace(0);
+        ASSERT_TRUE(driver->UploadSettings(folder.Path()));
+    }
+    void TearDown() override {
+        WdmDriverSetupTest::TearDown();
+        globaldata::ClearAll();
+    }
+    void standAt(int32_t x, int32_t y) {
+        sim->SetPositionDirect(AxisX, x);
+        sim->SetPositionDirect(AxisY, y);
+    }
+
+    TSimulatedCard *sim = nullptr;
+};
+
+TEST_F(PreparedFolderTest, EdgeFindingAndCentringTouchTheBlockAndItsHole) {
+    // The wire stands in the hole (radius 5 mm at 100, 100 mm) of the block 50..150 mm.
+    EXPECT_EQ(sim->Position(), MakeAxisCoor(100000, 100000, 0, 0, 0));
+    ASSERT_TRUE(driver->StartAlign(0, 0, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evAlignEnd, skEdge}}));
+    EXPECT_EQ(sim->Position(AxisX), 105000 - 20);
+
+    // From outside, towards the block's left and lower edges.
+    standAt(40000, 120000);
+    ASSERT_TRUE(driver->StartAlign(0, 0, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evAlignEnd, skEdge}}));
+    EXPECT_EQ(sim->Position(AxisX), 50000 - 20);
+    standAt(80000, 30000);
+    ASSERT_TRUE(driver->StartAlign(1, 0, 3, 1, 20));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evAlignEnd, skEdge}}));
+    EXPECT_EQ(sim->Position(AxisY), 50000 - 20);
+
+    // Centring from off the hole's centre finds it.
+    standAt(102000, 97000);
+    ASSERT_TRUE(driver->StartCentre(0, 0, 1, 0, 100));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evCenterEnd, skCenter}}));
+    EXPECT_EQ(sim->Position(), MakeAxisCoor(100000, 100000, 0, 0, 0));
+}
+
+TEST_F(PreparedFolderTest, AMoveThatMeetsNoWorkStopsAtTheTravelsEnd) {
+    const struct {
+        int axis, direction;
+        TMachineEvent posted;
+        int32_t end;
+    } cases[] = {
+        {AxisX, 1, {evLimitMinusX, skEdge}, 0},
+        {AxisY, 0, {evLimitPlusY, skEdge}, 320000},
+        {AxisY, 1, {evLimitMinusY, skEdge}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "axis " << c.axis << " direction " << c.direction);
+        standAt(40000, 120000); // left of the block: nothing on these roads
+        ASSERT_TRUE(driver->StartAlign(uint8_t(c.axis), uint8_t(c.direction), 3, 1, 20));
+        EXPECT_EQ(finish(), std::vector<TMachineEvent>{c.posted});
+        EXPECT_EQ(sim->Position(c.axis), c.end);
+    }
 }
 
 } // namespace

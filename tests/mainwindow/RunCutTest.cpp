@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -634,6 +635,30 @@ TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
     EXPECT_EQ(end.Z, expected.Z);
     EXPECT_FALSE(folder.Exists("ExitCut/cavities.CUT"));
     EXPECT_EQ(Records(), 2);
+}
+
+// The power failure tried from outside: SIGUSR1 to the process takes the simulated card's power.
+TEST_F(RunCutTest, APowerSignalFromOutsideSavesTheCutAndTheNextStartOffersToResume) {
+    StartRun();
+    const std::string program = Program();
+    ASSERT_TRUE(LoadRun(program));
+    // The card takes its steps only with the clock: the cut stands in its first line.
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
+    ASSERT_EQ(std::raise(SIGUSR1), 0);
+    for (int i = 0; i < 1000 && calls.empty(); ++i)
+        frm->SystemTimerTimer();
+    ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
+    EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_EQ(Key("PowerFailed", "FileName"), program);
+
+    Restart(nullptr);
+    StartRun(false);
+    EXPECT_EQ(GetCutFile(), program);
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
 }
 
 TEST_F(RunCutTest, PauseStopsAReturnMoveButNotDuringTheDwellCountdown) {
