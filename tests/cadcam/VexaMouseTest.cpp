@@ -138,6 +138,19 @@ TEST_F(VexaMouse, TangentPointMissingTheEntityKeepsTheBandAndHittingItMakesTheTa
     EXPECT_GT(t.Ey, 0);
 }
 
+TEST_F(VexaMouse, PerpendicularPointEndsAtTheFootOnThePickedLine) {
+    v.Draw->AddLine(0, 10, -20, 10, 20);
+    v.CmdLine();
+    click(0, 3);
+    v.PointKind = 'P';
+    click(10, 15);
+    const std::vector<TSeg> made = lines();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NEAR(made[1].Ex, 10, 1e-9);
+    EXPECT_NEAR(made[1].Ey, 3, 1e-9);
+    EXPECT_EQ(v.PreviewOn, 0); // no continuing from a picked end
+}
+
 TEST_F(VexaMouse, BisectorDividesTheAngleBetweenThePickedHalves) {
     const struct {
         int Count;
@@ -327,6 +340,26 @@ TEST_F(VexaMouse, ArcTypesMakeTheirArcs) {
     EXPECT_EQ(v.PreviewOn, 1);
 }
 
+TEST_F(VexaMouse, ThreePointArcTouchingAPickedLine) {
+    v.Draw->AddLine(0, -20, 0, 20, 0);
+    v.CmdArc();
+    v.PointKind = 'T';
+    click(5, 0);
+    EXPECT_EQ(v.Pick1, 0);
+    v.PointKind = 'S';
+    clicks({{-4, 8}, {4, 8}});
+    const TArcNode *a = lastArc();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(a->Cx, 0, 1e-9);
+    EXPECT_NEAR(a->Cy, 5, 1e-9);
+    EXPECT_NEAR(a->R, 5, 1e-9);
+    // It runs from the touch point through the second click to the third.
+    EXPECT_NEAR(a->Sx, 4, 1e-9);
+    EXPECT_NEAR(a->Sy, 8, 1e-9);
+    EXPECT_NEAR(a->Ex, 0, 1e-9);
+    EXPECT_NEAR(a->Ey, 0, 1e-9);
+}
+
 TEST_F(VexaMouse, CircleTypesWithPointsAndTangentPicks) {
     const double inradius = 20 - 10 * std::sqrt(2.0);
     const struct {
@@ -335,6 +368,8 @@ TEST_F(VexaMouse, CircleTypesWithPointsAndTangentPicks) {
         std::vector<TClick> Clicks;
         double Cx, Cy, R;
     } cases[] = {
+        // About the centre, touching the line picked with the second click.
+        {0, {'S', 'T'}, {{0, 0}, {5, -10}}, 0, 0, 10},
         {1, {'S', 'S'}, {{0, 0}, {6, 8}}, 3, 4, 5},
         {2, {'S', 'S', 'S'}, {{10, 0}, {5, 5}, {0, 0}}, 5, 0, 5},
         // The diameter from the click to its foot on the picked line.
@@ -362,7 +397,7 @@ TEST_F(VexaMouse, CircleTypesWithPointsAndTangentPicks) {
         EXPECT_NEAR(k->Cx, c.Cx, 1e-6) << int(c.Type) << c.Kinds[0];
         EXPECT_NEAR(k->Cy, c.Cy, 1e-6) << int(c.Type) << c.Kinds[0];
         EXPECT_NEAR(k->R, c.R, 1e-6) << int(c.Type) << c.Kinds[0];
-        EXPECT_EQ(v.Step, 0);
+        EXPECT_EQ(v.Step, c.Type == 0 ? 1 : 0); // type 0 goes on about the same centre
         EXPECT_EQ(v.Pick1, -1);
     }
 }
