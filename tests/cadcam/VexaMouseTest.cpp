@@ -241,6 +241,21 @@ TEST_F(VexaMouse, ParallelAngleAndNormalLinesKeepTheirPickedLine) {
         EXPECT_NEAR(made[1].Ey, c.Made.Ey, 1e-9);
         EXPECT_EQ(v.Step, c.StepAfter) << int(v.LineType);
     }
+    // The right click during a parallel's band drops the picked line; the first click kept the command.
+    v.Init(600, 800);
+    resetView();
+    v.Draw->Reset();
+    v.Draw->AddLine(0, 0, 0, 10, 0);
+    v.SetLineType(1);
+    v.CmdLine();
+    click(5, 0);
+    ASSERT_TRUE(v.Draw->Graph.GetNode(0)->IsSelected());
+    rightClick();
+    EXPECT_EQ(v.Command, cmLine);
+    EXPECT_EQ(v.Step, 0);
+    EXPECT_EQ(v.PreviewOn, 0);
+    EXPECT_FALSE(v.Draw->Graph.GetNode(0)->IsSelected());
+    EXPECT_EQ(v.NodeCount(), 1);
 }
 
 // ---- The frame: right clicks, KeepCommand, marks ----
