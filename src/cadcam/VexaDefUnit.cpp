@@ -107,3 +107,7 @@ std::vector<TDoublePoint> PolygonVertices(const TDoublePoint &P0, const TDoubleP
     vertices.push_back(first);
     return vertices;
 }
+
+bool SameClickPoint(const TDoublePoint &A, const TDoublePoint &B) {
+    return IsEqual(A.X, B.X, 0.0001) && IsEqual(A.Y, B.Y, 0.0001);
+}

@@ -43,10 +43,16 @@ enum : uint8_t {
     cmPaste = 33,
 };
 
+// The buttons of a mouse-down on the drawing box.
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
 // The transient view commands, which interrupt another command and give it back.
 inline bool IsViewCommand(uint8_t Command) {
     return Command >= cmZoomWindow && Command <= cmZoomOut;
 }
+
+// Two clicks on one point: neither coordinate differs by 0.0001 or more.
+bool SameClickPoint(const TDoublePoint &A, const TDoublePoint &B);
 
 // World value meaning "no point" for the pick mark and the snap point.
 constexpr double NoPoint = -999999.0;

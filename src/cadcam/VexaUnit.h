@@ -330,7 +330,46 @@ public:
     // PreviewOn 0 the finished shape in the document's pen, its entities added.
     void DrawPreview(const TDoublePoint &A, const TDoublePoint &B, int PenMode);
 
+    // ---- Clicks (units VexaMouse and VexaShapes) ----
+
+    // One mouse button pressed on the drawing box at paint-box pixel (X, Y): advances the running
+    // command by one input. Shift: the state of the shift key.
+    void MouseDown(TMouseButton Button, bool Shift, int X, int Y);
+
 private:
+    // The left click of the running command at the world point w.
+    void leftClick(const TDoublePoint &w);
+    // The right click without a band: the command's own action (with no command: an idle click).
+    void rightClickAction();
+    void lineClick(const TDoublePoint &w);
+    void twoPointLineClick(const TDoublePoint &w);
+    void parallelLineClick(const TDoublePoint &w);
+    void angleLineClick(const TDoublePoint &w);
+    void bisectorClick(const TDoublePoint &w);
+    void tangentNormalLineClick(const TDoublePoint &w);
+    // The band's line P0-P1 made (with cut, ending where it crosses an entity picked at w); a cut
+    // that finds nothing or a line of no length brings the band back instead.
+    bool addBandLine(const TDoublePoint &w, bool cut);
+    // The end P1 cut where the line P0-P1 crosses an entity picked at w; False when there is none.
+    bool cutAtPickedEntity(const TDoublePoint &w);
+    void arcClick(const TDoublePoint &w);
+    void circleClick(const TDoublePoint &w);
+    void rectClick(const TDoublePoint &w);
+    void centreMarkClick(const TDoublePoint &w);
+    void polygonClick(const TDoublePoint &w);
+    // A band that was never drawn starts: the first erase is skipped.
+    void startBand();
+    // Erases the band and leaves PreviewOn at 0, so that the next DrawPreview makes the shape.
+    void endBand();
+    // A completing click made nothing: the band comes back (drawable False: there is none to show).
+    void keepBand(bool drawable = true);
+    // The shape of the band at w made for good, the band starting again for the next one.
+    void makeAndRestart();
+    // The entity under w (any kind, not selected), or -1.
+    int pickAny(const TDoublePoint &w);
+    // Set by a click whose action must not leave the pick mark behind.
+    bool markSuppressed_ = false;
+
     TCanvas &canvas();
     // The world point of a paint-box pixel.
     TDoublePoint worldOf(int x, int y) const;
