@@ -11,7 +11,8 @@
 //   event CODE KIND    every machine event, in order
 //   end X Y U V Z      the machine position after the cut
 // Exit codes: 0 the cut ended normally (event 59), 1 the check or the compile failed (the faults are
-// in FOLDER/Temp/iso.err), 2 usage error, 3 the cut ended any other way.
+// in FOLDER/Temp/iso.err), 2 usage error, 3 the cut ended any other way (also a resume refused for
+// a missing or damaged resume file).
 
 #include "cutting/CutThread.h"
 #include "cutting/IsoPath.h"
@@ -180,7 +181,10 @@ int main(int argc, char **argv) {
     auto newThread = [&](bool newCut) {
         thread = std::make_unique<TCutThread>(&events);
         current = thread.get();
-        thread->ResumeExitState(newCut, start);
+        if (thread->ResumeExitState(newCut, start))
+            return true;
+        std::fprintf(stderr, "iso-cut: %s\n", ResumeFileDamagedText);
+        return false;
     };
     newThread(true);
 
@@ -206,7 +210,8 @@ int main(int argc, char **argv) {
             result = 0;
             break;
         } else if (event.Code == evCutStopped && interrupted && !exiting) {
-            newThread(false);
+            if (!newThread(false))
+                break;
         } else if (event.Code == evCutStopped || event.Code == evFileChanged) {
             break;
         } else if (event.Code == evNoPower && mode == TMode::PowerFail && triggered && !interrupted) {
@@ -221,9 +226,8 @@ int main(int argc, char **argv) {
             FreeMachineObjects();
             // The next start: settings, machine objects, the program and its resume.
             startMachine(folder, events, std::make_unique<TToolCard>());
-            if (!compile(folder, program, start))
+            if (!compile(folder, program, start) || !newThread(false))
                 break;
-            newThread(false);
         } else if (!IsValueEvent(event.Code) && event.Code != evCutTick && event.Code != evDrumReturn &&
                    event.Code != evReturnPointStored && !exiting) {
             // Any other stop ends the cut as the operator's exit does.

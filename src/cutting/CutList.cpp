@@ -840,16 +840,15 @@ std::string TCutList::ElementFileText() const {
 bool TCutList::SaveToFile(std::string_view fileName) const {
     const std::string path = ResolvePath(fileName);
     ForceDirectories(ExtractFilePath(path));
-    // Written in pieces: a long program's file is never held whole in memory. Every compile
-    // writes it again: the copy it replaces is kept to be written over next time.
-    TAtomicFileWriter file(path, true);
+    // Written in pieces: a long program's file is never held whole in memory.
+    TAtomicFileWriter file(path);
     return writeElements([&file](std::string_view piece) { return file.Write(piece); }) && file.Commit();
 }
 
 TElementFileStream::TElementFileStream(TCutList &cuts, std::string_view fileName)
     : cuts_(cuts), path_(ResolvePath(fileName)), final_(std::make_unique<TCutList::TFinalCount>()) {
     ForceDirectories(ExtractFilePath(path_));
-    file_ = std::make_unique<TAtomicFileWriter>(path_, true);
+    file_ = std::make_unique<TAtomicFileWriter>(path_);
     if (!file_->Ok())
         return; // End answers false: the file is then written whole
     cuts_.growLock_ = &final_->GrowLock;

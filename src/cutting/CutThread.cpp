@@ -70,7 +70,47 @@ TAxisCoor readCoor(const TIniFile &ini, const char *section, const char *prefix)
                         ini.ReadInteger(section, key("Z"), 0));
 }
 
+// A key holding a decimal number: two reads with different defaults agree only then.
+bool holdsNumber(const TIniFile &ini, const char *section, const std::string &key) {
+    return ini.ReadInteger(section, key, 0) == ini.ReadInteger(section, key, 1);
+}
+
+bool holdsAxes(const TIniFile &ini, const char *section, const char *prefix, int axes) {
+    const char *names[5] = {"X", "Y", "U", "V", "Z"};
+    for (int i = 0; i < axes; ++i)
+        if (!holdsNumber(ini, section, std::string(prefix) + names[i]))
+            return false;
+    return true;
+}
+
 } // namespace
+
+const char *const ResumeFileDamagedText =
+    "The resume file is missing or damaged, can not continue to cut! Clear \"Continue cutting\" to cut the "
+    "program afresh.";
+
+bool ResumeFileLeadsBack(const std::string &program) {
+    if (SafeFileName(program).empty())
+        return false;
+    const std::string path = ResolvePath(GetExitCutFileName(program, 0));
+    if (!FileExists(path))
+        return false;
+    const TIniFile ini(path);
+    if (ini.Unreadable())
+        return false;
+    for (const char *key : {"Lines", "Step", "HoleNum"})
+        if (!holdsNumber(ini, "ExitData", key))
+            return false;
+    // Nothing cut yet: the cut starts afresh and needs no more.
+    if (ini.ReadInteger("ExitData", "Lines", 0) == 0 && ini.ReadInteger("ExitData", "Step", 0) == 0 &&
+        ini.ReadInteger("ExitData", "HoleNum", 0) == -1)
+        return true;
+    // The seek's target and every position a continue or a rewind moves to.
+    return holdsAxes(ini, "ExitData", "Hole", 4) && holdsAxes(ini, "ExitData", "Iso", 4) &&
+           holdsAxes(ini, "ExitCoor", "", 5) && holdsAxes(ini, "StartCoor", "", 5) &&
+           holdsAxes(ini, "WireBreak", "Ref", 5) && holdsAxes(ini, "WireBreak", "Start", 5) &&
+           holdsNumber(ini, "WireBreak", "Line");
+}
 
 TCutElement ParseCutElement(const std::string &text) {
     TCutElement e;
@@ -1034,7 +1074,12 @@ bool TCutThread::SaveExitState() {
     return true;
 }
 
-void TCutThread::ResumeExitState(bool newCut, const TAxisCoor &startPoint) {
+bool TCutThread::ResumeExitState(bool newCut, const TAxisCoor &startPoint) {
+    // Without its stored point a resume would cut the program again from wherever the wire stands.
+    if (!newCut && !ResumeFileLeadsBack(GetCutFile())) {
+        WriteLog("cut : Resume file missing or damaged " + GetExitCutFileName(GetCutFile(), 0));
+        return false;
+    }
     SetCutRunning(true);
     prepared_ = true;
     Elements.clear();
@@ -1083,11 +1128,12 @@ void TCutThread::ResumeExitState(bool newCut, const TAxisCoor &startPoint) {
 
     if (newCut || (SeekLines == 0 && StepMark == 0 && SeekHoleNum == -1)) {
         StartCut();
-        return;
+        return true;
     }
     State = csSeeking;
     Running = true;
     Resume();
+    return true;
 }
 
 void TCutThread::testStoredPoint() {

@@ -49,6 +49,14 @@ struct TCutElement {
 // default, 0 or 100 for the ratio.
 TCutElement ParseCutElement(const std::string &text);
 
+// Whether the resume file of `program` leads back to the point where its cut stopped: a readable
+// file whose counters and positions of the stored point are numbers, or that says nothing was cut
+// yet. A missing, empty or damaged file does not: resuming from it would cut the program again
+// from wherever the wire stands.
+bool ResumeFileLeadsBack(const std::string &program);
+// What the operator is told when a resume is refused for that.
+extern const char *const ResumeFileDamagedText;
+
 class TCutThread : public TThread {
 public:
     // Slices of the start sequence's waits, so that a pause ends them.
@@ -61,8 +69,9 @@ public:
     // ---- Start, stop and resume (main thread, thread suspended) ----------------------------------
     // Loads the element file, resets every field, and starts a new cut at the current machine
     // position, or resumes the stored one: it seeks without motion to the stored point and stops
-    // there with 50 (or starts afresh when nothing had been cut).
-    void ResumeExitState(bool newCut, const TAxisCoor &startPoint);
+    // there with 50 (or starts afresh when nothing had been cut). A resume whose file does not lead
+    // back to the stored point (ResumeFileLeadsBack) is refused: false, a log line, nothing done.
+    bool ResumeExitState(bool newCut, const TAxisCoor &startPoint);
     // Starts or continues cutting from the current state: the thread runs the start sequence
     // (outputs, the E set with its switch-over, the ready delay, pump and wire times), then cuts.
     // A machine that is not ready posts the reason (38 or the motor state) and leaves the thread

@@ -835,11 +835,14 @@ bool TIsoPath::WriteElementFile(std::string_view folder) {
         cutList_.Stamp() == elementFileStamp_ && ahead->Path() == ResolvePath(name) && ahead->Commit())
         return true;
     ahead.reset(); // its temporary file goes
-    if (cutList_.Count() > 0 && cutList_.SaveToFile(name))
-        return true;
-    std::error_code ec;
-    std::filesystem::remove(ResolvePath(name), ec);
-    return false;
+    if (cutList_.Count() == 0) {
+        // Nothing of this program to cut: the earlier program's file goes.
+        std::error_code ec;
+        std::filesystem::remove(ResolvePath(name), ec);
+        return false;
+    }
+    // A save that fails keeps the last good file; no cut starts on it, as a start needs this save.
+    return cutList_.SaveToFile(name);
 }
 
 // ---- Compile ----

@@ -85,9 +85,10 @@ public:
     // geometry cannot convert (guide distances below 1 micrometre).
     bool BuildCutList(const TCodeList &codes);
     // Writes the cut list to folder + "Temp\inter.txt" through a temporary file. False when the cut
-    // list is empty or the file cannot be written; the element file of an earlier program is then
-    // removed, so that no cut starts on it. After a Compile that was told this folder, with the cut
-    // list as that compile left it, the file the compile wrote is only flushed and put in place.
+    // list is empty (the element file of an earlier program is then removed) or the file cannot be
+    // written (the last good file then stays as it was; a cut start needs this save, so none starts
+    // on it). After a Compile that was told this folder, with the cut list as that compile left it,
+    // the file the compile wrote is only flushed and put in place.
     bool WriteElementFile(std::string_view folder);
     const TCutList &GetCutList() const { return cutList_; }
     TCutList &GetCutList() { return cutList_; }

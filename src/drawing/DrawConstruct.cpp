@@ -351,7 +351,8 @@ std::optional<TCornerPlan> chainCorner(const TLineTrack &track, int ia, int ib, 
         (mode == 1 || mode == 3) ? legPoints(pa, pb, v, theta, mode == 3, size1, size2) : std::nullopt;
     if (!legs)
         return std::nullopt;
-    auto [ta, tb] = *legs;
+    // Named copies, not a structured binding: the lambda below captures them.
+    const TDoublePoint ta = legs->first, tb = legs->second;
     if (mode == 1) {
         double r = size1;
         std::array<TDoublePoint, 2> c;

@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace globaldata;
 
@@ -81,6 +82,34 @@ bool SameResumeFiles(const std::string &a, const std::string &b) {
     return !SafeFileName(a).empty() && SameText(GetExitCutFileName(a, 0), GetExitCutFileName(b, 0));
 }
 
+// Lines of damaged settings values read before the start-up's power-on line, which starts the log
+// afresh from its file: they are written after it.
+std::mutex HeldLogMutex;
+bool HoldingLog = false;
+std::vector<std::string> HeldLog;
+
+void logDamagedValue(const std::string &line) {
+    {
+        std::lock_guard<std::mutex> lock(HeldLogMutex);
+        if (HoldingLog) {
+            HeldLog.push_back(line);
+            return;
+        }
+    }
+    WriteLog(line);
+}
+
+void holdLog(bool hold) {
+    std::vector<std::string> held;
+    {
+        std::lock_guard<std::mutex> lock(HeldLogMutex);
+        HoldingLog = hold;
+        held.swap(HeldLog);
+    }
+    for (const std::string &line : held)
+        WriteLog(line);
+}
+
 } // namespace
 
 float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def) {
@@ -137,18 +166,31 @@ void ReadRecentFiles(TIniFile &ini) {
     RecentFileNames = names;
 }
 
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def) {
+    if (!ini.ValueExists(section, key))
+        return def;
+    // Two reads with different defaults agree only on a number.
+    const int value = ini.ReadInteger(section, key, INT32_MIN);
+    const bool number = value == ini.ReadInteger(section, key, INT32_MAX);
+    const int32_t held = number ? std::clamp(value, -AxisReach, AxisReach) : def;
+    if (!number || held != value)
+        logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,
+                               ini.ReadString(section, key, ""), held));
+    return held;
+}
+
 void ReadMachineSettings(TIniFile &ini) {
     AppInformation.MachineType = uint8_t(ini.ReadInteger("System", "Machine", 0));
-    TravelFor.X = ini.ReadInteger("Travel", "XFor", 250000);
-    TravelFor.Y = ini.ReadInteger("Travel", "YFor", 320000);
-    TravelFor.U = ini.ReadInteger("Travel", "UFor", 10000);
-    TravelFor.V = ini.ReadInteger("Travel", "VFor", 10000);
-    TravelFor.Z = ini.ReadInteger("Travel", "ZFor", 200000);
-    TravelBack.X = ini.ReadInteger("Travel", "XBack", 0);
-    TravelBack.Y = ini.ReadInteger("Travel", "YBack", 0);
-    TravelBack.U = ini.ReadInteger("Travel", "UBack", 10000);
-    TravelBack.V = ini.ReadInteger("Travel", "VBack", 10000);
-    TravelBack.Z = ini.ReadInteger("Travel", "ZBack", 0);
+    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000);
+    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000);
+    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000);
+    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000);
+    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000);
+    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0);
+    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0);
+    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000);
+    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000);
+    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0);
     AppInformation.MoveSpeed[0] = uint8_t(ini.ReadInteger("System", "MoveSpeed1", 2));
     AppInformation.MoveSpeed[1] = uint8_t(ini.ReadInteger("System", "MoveSpeed2", 10));
     AppInformation.MoveSpeed[2] = uint8_t(ini.ReadInteger("System", "MoveSpeed3", 15));
@@ -223,6 +265,7 @@ void WritePowerFailState(TIniFile &ini, bool cutting) {
 // ---- Start-up and shut-down ----------------------------------------------------------------
 
 void LoadGlobalSettings(const std::string &folder) {
+    holdLog(true);
     SetAppPath(folder);
     RemoveStaleTempFiles(GetAppPath());
     SetSaveFailureHandler(logFailedSave);
@@ -265,6 +308,7 @@ void LoadGlobalSettings(const std::string &folder) {
     ShowControllerModel();
     EnsureMdiFile(folder);
     LogPowerOn(folder);
+    holdLog(false);
     TrimOptionFile(folder);
     // The system hot keys are blocked by the kiosk session on this platform, not by the program.
 
@@ -361,7 +405,7 @@ int32_t ReadZeroCoor(int axis) {
     if (axis != 0 && axis != 1)
         return 0;
     const TIniFile ini(MainIniName());
-    return ini.ReadInteger("Zero", axis == 0 ? "XZeroCoor" : "YZeroCoor", 0);
+    return ReadAxisValue(ini, "Zero", axis == 0 ? "XZeroCoor" : "YZeroCoor", 0);
 }
 
 void ReadCornerTable(int section) {

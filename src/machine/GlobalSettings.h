@@ -32,6 +32,13 @@ void SaveCloseState();
 // A float key held in single precision: a number a single cannot hold gives the default.
 float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def);
 
+// Furthest an axis position reaches from the machine zero, in micrometres: far beyond any machine's
+// travel, and far enough inside 32 bits that positions, limits and moves never overflow.
+constexpr int32_t AxisReach = 10000000;
+// A position or limit of an axis: held within +-AxisReach. A value beyond it, or no number, is
+// damaged: it gives the nearest end or the default, with a log line.
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def);
+
 // Readers of the main settings file, each with its keys' defaults.
 void ReadSystemSettings(TIniFile &ini);
 void ReadTaperParH(TIniFile &ini);

@@ -695,10 +695,12 @@ void TSimulatedCard::tryExecuteStep(bool clockDue) {
 void TSimulatedCard::executeStep(uint8_t code) {
     TAxisCoor steps;
     DecodeStepCode(code, steps);
-    pos_[AxisX] += steps.X;
-    pos_[AxisY] += steps.Y;
-    pos_[AxisU] += steps.U;
-    pos_[AxisV] += steps.V;
+    // The registers hold 32 bits: a step at their end stays there.
+    const int32_t delta[4] = {steps.X, steps.Y, steps.U, steps.V};
+    for (int axis = AxisX; axis <= AxisV; ++axis)
+        pos_[axis] = int32_t(std::clamp<int64_t>(int64_t(pos_[axis]) + delta[axis],
+                                                 std::numeric_limits<int32_t>::min(),
+                                                 std::numeric_limits<int32_t>::max()));
     executedSteps_.push_back(code);
     ++stepsExecuted_;
     if (scripted_ && stepsExecuted_ >= scriptedStep_) {

@@ -1,5 +1,6 @@
 #include "machine/WdmDriver.h"
 
+#include "machine/GlobalSettings.h"
 #include "machine/LogUnit.h"
 #include "machine/SimulatedCard.h"
 #include "platform/Clock.h"
@@ -569,23 +570,24 @@ bool TWdmDriver::UploadSettings(const std::string &appFolder) {
 
 void TWdmDriver::LoadSoftLimits(TIniFile &ini) {
     const TAxisCoor forward =
-        MakeAxisCoor(ini.ReadInteger("Lock", "XFor", 2000000), ini.ReadInteger("Lock", "YFor", 2000000),
-                     ini.ReadInteger("Lock", "UFor", 80000), ini.ReadInteger("Lock", "VFor", 80000),
-                     ini.ReadInteger("Lock", "ZFor", 500000));
+        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XFor", 2000000), ReadAxisValue(ini, "Lock", "YFor", 2000000),
+                     ReadAxisValue(ini, "Lock", "UFor", 80000), ReadAxisValue(ini, "Lock", "VFor", 80000),
+                     ReadAxisValue(ini, "Lock", "ZFor", 500000));
     const TAxisCoor back =
-        MakeAxisCoor(ini.ReadInteger("Lock", "XBack", -10000), ini.ReadInteger("Lock", "YBack", -10000),
-                     ini.ReadInteger("Lock", "UBack", -80000), ini.ReadInteger("Lock", "VBack", -80000),
-                     ini.ReadInteger("Lock", "ZBack", -10000));
+        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XBack", -10000), ReadAxisValue(ini, "Lock", "YBack", -10000),
+                     ReadAxisValue(ini, "Lock", "UBack", -80000), ReadAxisValue(ini, "Lock", "VBack", -80000),
+                     ReadAxisValue(ini, "Lock", "ZBack", -10000));
     SetSoftLimits(forward, back, uint8_t(ini.ReadInteger("Lock", "Mode", 0)));
 }
 
 void TWdmDriver::LoadCoordinates(TIniFile &ini) {
-    SetPosition(MakeAxisCoor(ini.ReadInteger("AbsCoor", "X", 300000), ini.ReadInteger("AbsCoor", "Y", 200000),
-                             ini.ReadInteger("AbsCoor", "U", 0), ini.ReadInteger("AbsCoor", "V", 0),
-                             ini.ReadInteger("AbsCoor", "Z", 120000)));
-    SetAPosition(MakeAxisCoor(ini.ReadInteger("AbsCoor", "A", 3600), 0, 0, 0, 0));
-    SetUVZero(
-        MakeAxisCoor(0, 0, ini.ReadInteger("Zero", "U", -12000), ini.ReadInteger("Zero", "V", -12000), 0));
+    SetPosition(MakeAxisCoor(ReadAxisValue(ini, "AbsCoor", "X", 300000),
+                             ReadAxisValue(ini, "AbsCoor", "Y", 200000),
+                             ReadAxisValue(ini, "AbsCoor", "U", 0), ReadAxisValue(ini, "AbsCoor", "V", 0),
+                             ReadAxisValue(ini, "AbsCoor", "Z", 120000)));
+    SetAPosition(MakeAxisCoor(ReadAxisValue(ini, "AbsCoor", "A", 3600), 0, 0, 0, 0));
+    SetUVZero(MakeAxisCoor(0, 0, ReadAxisValue(ini, "Zero", "U", -12000),
+                           ReadAxisValue(ini, "Zero", "V", -12000), 0));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // WdmDriver.h for who may call what).
 #include "machine/WdmDriver.h"
 
+#include "machine/GlobalSettings.h"
 #include "machine/Interpolation.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
@@ -385,8 +386,8 @@ void TWdmDriver::DoZeroSearch() {
     TZeroSettings zs;
     zs.SeachSpeed = ini.ReadInteger("Zero", "SeachSpeed", zs.SeachSpeed);
     zs.SearchDist = ini.ReadInteger("Zero", "SearchDist", zs.SearchDist);
-    zs.XZeroCoor = ini.ReadInteger("Zero", "XZeroCoor", zs.XZeroCoor);
-    zs.YZeroCoor = ini.ReadInteger("Zero", "YZeroCoor", zs.YZeroCoor);
+    zs.XZeroCoor = ReadAxisValue(ini, "Zero", "XZeroCoor", zs.XZeroCoor);
+    zs.YZeroCoor = ReadAxisValue(ini, "Zero", "YZeroCoor", zs.YZeroCoor);
     zs.BackDisk = ini.ReadInteger("Zero", "BackDisk", zs.BackDisk);
     zs.ZBackDist = ini.ReadInteger("Zero", "ZBackDist", zs.ZBackDist);
     zs.UVBackDist = ini.ReadInteger("Zero", "UVBackDist", zs.UVBackDist);

@@ -745,6 +745,13 @@ void TMainFrm::actRunCutStartExecute() {
         return;
     }
     const bool resume = RunCutCheckBoxTag == 1 && RunCutCheckBox->isChecked();
+    // Refused before anything is written or moved; the choice stays, so that clearing it is the
+    // operator's own step to a fresh cut.
+    if (resume && !ResumeFileLeadsBack(file)) {
+        WarningBox(ResumeFileDamagedText);
+        giveUp();
+        return;
+    }
     SetResumeChoice(0);
     if (!resume) {
         const int r = [&] {
@@ -783,9 +790,15 @@ void TMainFrm::actRunCutStartExecute() {
     RunCutThread = std::make_unique<TCutThreadControl>(std::move(thread));
     TAxisCoor start{};
     RunPath->GetStartPoint(start);
-    {
+    const bool prepared = [&] {
         TStallMark exitState("ResumeExitState");
-        cut.ResumeExitState(!resume, start);
+        return cut.ResumeExitState(!resume, start);
+    }();
+    if (!prepared) { // the resume file was damaged meanwhile
+        RunCutThread.reset();
+        WarningBox(ResumeFileDamagedText);
+        giveUp();
+        return;
     }
     TAxisCoor reference{};
     cut.GetReturnPoint(reference);

@@ -133,12 +133,19 @@ std::string driveFolder(char letter, const std::string &app) {
 
 std::atomic<unsigned> tempCounter{0};
 std::atomic<TSaveFailureHandler> saveFailureHandler{nullptr};
+std::atomic<TSaveFaultHook> saveFaultHook{nullptr};
+
+// The errno the test hook answers for this step; 0 without a hook.
+int injectedFault(size_t bytes) {
+    const TSaveFaultHook hook = saveFaultHook.load();
+    return hook ? hook(bytes) : 0;
+}
 
 // Temporary names end in ".tmp." and 16 hex digits: random, so that a name left by a killed writer
 // (or another process, or a boot before) cannot make a later save fail.
 constexpr std::string_view tempMark = ".tmp.";
 constexpr size_t tempDigits = 16;
-// The replaced copy of a large file, kept for the next save of it; also gone at start-up.
+// A replaced copy that saves of earlier releases kept beside a large file; gone at start-up.
 constexpr std::string_view spareMark = ".tmp.spare";
 
 std::string randomSuffix() {
@@ -168,6 +175,10 @@ bool isTempName(std::string_view name) {
 }
 
 bool writeAll(int fd, std::string_view bytes) {
+    if (const int fault = injectedFault(bytes.size())) {
+        errno = fault;
+        return false;
+    }
     const char *p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -197,8 +208,8 @@ void syncFolder(const fs::path &folder) {
 // writer does not wait for that.
 constexpr off_t releaseLaterBytes = off_t(4) << 20;
 
-int holdReplaced(const std::string &target) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+int holdReplaced(int folderFd, const std::string &name) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -223,6 +234,39 @@ bool hasNul(std::string_view path) {
 
 // Longest file name the usual Linux file systems take.
 constexpr size_t maxNameBytes = 255;
+
+// fsync, or fdatasync for the data alone; false with errno set.
+bool flushFile(int fd, bool dataOnly) {
+    if (const int fault = injectedFault(0)) {
+        errno = fault;
+        return false;
+    }
+    return (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+}
+
+// Whether `path` lies in `folder` or below it; both without links.
+bool inFolder(const fs::path &path, const fs::path &folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Where a save of `path` goes: a link is followed only to a file within the program folder or the
+// link's own folder, so that a link planted in the folder cannot send the save elsewhere; any other
+// link is replaced by the saved file itself.
+fs::path saveTarget(const fs::path &path, std::error_code &ec) {
+    const bool link = fs::is_symlink(fs::symlink_status(path, ec));
+    ec.clear(); // a name that is not there yet is no link
+    if (!link)
+        return path;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    if (ec)
+        return {};
+    std::error_code ignored;
+    const fs::path own =
+        fs::weakly_canonical(path.has_parent_path() ? path.parent_path() : fs::path("."), ignored);
+    const fs::path app = fs::weakly_canonical(fs::path(GetAppPath()), ignored);
+    return inFolder(real, own) || inFolder(real, app) ? real : path;
+}
 
 size_t lastDelimiter(std::string_view name, std::string_view delims) {
     return name.find_last_of(delims);
@@ -318,71 +362,52 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return writer.Write(bytes) && writer.Commit();
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string_view path, bool reuseReplaced) {
+TAtomicFileWriter::TAtomicFileWriter(std::string_view path) : target_(path) {
     if (path.empty() || path.back() == '/' || hasNul(path)) {
-        target_ = std::string(path);
         fail(EINVAL);
         return;
     }
     std::error_code ec;
-    fs::path target(path);
-    // Replace the file a link points at, not the link.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        fs::path real = fs::weakly_canonical(target, ec);
-        if (ec) {
-            target_ = std::string(path);
-            fail(ec.value());
-            return;
-        }
-        target = real;
+    const fs::path target = saveTarget(fs::path(path), ec);
+    if (ec) {
+        fail(ec.value());
+        return;
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    target_ = target.string();
-    folder_ = folder.string();
+    name_ = target.filename().string();
+    // The temporary file and the rename stay in this folder whatever happens to its path meanwhile.
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        fail(errno);
+        return;
+    }
     // A long file name is shortened so that its temporary name is still a valid name.
-    std::string base = target.filename().string();
-    base.insert(0, 1, '.');
+    std::string base = "." + name_;
     const size_t suffixBytes = tempMark.size() + tempDigits;
     if (base.size() + suffixBytes > maxNameBytes)
         base.resize(maxNameBytes - suffixBytes);
-    if (reuseReplaced)
-        spare_ = (folder / (base + std::string(spareMark))).string();
-    if (spare_.empty() || !claimSpare(base)) {
-        for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-            temp_ = (folder / (base + randomSuffix())).string();
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
-        }
+    // Always a new file: never one that another process holds open or planted, nor a link.
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        temp_ = base + randomSuffix();
+        fd_ = ::openat(folderFd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
     }
     if (fd_ < 0) {
         fail(errno);
         return;
     }
+    // A file of our own that is replaced keeps its permissions (a private file stays private);
+    // set-ID bits and another user's choices are not taken over.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd_, old.st_mode & 07777); // keep the permissions of the file being replaced
+    if (::fstatat(folderFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        old.st_uid == ::geteuid())
+        ::fchmod(fd_, old.st_mode & 0777);
 }
 
-// Takes the spare copy under a temporary name of its own (another writer of the same path then
-// finds none) and opens it. Only a plain file with no other name is written over: never one that
-// is still the target or a link to somewhere else.
-bool TAtomicFileWriter::claimSpare(const std::string &base) {
-    temp_ = (fs::path(folder_) / (base + randomSuffix())).string();
-    if (::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, temp_.c_str(), RENAME_NOREPLACE) != 0)
-        return false;
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (fd_ < 0) {
-        ::unlink(temp_.c_str()); // only this name goes: a file it shared was never written
-        return false;
-    }
-    reused_ = true;
-    return true;
+void TAtomicFileWriter::removeTemp() {
+    if (folderFd_ >= 0 && !temp_.empty())
+        ::unlinkat(folderFd_, temp_.c_str(), 0);
 }
 
 // A large file goes to the disk in steps while it is still being written. A flush waits for all
@@ -425,8 +450,7 @@ private:
                 return;
             const long long target = written_;
             lock.unlock();
-            const int result = ::fdatasync(fd_);
-            const int error = result != 0 ? errno : 0;
+            const int error = flushFile(fd_, true) ? 0 : errno;
             lock.lock();
             if (error != 0) {
                 error_ = error;
@@ -462,12 +486,14 @@ TAtomicFileWriter::~TAtomicFileWriter() {
     if (fd_ >= 0) {
         // The name goes at once; a large file's blocks are freed on a worker, as a replaced
         // file's are (a file left unsaved may be dropped by the window's thread).
-        ::unlink(temp_.c_str());
+        removeTemp();
         if (written_ >= releaseLaterBytes)
             releaseLater(fd_);
         else
             ::close(fd_);
     }
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
 }
 
 void TAtomicFileWriter::fail(int error) {
@@ -477,7 +503,7 @@ void TAtomicFileWriter::fail(int error) {
     flusher_.reset(); // its end waits for a flush under way
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(temp_.c_str());
+        removeTemp();
         fd_ = -1;
     }
     ReportSaveFailure(target_, error_);
@@ -505,7 +531,7 @@ bool TAtomicFileWriter::Write(std::string_view bytes) {
 bool TAtomicFileWriter::Flush() {
     if (!Ok() || !stopFlushing())
         return false;
-    if (::fdatasync(fd_) != 0) {
+    if (!flushFile(fd_, true)) {
         fail(errno);
         return false;
     }
@@ -515,31 +541,22 @@ bool TAtomicFileWriter::Flush() {
 bool TAtomicFileWriter::Commit() {
     if (!Ok() || !stopFlushing())
         return false;
-    // An earlier copy overwritten may have been longer.
-    if (reused_ && ::ftruncate(fd_, off_t(written_)) != 0) {
-        fail(errno);
-        return false;
-    }
-    if (::fsync(fd_) != 0) {
+    if (!flushFile(fd_, false)) {
         fail(errno);
         return false;
     }
     const int fd = fd_;
     fd_ = -1;
-    const int replaced = holdReplaced(target_);
-    // The large file replaced stays as the next save's spare (none is kept when one is there).
-    const bool spareKept = replaced >= 0 && !spare_.empty() && ::link(target_.c_str(), spare_.c_str()) == 0;
-    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int replaced = holdReplaced(folderFd_, name_);
+    if (::close(fd) != 0 || ::renameat(folderFd_, temp_.c_str(), folderFd_, name_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temp_.c_str());
-        if (spareKept)
-            ::unlink(spare_.c_str()); // still the target's own file: never to be written over
+        removeTemp();
         if (replaced >= 0)
             ::close(replaced);
         fail(error);
         return false;
     }
-    syncFolder(fs::path(folder_)); // the rename itself must reach the disk too
+    ::fsync(folderFd_); // the rename itself must reach the disk too
     releaseLater(replaced);
     error_ = EALREADY; // committed once; a second Commit is refused
     return true;
@@ -547,6 +564,10 @@ bool TAtomicFileWriter::Commit() {
 
 void SetSaveFailureHandler(TSaveFailureHandler handler) {
     saveFailureHandler.store(handler);
+}
+
+void SetSaveFaultHook(TSaveFaultHook hook) {
+    saveFaultHook.store(hook);
 }
 
 void ReportSaveFailure(std::string_view path, int error) {
@@ -564,9 +585,12 @@ int RemoveStaleTempFiles(std::string_view folder) {
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        if (!it->is_regular_file(statError) || it->is_symlink(statError))
+        if (!it->is_regular_file(statError) || it->is_symlink(statError) || !isTempName(name))
             continue;
-        if (isTempName(name) && fs::remove(it->path(), statError))
+        // Only what a save of this user left: another user's file is no leftover of ours.
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && st.st_uid == ::geteuid() &&
+            fs::remove(it->path(), statError))
             ++removed;
     }
     return removed;

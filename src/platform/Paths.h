@@ -36,18 +36,19 @@ bool ForceDirectories(std::string_view path);
 
 // Writes the bytes to a temporary file beside `path` (".<name>.tmp.<16 random hex digits>"),
 // flushes it and renames it over `path`. A failure is false and goes to the save-failure handler.
+// The saved file is always a new file of this process: its owner, and the mode of the umask (the
+// permission bits of a replaced file of its own are kept, never set-ID bits). A link at `path` is
+// followed only to a file within the program folder or the link's own folder; any other link is
+// replaced by the saved file. A failed save leaves the file at `path` as it was.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
 // The same for a file written in pieces: the pieces go to a temporary file beside the path, and
 // Commit flushes it and renames it over the path. Without a successful Commit the temporary file
 // is removed and the file at the path stays as it was; failures go to the save-failure handler.
-// With `reuseReplaced`, a large file that Commit replaces is kept under a hidden name beside it
-// and overwritten by the next such writer of the path instead of a new file: a large file written
-// again and again (the element file of every compile) then costs the disk no new blocks and no
-// freeing of the old ones, for the room of one more copy. One writer belongs to one thread.
+// One writer belongs to one thread.
 class TAtomicFileWriter {
 public:
-    explicit TAtomicFileWriter(std::string_view path, bool reuseReplaced = false);
+    explicit TAtomicFileWriter(std::string_view path);
     ~TAtomicFileWriter();
     TAtomicFileWriter(const TAtomicFileWriter &) = delete;
     TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
@@ -64,23 +65,30 @@ private:
     class TBackgroundFlush;
     void fail(int error);
     bool stopFlushing();
+    void removeTemp();
 
-    bool claimSpare(const std::string &base);
-
-    std::string target_, temp_, folder_, spare_;
+    std::string target_; // the path saved to, for the failure handler
+    std::string name_;   // its name in the folder
+    std::string temp_;   // the temporary file's name in the folder
+    int folderFd_ = -1;
     int fd_ = -1;
     int error_ = 0;
     long long written_ = 0;
-    bool reused_ = false; // the temporary file is an earlier copy, overwritten from its start
     std::unique_ptr<TBackgroundFlush> flusher_;
 };
+// For tests: a disk that fails. Called before each write to a save's temporary file with its size,
+// and with 0 before each flush of it; an errno answered (ENOSPC: the disk is full) fails that
+// step as the system would. None by default.
+using TSaveFaultHook = int (*)(size_t bytes);
+void SetSaveFaultHook(TSaveFaultHook hook);
 // Called with the path and errno of every save that failed; set once at start-up (none by default).
 using TSaveFailureHandler = void (*)(const char *path, int error);
 void SetSaveFailureHandler(TSaveFailureHandler handler);
 // For writers that fail before they reach WriteFileAtomic.
 void ReportSaveFailure(std::string_view path, int error);
 // Removes the temporary files that writers killed in the middle of a save left in the folder and
-// below it (only names of the form above); answers how many. Run at start-up, before any save.
+// below it (only files of this process's user with names of the form above); answers how many. Run
+// at start-up, before any save.
 int RemoveStaleTempFiles(std::string_view folder);
 // Deletes a file and flushes its folder, so that a power cut cannot bring it back. True when the
 // file is gone (also when it was not there).

@@ -4,6 +4,7 @@
 
 #include "machine/EparPort.h"
 #include "machine/Global.h"
+#include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
 #include "platform/IniFile.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -213,6 +216,78 @@ TEST_F(CutThreadResumeTest, ChangedOrEmptyStoredPoints) {
     ASSERT_GE(result, 0);
     EXPECT_EQ(events.Events()[result].Code, evPause) << "the first M03 pauses";
     EXPECT_EQ(events.Events()[result].Steps, 1000);
+}
+
+// A resume file that cannot lead back to the stored point (the power failed, then it was lost or
+// damaged) refuses the resume: no thread starts, nothing moves, the file stays; a new cut still
+// starts.
+TEST_F(CutThreadResumeTest, MissingOrDamagedResumeFileRefusesTheResume) {
+    const int paused = StopAfter(2000);
+    ASSERT_GE(paused, 0);
+    const int ended = Exit(size_t(paused) + 1);
+    ASSERT_GE(ended, 0);
+    const std::string stored = folder.Read("ExitCut/part.CUT");
+    auto without = [&](const std::string &key) {
+        const size_t at = stored.find("\n" + key + "=");
+        return stored.substr(0, at + 1) + stored.substr(stored.find('\n', at + 1) + 1);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"missing", [&] { std::filesystem::remove(CutFile()); }},
+        {"empty", [&] { folder.Write("ExitCut/part.CUT", ""); }},
+        {"garbage", [&] { folder.Write("ExitCut/part.CUT", std::string("\x7f\x01\xff[[=\0\n", 9)); }},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(CutFile());
+             std::filesystem::create_directories(CutFile() + "/inner");
+         }},
+        {"only the start",
+         [&] { folder.Write("ExitCut/part.CUT", "[StartCoor]\nX=1\nY=2\nU=0\nV=0\nZ=3\n"); }},
+        {"a counter no number",
+         [&] { folder.Write("ExitCut/part.CUT", without("Lines") + "[ExitData]\nLines=1x\n"); }},
+        {"a stop position lost", [&] { folder.Write("ExitCut/part.CUT", without("X")); }},
+        {"a seek target lost", [&] { folder.Write("ExitCut/part.CUT", without("IsoY")); }},
+    };
+    const TAxisCoor before = card->Position();
+    const int64_t sent = card->SentCodes.load();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(CutFile());
+        folder.Write("ExitCut/part.CUT", stored);
+        c.damage();
+        const std::string damaged =
+            std::filesystem::is_regular_file(CutFile()) ? folder.Read("ExitCut/part.CUT") : "";
+        const size_t eventsBefore = events.Events().size();
+        ClearEventLog();
+        EXPECT_FALSE(ResumeFileLeadsBack(GetCutFile()));
+        thread = std::make_unique<TCutThread>(&events);
+        EXPECT_FALSE(thread->ResumeExitState(false, TAxisCoor{}));
+        EXPECT_FALSE(IsCutRunning());
+        thread.reset(); // joins a thread that would have run
+        EXPECT_EQ(events.Events().size(), eventsBefore) << "no event, no seek";
+        EXPECT_EQ(card->Position(), before);
+        EXPECT_EQ(card->SentCodes.load(), sent);
+        const std::vector<std::string> log = GetEventLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &l) {
+            return l.rfind("cut : Resume file missing or damaged ", 0) == 0;
+        }));
+        if (std::filesystem::is_regular_file(CutFile())) {
+            EXPECT_EQ(folder.Read("ExitCut/part.CUT"), damaged) << "the file is left as it was";
+        }
+    }
+    // The whole file still resumes, and a new cut starts whatever the file holds.
+    std::filesystem::remove_all(CutFile());
+    folder.Write("ExitCut/part.CUT", stored);
+    EXPECT_TRUE(ResumeFileLeadsBack(GetCutFile()));
+    folder.Write("ExitCut/part.CUT", "");
+    const size_t from = events.Events().size();
+    thread = std::make_unique<TCutThread>(&events);
+    ASSERT_TRUE(thread->ResumeExitState(true, TAxisCoor{}));
+    const int result = events.WaitFor({evPause, evCutEnd}, from);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(card->SentCodes.load(), sent + 1000) << "from the program start up to the first M03";
 }
 
 TEST_F(CutThreadResumeTest, ResumeFileThatCannotBeWrittenIsReported) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -773,6 +777,52 @@ TEST_F(IsoPathCompile, ElementFileWrittenDuringTheCompileIsTheWholeFile) {
         EXPECT_TRUE(readLarge(folder, "Temp/inter.txt") == whole);
         EXPECT_TRUE(tempFiles(folder).empty());
     }
+}
+
+int writesBeforeFull = 0;
+int fullDisk(size_t bytes) {
+    return bytes > 0 && writesBeforeFull-- <= 0 ? ENOSPC : 0;
+}
+
+// Every compile's element file is a new file: a reader holding the file of an earlier compile
+// reads it unchanged through two later ones, written ahead or whole. A disk that fills during the
+// save of the next one leaves the last good file byte for byte, and no temporary file.
+TEST_F(IsoPathCompile, EarlierElementFileStaysAsItWas) {
+    TIsoPath ahead;
+    ahead.SetLibraryLookup([](int) { return true; });
+    auto writeAhead = [&](const std::string &program) {
+        folder.Write("Jobs/prog.iso", program);
+        return ahead.Compile(folder.File("Jobs/prog.iso"), folder.Path()) &&
+               ahead.WriteElementFile(folder.Path());
+    };
+    ASSERT_TRUE(writeAhead(circlesProgram("", 50, 8)));
+    const std::string first = readLarge(folder, "Temp/inter.txt");
+    ASSERT_GT(first.size(), size_t(4) << 20); // large: its blocks are let go of on a worker
+    const int held = ::open(folder.File("Temp/inter.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(writeAhead(circlesProgram("", 20, 8)));
+    ASSERT_TRUE(compile(circlesProgram("", 10, 8)));
+    ASSERT_TRUE(path.WriteElementFile(folder.Path()));
+    std::string read(first.size() + 1, '\0');
+    const ssize_t n = ::pread(held, read.data(), read.size(), 0);
+    ::close(held);
+    ASSERT_EQ(n, ssize_t(first.size()));
+    read.resize(first.size());
+    EXPECT_TRUE(read == first);
+
+    const std::string last = readLarge(folder, "Temp/inter.txt");
+    ASSERT_TRUE(last == path.GetCutList().ElementFileText());
+    SetSaveFaultHook(fullDisk);
+    for (int writes : {0, 3}) {
+        SCOPED_TRACE(writes);
+        writesBeforeFull = writes;
+        folder.Write("Jobs/prog.iso", circlesProgram("", 30, 8));
+        EXPECT_TRUE(ahead.Compile(folder.File("Jobs/prog.iso"), folder.Path()));
+        EXPECT_FALSE(ahead.WriteElementFile(folder.Path()));
+        EXPECT_TRUE(readLarge(folder, "Temp/inter.txt") == last);
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+    SetSaveFaultHook(nullptr);
 }
 
 // The file written ahead is used only for the list it was written from, in the folder it was

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,13 +48,14 @@ protected:
     }
 
     // "JQVidu.ini" of a machine at StoredPosition; serial ports that cannot open.
-    void WriteIni(bool simulated) {
+    void
+    WriteIni(bool simulated,
+             const std::string &position = "[AbsCoor]\nX=100000\nY=150000\nU=10\nV=-20\nZ=60000\nA=1800\n") {
         folder.Write("JQVidu.ini", std::string(simulated ? "[Device]\nSimulated=1\n" : "") +
                                        "[System]\nComPort=7\nQP32Com=6\n"
                                        "[Ports]\nCOM7=" +
-                                       folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") +
-                                       "\n[AbsCoor]\nX=100000\nY=150000\nU=10\nV=-20\nZ=60000\nA=1800\n"
-                                       "[Zero]\nU=-11000\nV=-11500\n");
+                                       folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") + "\n" +
+                                       position + "[Zero]\nU=-11000\nV=-11500\n");
     }
     // The process starts: empty state, objects created, settings loaded, the machine started.
     bool Start() {
@@ -174,6 +176,34 @@ TEST_F(MachineObjectsTest, StartWithTheSimulatedCardUploadsInOrder) {
     EXPECT_EQ(card->EventHandle(), MachineDriver()->MotionEvent.Handle());
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(target.Count(), 0u);
+}
+
+// A damaged settings file with positions and limits beyond any machine: each is held to the reach
+// and logged, and the simulated machine starts there.
+TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
+    WriteIni(true, "[AbsCoor]\nX=2147483647\nY=-2147483648\nU=99999999999\nV=12\nZ=high\nA=1800\n"
+                   "[Lock]\nXFor=2147483647\n[Travel]\nXBack=-10000001\n");
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Card(), nullptr);
+    EXPECT_EQ(Card()->Position(), MakeAxisCoor(AxisReach, -AxisReach, 0, 12, 120000));
+    TAxisCoor back;
+    GetTravelBack(back);
+    EXPECT_EQ(back.X, -AxisReach);
+    const std::vector<std::string> log = GetEventLog();
+    for (const char *line :
+         {"[AbsCoor] X=2147483647 damaged, 10000000 used", "[AbsCoor] Y=-2147483648 damaged, -10000000 used",
+          "[AbsCoor] U=99999999999 damaged, 0 used", "[AbsCoor] Z=high damaged, 120000 used",
+          "[Lock] XFor=2147483647 damaged, 10000000 used",
+          "[Travel] XBack=-10000001 damaged, -10000000 used"})
+        EXPECT_NE(std::find_if(log.begin(), log.end(),
+                               [&](const std::string &l) {
+                                   return l.find(std::string("system : Settings value ") + line) !=
+                                          std::string::npos;
+                               }),
+                  log.end())
+            << line;
+    for (const std::string &l : log)
+        EXPECT_EQ(l.find("[AbsCoor] V="), std::string::npos) << "a value in reach is not logged: " << l;
 }
 
 TEST_F(MachineObjectsTest, RefusedUploadLeavesTheObjectsUnwired) {

@@ -238,6 +238,15 @@ TEST_F(SimulatedCardTest, MotionsStopAtTheEndsOfThe32BitPositions) {
     EXPECT_TRUE(motionEnd.IsSet());
     EXPECT_EQ(card.Position(AxisX), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(card.Position(AxisY), std::numeric_limits<int32_t>::min());
+
+    // So do the cut's step codes (213: +X -Y +U +V).
+    card.SetPositionDirect(AxisU, std::numeric_limits<int32_t>::max());
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_MODE, 2));
+    ASSERT_TRUE(setInt(IOCTL_SET_MOTION_GATE, 1));
+    ASSERT_TRUE(setInt(IOCTL_PUT_STEP_CODE, 213));
+    EXPECT_EQ(card.Position(),
+              MakeAxisCoor(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                           std::numeric_limits<int32_t>::max(), 1, 0));
 }
 
 TEST_F(SimulatedCardTest, ClosedGateHoldsTheArmedMove) {

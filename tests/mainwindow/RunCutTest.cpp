@@ -275,6 +275,20 @@ protected:
         Restart(nullptr);
         return end;
     }
+    // Starts the program; the power goes after 3000 steps of the cut, in the first cavity's second
+    // side, and the window runs its power-failure saves up to the power-off.
+    void PowerFailsInTheMiddle(const std::string &program) {
+        StartRun();
+        ASSERT_TRUE(LoadRun(program));
+        Card()->ScriptStatus(evNoPower, 3000);
+        frm->RunCutStartButton->click();
+        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        EXPECT_EQ(Cut()->GetState(), evNoPower);
+        Card()->SetPowerLost(true);
+        for (int i = 0; i < 1000 && calls.empty(); ++i)
+            frm->SystemTimerTimer();
+        ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
+    }
     // The process ends (a power-off, or the next test run) and starts again from the folder.
     void Restart(const std::function<void()> &between) {
         frm.reset();
@@ -603,18 +617,8 @@ TEST_F(RunCutTest, APowerFailureInTheMiddleResumesToTheSameEnd) {
     const TAxisCoor expected = UninterruptedEnd();
     std::filesystem::remove(folder.File("Note/CutInfo.dat"));
 
-    StartRun();
     const std::string program = Program();
-    ASSERT_TRUE(LoadRun(program));
-    // The power goes after 3000 steps of the cut, in the first cavity's second side.
-    Card()->ScriptStatus(evNoPower, 3000);
-    frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
-    EXPECT_EQ(Cut()->GetState(), evNoPower);
-    Card()->SetPowerLost(true);
-    for (int i = 0; i < 1000 && calls.empty(); ++i)
-        frm->SystemTimerTimer();
-    ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
+    ASSERT_NO_FATAL_FAILURE(PowerFailsInTheMiddle(program));
     EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
     EXPECT_EQ(Records(), 1);
 
@@ -659,6 +663,43 @@ TEST_F(RunCutTest, APowerSignalFromOutsideSavesTheCutAndTheNextStartOffersToResu
     EXPECT_EQ(GetCutFile(), program);
     EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
     EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
+}
+
+// The power fails, and before the next start the resume file is emptied, garbled or removed: the
+// resume is refused with its message and nothing moves. Cleared, the choice starts the program afresh.
+TEST_F(RunCutTest, APowerFailureWithADamagedResumeFileRefusesTheResume) {
+    ASSERT_NO_FATAL_FAILURE(PowerFailsInTheMiddle(Program()));
+    Restart([this] { folder.Write("ExitCut/cavities.CUT", ""); });
+    StartRun(false);
+    ASSERT_EQ(frm->RunCutCheckBoxTag, 1);
+    const TAxisCoor before = Position();
+    const std::vector<std::pair<const char *, std::function<void()>>> damages = {
+        {"empty", [] {}},
+        {"garbage", [this] { folder.Write("ExitCut/cavities.CUT", "\x01\xfe[ExitData\nLines=?\n"); }},
+        {"missing", [this] { std::filesystem::remove(folder.File("ExitCut/cavities.CUT")); }},
+    };
+    for (const auto &[name, damage] : damages) {
+        SCOPED_TRACE(name);
+        damage();
+        warnings.clear();
+        frm->RunCutStartButton->click();
+        EXPECT_EQ(warnings, std::vector<std::string>{ResumeFileDamagedText});
+        EXPECT_EQ(Cut(), nullptr);
+        EXPECT_FALSE(IsCutRunning());
+        EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
+        EXPECT_EQ(frm->RunCutCheckBoxTag, 1) << "the choice stays for the operator to clear";
+        EXPECT_TRUE(frm->RunCutCheckBox->isChecked());
+        EXPECT_EQ(Position(), before);
+        EXPECT_TRUE(Card()->ExecutedSteps().empty());
+    }
+
+    frm->RunCutCheckBox->click();
+    warnings.clear();
+    frm->RunCutStartButton->click();
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_NE(Cut(), nullptr);
+    EXPECT_GT(ContinueToEnd(), 0);
+    EXPECT_FALSE(Card()->ExecutedSteps().empty());
 }
 
 TEST_F(RunCutTest, PauseStopsAReturnMoveButNotDuringTheDwellCountdown) {

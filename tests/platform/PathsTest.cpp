@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,72 +164,156 @@ TEST_F(PathsTest, AtomicWriteReplacesALargeFile) {
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"large.bin"}));
 }
 
-// A writer that reuses the replaced copy writes over it from its start and cuts it to length;
-// only one copy is kept, under a hidden name that start-up removes.
-TEST_F(PathsTest, ReusedReplacedFileIsWrittenOverWhole) {
-    const std::string name = app.File("inter.txt");
-    const std::string spare = ".inter.txt.tmp.spare";
-    auto save = [&](size_t megabytes, char c, bool commit = true) {
-        TAtomicFileWriter writer(name, true);
-        const std::string piece(size_t(1) << 20, c);
-        for (size_t k = 0; k < megabytes; ++k)
-            EXPECT_TRUE(writer.Write(piece));
-        EXPECT_TRUE(writer.Write(std::string(1, c)));
-        return !commit || writer.Commit();
-    };
-    auto inode = [&](const std::string &file) {
-        struct stat st {};
-        return ::stat(app.File(file).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
-    auto holds = [&](const std::string &file, size_t megabytes, char c) {
-        std::string read;
-        return ReadFileBytes(app.File(file), read) && read == std::string((megabytes << 20) + 1, c);
-    };
-    ASSERT_TRUE(save(9, 'a'));
-    const ino_t first = inode("inter.txt");
-    ASSERT_TRUE(save(5, 'b'));
-    EXPECT_TRUE(holds("inter.txt", 5, 'b'));
-    EXPECT_EQ(inode(spare), first); // the replaced copy, whole
-    EXPECT_TRUE(holds(spare, 9, 'a'));
-    ASSERT_TRUE(save(4, 'c')); // over the 9 MB copy: cut to its own length
-    EXPECT_TRUE(holds("inter.txt", 4, 'c'));
-    EXPECT_EQ(inode("inter.txt"), first);
-    EXPECT_TRUE(holds(spare, 5, 'b'));
-
-    ASSERT_TRUE(save(6, 'd', false)); // not committed: the spare it took goes, the file stays
-    EXPECT_TRUE(holds("inter.txt", 4, 'c'));
-    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
-
-    ASSERT_TRUE(save(5, 'e'));
-    ASSERT_TRUE(save(5, 'f'));
-    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{spare, "inter.txt"}));
-    EXPECT_EQ(RemoveStaleTempFiles(app.Path()), 1);
-    EXPECT_TRUE(holds("inter.txt", 5, 'f'));
-
-    // Writers that do not ask for it keep no copy.
-    ASSERT_TRUE(WriteFileAtomic(name, std::string(size_t(5) << 20, 'g')));
-    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+std::vector<std::pair<std::string, int>> failedSaves;
+void recordFailedSave(const char *path, int error) {
+    failedSaves.emplace_back(path, error);
 }
 
-// A spare name that is a link to another file, or shares its file with another name, is never
-// written through: the save makes a file of its own.
-TEST_F(PathsTest, SpareThatIsALinkIsNotWrittenThrough) {
-    const std::string name = app.File("inter.txt");
+// A save is always a new file: a reader that holds the old file open keeps reading it whole, small
+// or large (a large one is let go of on a worker), through any number of later saves.
+TEST_F(PathsTest, HeldFileStaysAsItWasThroughLaterSaves) {
+    for (size_t size : {size_t(100), size_t(5) << 20}) {
+        SCOPED_TRACE(size);
+        const std::string name = app.File("inter.txt");
+        const std::string first(size, 'a');
+        ASSERT_TRUE(WriteFileAtomic(name, first));
+        const int held = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        for (char c : {'b', 'c', 'd'}) {
+            TAtomicFileWriter writer(name);
+            ASSERT_TRUE(writer.Write(std::string(size, c)));
+            ASSERT_TRUE(writer.Commit());
+        }
+        std::string read(size + 1, '\0');
+        const ssize_t n = ::pread(held, read.data(), read.size(), 0);
+        ::close(held);
+        ASSERT_EQ(n, ssize_t(size));
+        read.resize(size);
+        EXPECT_TRUE(read == first);
+        EXPECT_TRUE(app.Read("inter.txt") == std::string(size, 'd'));
+        EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+    }
+}
+
+// Names a save might once have written through are never taken: a planted file at a temporary or
+// spare name (another user's, when the test may give it one, with set-ID bits), a folder there
+// with the operator's files, and another user's file at the name itself. The saved file is the
+// process's own, with the mode of the umask.
+TEST_F(PathsTest, SavedFileIsTheProcesssOwnWhateverWasPlanted) {
+    const uid_t other = ::geteuid() == 0 ? 4321 : ::geteuid(); // only root may give a file away
     const std::string spare = app.File(".inter.txt.tmp.spare");
-    app.Write("other.bin", "keep");
-    auto save = [&](const std::string &bytes) {
-        TAtomicFileWriter writer(name, true);
-        return writer.Write(bytes) && writer.Commit();
-    };
-    ASSERT_EQ(::symlink(app.File("other.bin").c_str(), spare.c_str()), 0);
-    ASSERT_TRUE(save("first"));
-    ASSERT_EQ(::link(app.File("other.bin").c_str(), spare.c_str()), 0);
-    ASSERT_TRUE(save("second"));
-    ASSERT_EQ(::link(name.c_str(), spare.c_str()), 0); // the target itself under the spare name
-    ASSERT_TRUE(save("third"));
-    EXPECT_EQ(app.Read("other.bin"), "keep");
-    EXPECT_EQ(app.Read("inter.txt"), "third");
-    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt", "other.bin"}));
+    app.Write(".inter.txt.tmp.spare", "planted");
+    ASSERT_EQ(::chown(spare.c_str(), other, other), 0);
+    ASSERT_EQ(::chmod(spare.c_str(), 04777), 0);
+    app.Write(".other.txt.tmp.spare/operator.txt", "keep");
+    app.Write("inter.txt", "someone else's");
+    ASSERT_EQ(::chown(app.File("inter.txt").c_str(), other, other), 0);
+    ASSERT_EQ(::chmod(app.File("inter.txt").c_str(), 04777), 0);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+
+    for (const char *name : {"inter.txt", "other.txt"})
+        for (char c : {'x', 'y'}) {
+            TAtomicFileWriter writer(app.File(name));
+            ASSERT_TRUE(writer.Write(std::string(1000, c)));
+            ASSERT_TRUE(writer.Commit());
+        }
+    struct stat st {};
+    for (const char *name : {"inter.txt", "other.txt"}) {
+        ASSERT_EQ(::lstat(app.File(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name;
+        EXPECT_EQ(app.Read(name), std::string(1000, 'y'));
+    }
+    ASSERT_EQ(::lstat(spare.c_str(), &st), 0);
+    EXPECT_EQ(app.Read(".inter.txt.tmp.spare"), "planted");
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_mode & 07777, 04777u);
+    EXPECT_EQ(app.Read(".other.txt.tmp.spare/operator.txt"), "keep");
+    // Start-up removes only what saves of this user left.
+    EXPECT_EQ(RemoveStaleTempFiles(app.Path()), other == ::geteuid() ? 1 : 0);
+    EXPECT_EQ(app.Read(".other.txt.tmp.spare/operator.txt"), "keep");
+}
+
+// A link at the saved name is followed only within the program folder or the link's own folder:
+// one to a file elsewhere is replaced by the saved file, and the file it pointed at stays as it was,
+// with nothing left beside it.
+TEST_F(PathsTest, LinkOutOfTheFolderIsReplacedNotWrittenThrough) {
+    TTempFolder elsewhere;
+    SetAppPath(app.Path()); // the program folder again, which `elsewhere` took over
+    elsewhere.Write("target.txt", "outside");
+    app.Write("Temp/keep.txt", "kept");
+    std::filesystem::create_symlink(elsewhere.File("target.txt"), app.File("Temp/inter.txt"));
+    std::filesystem::create_symlink(app.File("Temp/keep.txt"), app.File("Temp/inside.txt"));
+    std::filesystem::create_symlink(app.File("top.txt"), app.File("Temp/up.txt"));
+    app.Write("top.txt", "top");
+    for (const char *name : {"Temp/inter.txt", "Temp/inside.txt", "Temp/up.txt"}) {
+        TAtomicFileWriter writer(app.File(name));
+        ASSERT_TRUE(writer.Write(std::string("saved ") + name));
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(app.File("Temp/inter.txt")));
+    EXPECT_EQ(app.Read("Temp/inter.txt"), "saved Temp/inter.txt");
+    EXPECT_EQ(elsewhere.Read("target.txt"), "outside");
+    EXPECT_EQ(EntryNames(elsewhere.Path()), (std::vector<std::string>{"target.txt"}));
+    // Within the folder, or up to the program folder: written through, the links kept.
+    EXPECT_TRUE(std::filesystem::is_symlink(app.File("Temp/inside.txt")));
+    EXPECT_EQ(app.Read("Temp/keep.txt"), "saved Temp/inside.txt");
+    EXPECT_TRUE(std::filesystem::is_symlink(app.File("Temp/up.txt")));
+    EXPECT_EQ(app.Read("top.txt"), "saved Temp/up.txt");
+}
+
+// A full disk at any step of a save (a write, the flush while writing, the last flush) fails the
+// save and leaves the old file byte for byte, with nothing beside it.
+int writesBeforeFull = 0;
+int flushesBeforeFull = 0;
+int fullDisk(size_t bytes) {
+    int &left = bytes > 0 ? writesBeforeFull : flushesBeforeFull;
+    return left-- > 0 ? 0 : ENOSPC;
+}
+
+TEST_F(PathsTest, FullDiskKeepsTheOldFileByteForByte) {
+    std::string old(1u << 20, '\0');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = char(i * 7919 % 251);
+    app.Write("inter.txt", old);
+    failedSaves.clear();
+    SetSaveFailureHandler(recordFailedSave);
+    SetSaveFaultHook(fullDisk);
+    const std::string piece(1u << 20, 'n');
+    // Nine pieces: a flush while writing (after eight, unless Flush comes first), then Flush.
+    struct Case {
+        int writes, flushes;
+    } cases[] = {{0, 9}, {3, 9}, {8, 9}, {9, 0}, {9, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.writes) + " writes, " + std::to_string(c.flushes) + " flushes");
+        writesBeforeFull = c.writes;
+        flushesBeforeFull = c.flushes;
+        bool saved = true;
+        {
+            TAtomicFileWriter writer(app.File("inter.txt"));
+            for (int k = 0; k < 9 && saved; ++k)
+                saved = writer.Write(piece);
+            saved = saved && writer.Flush() && writer.Commit();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(app.Read("inter.txt") == old);
+        EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+    }
+    // A whole file: its write, or Commit's flush.
+    for (int writes : {0, 1}) {
+        writesBeforeFull = writes;
+        flushesBeforeFull = 0;
+        EXPECT_FALSE(WriteFileAtomic(app.File("inter.txt"), "small"));
+    }
+    SetSaveFaultHook(nullptr);
+    SetSaveFailureHandler(nullptr);
+    EXPECT_TRUE(app.Read("inter.txt") == old);
+    EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"inter.txt"}));
+    ASSERT_EQ(failedSaves.size(), std::size(cases) + 2);
+    for (const auto &failed : failedSaves)
+        EXPECT_EQ(failed, std::make_pair(app.File("inter.txt"), ENOSPC));
 }
 
 TEST_F(PathsTest, AtomicWriteReplacesWholeAndCleansUp) {
@@ -274,11 +359,6 @@ TEST_F(PathsTest, AtomicWriteFailureLeavesNoTrace) {
     EXPECT_FALSE(WriteFileAtomic(app.File("busy"), "data"));
     EXPECT_EQ(app.Read("busy/inner.txt"), "keep");
     EXPECT_EQ(EntryNames(app.Path()), (std::vector<std::string>{"busy"}));
-}
-
-std::vector<std::pair<std::string, int>> failedSaves;
-void recordFailedSave(const char *path, int error) {
-    failedSaves.emplace_back(path, error);
 }
 
 TEST_F(PathsTest, FailedSavesAreReported) {
