@@ -9,6 +9,7 @@
 #include "machine/UserCoor.h"
 #include "mainwindow/KeyFilter.h"
 #include "mainwindow/QtUtil.h"
+#include "mainwindow/VirtualPanelForm.h"
 #include "platform/StallWatch.h"
 
 #include <QGridLayout>
@@ -116,6 +117,7 @@ void TMainFrm::buildEparSheet() {
     RunEpar.SetPort(RunEparPort.get());
     RunEpar.OnChange = [this] { ShowEparEdits(); };
     Hooks.ShowEparSet = [this] { ShowPortEparSet(); };
+    InstallVirtualPanel(*this);
     ShowEparEdits();
 }
 
