@@ -117,6 +117,10 @@ void TVirtualPanelFrm::buildForm() {
         b->setGeometry(x, y, w, h);
         b->setFont(boldFont(12));
         b->setCheckable(toggle);
+        // A switch that is on must be seen from across the machine.
+        if (toggle)
+            b->setStyleSheet(QStringLiteral(
+                "QToolButton:checked { background-color: #80FF80; border: 2px inset #406040; }"));
         b->setFocusPolicy(Qt::StrongFocus);
         return b;
     };
