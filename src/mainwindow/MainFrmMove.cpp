@@ -76,11 +76,15 @@ void TMainFrm::buildMovePage() {
         auto *grid = new QGridLayout(box);
         grid->setVerticalSpacing(6);
         int row = 0;
+        // The frame's name heads the work group; the others keep their rows level with it.
+        auto *head = new QLabel(box);
         if (g == 1) {
-            MoveEndCoorLabel =
-                MakeNamed<QLabel>("MoveEndCoorLabel", box, QStringLiteral("Work Coordinate 1"));
-            grid->addWidget(MoveEndCoorLabel, row++, 0, 1, 2);
+            MoveEndCoorLabel = head;
+            head->setObjectName(QStringLiteral("MoveEndCoorLabel"));
+            head->setText(QStringLiteral("Work Coordinate 1"));
         }
+        head->setFixedHeight(head->fontMetrics().height() + 6);
+        grid->addWidget(head, row++, 0, 1, 2);
         for (int i = 0; i < 5; ++i) {
             const int tag = g * 5 + i;
             const QString name = QString::fromLatin1(r.prefix) + QLatin1Char(AxisLetters[i]);
@@ -97,7 +101,9 @@ void TMainFrm::buildMovePage() {
             SetWidgetColor(panel, RestingColor);
             auto *edit = MakeNamed<QLineEdit>((name + "Edit").toLatin1().constData(), panel,
                                               QStringLiteral("0.00000"));
-            edit->setMaxLength(10);
+            // Room for "-1999.99999": a shorter limit would cut the last decimal off a coupled
+            // value and the move would go elsewhere than shown.
+            edit->setMaxLength(11);
             edit->setAlignment(Qt::AlignRight);
             edit->setVisible(false);
             auto *editLayout = new QHBoxLayout(panel);

@@ -307,6 +307,11 @@ TEST_F(MovePageTest, TextThatIsNoNumberIsRefusedAtCommitAndAtStart) {
     EXPECT_EQ(Card()->CallCount(IOCTL_SEND_MOVE), moves);
     EXPECT_TRUE(frm->StartMoveButton->isEnabled());
     EXPECT_FALSE(frm->AbortMoveButton->isEnabled());
+    // Four integer digits with their sign and five decimals stay whole in the coupled forms.
+    Enter("MoveACY", "-1998.5");
+    EXPECT_EQ(Panel("MoveACY")->text(), "-1998.50000");
+    EXPECT_EQ(Panel("MoveWCY")->text(), "-1998.50000");
+    EXPECT_EQ(Child<QLineEdit>("MoveWCYEdit")->text(), "-1998.50000");
     // Beyond the travel the input is an error too.
     Enter("MoveACX", "2000");
     EXPECT_EQ(warnings.size(), 3u);
