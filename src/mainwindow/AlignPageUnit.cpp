@@ -29,6 +29,10 @@ int32_t micrometres(double inches) {
                               double(std::numeric_limits<int32_t>::max())));
 }
 
+// The card takes the accepted spread in one byte of micrometres.
+constexpr int32_t MaxErrorUm = 255;
+constexpr double MaxErrorInches = 0.01004;
+
 } // namespace
 
 const TAlignSettingRow &AlignSettingRow(int tag) {
@@ -46,7 +50,10 @@ bool AlignEntryCaption(int tag, const std::string &editText, std::string &captio
     double value = 0;
     if (!TryStrToFloat(editText, value))
         return false;
-    caption = Format("%.5f", std::fabs(value));
+    value = std::fabs(value);
+    if (tag == alError)
+        value = std::min(value, MaxErrorInches);
+    caption = Format("%.5f", value);
     return true;
 }
 
@@ -57,6 +64,8 @@ std::string AlignSettingShown(int tag, const std::string &stored) {
     double um = 0;
     if (!TryStrToFloat(stored, um))
         um = StrToFloat(row.Default);
+    if (tag == alError)
+        um = std::min(um, double(MaxErrorUm));
     return Format("%.5f", um / MicronsPerInch);
 }
 
@@ -80,6 +89,6 @@ TAlignStart AlignStartValues(const std::string &back, const std::string &centre,
     start.Centre = micrometres(TextToFloatDef(centre, 0.0079));
     start.Count = int(std::clamp<int64_t>(StrToIntDef(Trim(count), 1), std::numeric_limits<int>::min(),
                                           std::numeric_limits<int>::max()));
-    start.Tolerance = micrometres(TextToFloatDef(tolerance, 0.0079));
+    start.Tolerance = std::min(micrometres(TextToFloatDef(tolerance, 0.0079)), MaxErrorUm);
     return start;
 }

@@ -19,7 +19,8 @@ struct TAlignSettingRow {
 const TAlignSettingRow &AlignSettingRow(int tag);
 
 // The caption a committed entry shows: the distance without its sign in five decimals, or the
-// repeat count with anything below 1 as "1". False when the text is no number.
+// repeat count with anything below 1 as "1"; the error distance at most 0.01004 in (255 um, what
+// the card takes). False when the text is no number.
 bool AlignEntryCaption(int tag, const std::string &editText, std::string &caption);
 // The page's text of a stored value (a stored text that is no number gives the key's default) and
 // the stored text of the page's value.

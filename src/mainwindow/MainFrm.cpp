@@ -163,6 +163,7 @@ void TMainFrm::buildFrame() {
     buildRunParaPages();
     buildRunPage();
     buildAlignPage();
+    buildMovePage();
     buildSetPage();
 }
 

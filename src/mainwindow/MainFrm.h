@@ -44,6 +44,7 @@ class QComboBox;
 class QListWidget;
 class TCutThread;
 class TRunPaintBox;
+struct TButtonState;
 
 // A page control whose tabs are hidden: its sheets in index order, switched by code, or none shown.
 class TPageControl : public QStackedWidget {
@@ -422,8 +423,44 @@ public:
     void actStartAlignExecute();
     void actStopAlignExecute();
     void actAlignFigureExecute();
+
+    // ---- Move page: program move, zero verification, fast zero, busy state (MainFrmMove.cpp) ----
+    // A toggle button of the 15 entries (tags 0-4 absolute, 5-9 work, 10-14 distance) went down
+    // (the entry opens) or up (it is taken and the other forms follow).
+    void PrgMoveAxisEntry(int tag);
+    void CommitMoveEntry(int key, int tag);
+    // The move of a mode (0 distance, 1 absolute, 2 UV zero); false with "Input data error!".
+    bool BuildMoveVector(int mode, TAxisCoor &vector);
+    void actStartPrgMoveExecute(int mode);
+    void actStopPrgMoveExecute();
     // 0 idle, 1 program move, 2 align, 3 zero verification, 4 taper test, 6 laser test.
     void SetMoveBusyState(int kind);
+    // The Move page's buttons only; kind 0 runs the four idle routines.
+    void ResetMoveButtons(int kind);
+    void SetPrgMoveButtonsBusy();
+    void SetPrgMoveButtonsIdle();
+    void SetAlignButtonsBusy();
+    void SetAlignButtonsIdle();
+    void SetZeroVerButtonsBusy();
+    void SetZeroVerButtonsIdle();
+    void SetLaserTestButtonsBusy();
+    void SetLaserTestButtonsIdle();
+    void GetMoveDelta(TAxisCoor &delta) const;
+    bool IsMoveMessageMuted(int code) const;
+    void actStartZeroVerExecute();
+    void actStopZeroVerExecute();
+    void FastZeroButtonClick(int tag);
+    // The pendant's Start (only where the Run page's cut view would allow it) and Pause.
+    void PanelStartCut();
+    void PanelPauseCut();
+    void actSystemCloseExecute();
+    std::array<QToolButton *, 15> MoveEntryButtons{};
+    QToolButton *StartMoveButton = nullptr, *UVClearButton = nullptr, *AbortMoveButton = nullptr;
+    int StartMoveButtonTag = 0; // the mode of the last committed entry
+    QGroupBox *ZeroRadioGroup = nullptr;
+    QButtonGroup *ZeroRadioItems = nullptr;
+    QToolButton *ZeroVerStartButton = nullptr, *ZeroVerAbortButton = nullptr;
+    std::array<QToolButton *, 4> FastZeroButtons{}; // XZeroSpeedButton .. VZeroSpeedButton
 
     // ---- Set page, the readme and the status file (MainFrmSet.cpp) ----
     // Pitch and Machine ask for the service password first; a saved dialog's changes are then
@@ -683,6 +720,8 @@ private:
     void fillRunHooks();
     void buildAlignPage();
     void fillAlignHooks();
+    void buildMovePage();
+    void applyButtonStates(const std::vector<TButtonState> &states);
     void buildSetPage();
     void buildMessagePanel();
     void buildBottomPanel();

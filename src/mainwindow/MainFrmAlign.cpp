@@ -4,6 +4,7 @@
 #include "mainwindow/MainFrm.h"
 
 #include "cutting/AlignUnit.h"
+#include "machine/Global.h"
 #include "machine/Hardware.h"
 #include "machine/MachineObjects.h"
 #include "machine/Panel.h"
@@ -145,7 +146,6 @@ void TMainFrm::fillAlignHooks() {
     Hooks.ReadAlignSettings = [this] { ReadAlignSettings(); };
     Hooks.WriteAlignSettings = [this] { WriteAlignSettings(); };
     Hooks.AlignBackDistCaption = [this] { return AlignSettingPanels[alBackDist]->text().toStdString(); };
-    Hooks.SetMoveBusyState = [this](int kind) { SetMoveBusyState(kind); };
     Hooks.StartAlignFromPage = [](int axis, int direction) {
         AlignUnit::StartAlignFromPage(uint8_t(axis), uint8_t(direction));
     };
@@ -198,7 +198,7 @@ void TMainFrm::AlignSettingEntry(int tag) {
     if (AlignEntryCaption(tag, edit->text().toStdString(), caption))
         panel->setText(QString::fromStdString(caption));
     else if (WarningBox)
-        WarningBox(std::string("'").append(edit->text().toStdString()).append("' is not a valid number"));
+        WarningBox("Input data error!");
     // A start reads the edit: it holds what the panel shows.
     edit->setText(panel->text());
     edit->setVisible(false);
@@ -232,6 +232,10 @@ void TMainFrm::WriteAlignSettings() {
 }
 
 void TMainFrm::actStartAlignExecute() {
+    // A cut that runs or waits owns the machine: no touch operation would start, so the page
+    // stays idle.
+    if (IsCutRunning() || RunCutThread)
+        return;
     SetMoveBusyState(2);
     actMsgResetExecute();
     uint8_t axis = 0, minus = 1;
@@ -274,25 +278,4 @@ void TMainFrm::actStopAlignExecute() {
 void TMainFrm::actAlignFigureExecute() {
     BasePointFigureButton->setChecked(true);
     SelectMovePage(5);
-}
-
-void TMainFrm::SetMoveBusyState(int kind) {
-    UpdateCoordinateDisplays(CurrentPosition());
-    const bool idle = kind == 0;
-    EnableHandPanel(idle);
-    for (QWidget *w : std::initializer_list<QWidget *>{RunButton, RunButtonCaption, SetButton,
-                                                       SetButtonCaption, ExitButton})
-        w->setEnabled(idle);
-    if (idle) {
-        if (THandPanel *panel = MachineHandPanel()) {
-            panel->SetWire(false);
-            panel->SetWireLamp(false);
-        }
-    }
-    if (kind > 6 || kind == 5)
-        return;
-    // Align idle at 0, busy at 2; any other operation only locks its start.
-    AlignStartButton->setEnabled(idle);
-    if (idle || kind == 2)
-        AlignAbortButton->setEnabled(kind == 2);
 }

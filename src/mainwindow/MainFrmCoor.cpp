@@ -104,44 +104,7 @@ void TMainFrm::buildReadoutPages() {
         SetTextColor(label, 0x0000C0);
     static_cast<QVBoxLayout *>(moveWin->layout())->insertWidget(0, movePanel);
 
-    // Program move entries: one panel and one edit (laid over it while typing) per axis.
-    QWidget *prgMove = MoveWinPageControl->Sheet("PrgMoveTabSheet");
-    auto *entryBox = MakeNamed<QFrame>("MoveEntryPanel", prgMove);
-    auto *entryGrid = new QGridLayout(entryBox);
-    addAxisHeaders(entryBox, entryGrid, 0, 1, false, 11);
-    const struct {
-        const char *prefix, *text;
-        std::array<QLabel *, 5> *panels;
-        std::array<QLineEdit *, 5> *edits;
-    } rows[] = {{"MoveAC", "Abs", &MoveACPanels, &MoveACEdits},
-                {"MoveAD", "Dist", &MoveADPanels, &MoveADEdits},
-                {"MoveWC", "Work", &MoveWCPanels, &MoveWCEdits}};
-    int entryRow = 1;
-    for (const auto &r : rows) {
-        entryGrid->addWidget(caption(QString::fromLatin1(r.text), entryBox), entryRow, 0);
-        for (int i = 0; i < 5; ++i) {
-            const QString axisName = QString::fromLatin1(r.prefix) + QLatin1Char(Axes[i]);
-            auto *panel = new QLabel(entryBox);
-            panel->setObjectName(axisName + "Panel");
-            panel->setFrameShape(QFrame::Panel);
-            panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            panel->setMinimumWidth(100);
-            panel->setFixedHeight(34);
-            SetWidgetColor(panel, EntryPanelColor);
-            auto *edit = new QLineEdit(panel);
-            edit->setObjectName(axisName + "Edit");
-            edit->setVisible(false);
-            TKeyFilter::Install(edit, TKeyFilter::Number, [this] { TimePanel->setFocus(); });
-            (*r.panels)[size_t(i)] = panel;
-            (*r.edits)[size_t(i)] = edit;
-            entryGrid->addWidget(panel, entryRow, i + 1);
-        }
-        ++entryRow;
-    }
-    MoveEndCoorLabel = MakeNamed<QLabel>("MoveEndCoorLabel", entryBox, QStringLiteral(" Work Coor 1"));
-    entryGrid->addWidget(MoveEndCoorLabel, entryRow, 1, 1, 3);
-    entryGrid->setRowStretch(entryRow + 1, 1);
-    static_cast<QBoxLayout *>(prgMove->layout())->insertWidget(0, entryBox, 1);
+    // The program-move entries are the Move page's own (MainFrmMove.cpp).
 
     // Run page: title with the file name and the recent files, cut read-outs, large and small ones.
     QWidget *runWin = MainWinPageControl->Sheet("RunWinTabSheet");

@@ -33,6 +33,7 @@ public:
     void SetRunButtons(int state) override { call(frm_.Hooks.SetRunButtons, state); }
     void SetResumeChoice(int choice) override { call(frm_.Hooks.SetResumeChoice, choice); }
     void ResetMoveButtons(int kind) override { call(frm_.Hooks.ResetMoveButtons, kind); }
+    bool IsMoveMessageMuted(int code) override { return frm_.IsMoveMessageMuted(code); }
     void Beep(uint32_t ms) override { MachineHardware()->Beep(ms); }
     void StartDwell(int seconds) override {
         frm_.Dwell.Start(seconds);

@@ -255,13 +255,11 @@ void TMainFrm::DispatchPanelKey(int code) {
         OpenVirtualPanelThreading();
         break;
     case pcRunPageKey:
-    case pcPauseCut: {
-        // Only what the Run page would allow itself, and only on a live cutting thread.
-        const bool start = code == pcRunPageKey;
-        if (RunCutThread && ask(start ? Hooks.RunCutStartEnabled : Hooks.RunCutPauseEnabled))
-            call(start ? Hooks.RunCutStart : Hooks.RunCutPause);
+        PanelStartCut();
         break;
-    }
+    case pcPauseCut:
+        PanelPauseCut();
+        break;
     case pcCentreStart:
         call(Hooks.StartCenterFromPage, int(panel.JogKey), int(panel.Direction));
         break;

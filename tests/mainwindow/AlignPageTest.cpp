@@ -27,7 +27,11 @@ TEST(AlignPageUnitTest, EntryCaptions) {
     const TCase cases[] = {
         {alBackDist, "-0.001", true, "0.00100"},
         {alCenterDist, " 0.0079 ", true, "0.00790"},
-        {alError, "12", true, "12.00000"},
+        // The card takes at most 255 um of spread.
+        {alError, "12", true, "0.01004"},
+        {alError, "-0.011", true, "0.01004"},
+        {alError, "0.01", true, "0.01000"},
+        {alCenterDist, "12", true, "12.00000"},
         {alNum, "0", true, "1"},
         {alNum, "-3", true, "1"},
         {alNum, "4", true, "4"},
@@ -49,6 +53,8 @@ TEST(AlignPageUnitTest, StoredValuesDirectionsAndStartNumbers) {
     EXPECT_EQ(AlignSettingShown(alBackDist, AlignSettingStored(alBackDist, "0.00079")), "0.00079");
     EXPECT_EQ(AlignSettingShown(alCenterDist, "junk"), "0.00787");
     EXPECT_EQ(AlignSettingShown(alNum, "3"), "3");
+    EXPECT_EQ(AlignSettingShown(alError, "300"), "0.01004");
+    EXPECT_EQ(AlignSettingShown(alError, "255"), "0.01004");
     EXPECT_EQ(AlignSettingStored(alNum, "3"), "3");
 
     const std::pair<uint8_t, uint8_t> directions[] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
@@ -71,7 +77,7 @@ TEST(AlignPageUnitTest, StoredValuesDirectionsAndStartNumbers) {
     EXPECT_EQ(defaults.Back, 20);
     EXPECT_EQ(defaults.Centre, 201);
     EXPECT_EQ(defaults.Count, 1);
-    EXPECT_EQ(defaults.Tolerance, INT32_MAX);
+    EXPECT_EQ(defaults.Tolerance, 255);
 }
 
 class AlignPageTest : public MainFrmTest {
@@ -150,7 +156,7 @@ TEST_F(AlignPageTest, SettingsAreReadShownEditedAndWrittenBack) {
     enter("AlignErrorButton", error, "-", false);
     EXPECT_EQ(Child<QLabel>("AlignErrorPanel")->text(), "0.00079");
     EXPECT_EQ(error->text(), "0.00079");
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Input data error!"});
 
     frm.reset();
     EXPECT_EQ(Key("Align", "BackDist"), "25.4");

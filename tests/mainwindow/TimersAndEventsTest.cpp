@@ -9,6 +9,7 @@
 #include "machine/Panel.h"
 #include "machine/UserCoor.h"
 #include "mainwindow/CoorUnit.h"
+#include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/MsgManUnit.h"
 #include "mainwindow/QtUtil.h"
@@ -444,24 +445,26 @@ TEST_F(TimersAndEventsTest, AG04DwellResumesTheCutAfterItsSecondsOrAKey) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resume"), 2);
 }
 
-TEST_F(TimersAndEventsTest, PendantStartAndPauseNeedTheirButtonAndALiveThread) {
+TEST_F(TimersAndEventsTest, PendantStartNeedsTheRunCutViewAndPauseItsButton) {
     StartRecording();
     struct TCase {
-        bool thread, enabled;
+        bool runCutView, enabled;
         int code;
         const char *want;
     };
     const TCase cases[] = {
         {false, true, pcRunPageKey, nullptr},      {true, false, pcRunPageKey, nullptr},
-        {true, true, pcRunPageKey, "RunCutStart"}, {false, true, pcPauseCut, nullptr},
-        {true, false, pcPauseCut, nullptr},        {true, true, pcPauseCut, "RunCutPause"}};
+        {true, true, pcRunPageKey, "RunCutStart"}, {false, false, pcPauseCut, nullptr},
+        {true, false, pcPauseCut, nullptr},        {false, true, pcPauseCut, "RunCutPause"}};
     for (const TCase &c : cases) {
         calls.clear();
-        frm->RunCutThread = c.thread ? std::make_unique<TFakeCut>(calls, 0) : nullptr;
+        TPageControl &main = *frm->MainWinPageControl;
+        main.SetActivePage(main.Sheet(c.runCutView ? pgRunWin : pgMoveWin));
+        frm->RunWinPageControl->SetActivePage(frm->RunWinPageControl->Sheet("RunCutTabSheet"));
         startEnabled = pauseEnabled = c.enabled;
         frm->DispatchPanelKey(c.code);
         EXPECT_EQ(calls, c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{})
-            << c.code << c.thread << c.enabled;
+            << c.code << c.runCutView << c.enabled;
     }
 }
 
