@@ -7,6 +7,7 @@
 
 #include "machine/WdmDef.h"
 #include "mainwindow/CloudUnit.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -64,7 +65,7 @@ private:
 };
 
 // A label that acts on a click (caption labels of the buttons, the message bar).
-class TClickLabel : public QLabel {
+class TClickLabel : public TElideLabel {
 public:
     TClickLabel(const QString &name, const QString &text, QWidget *parent);
     std::function<void()> OnClick;
@@ -220,6 +221,8 @@ public:
     void FormCreate();
     // Shows the borderless window over the whole screen.
     void ShowMainWindow();
+    // The frame takes that area of the screen and keeps its size.
+    void FitToScreen(const QRect &area);
     // True when the window may close: asks the close question unless the power-failure path runs.
     bool FormCloseQuery();
     void FormClose();
@@ -294,6 +297,9 @@ public:
     // The list's horizontal scroll bar for a widest line of that width.
     void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();
+    // The recent-file menu pops up at RecentMenuPosition (screen coordinates).
+    void actRecentOpenFileExecute();
+    QPoint RecentMenuPosition() const;
     void actRecentFileOpenExecute(int index);
     void actRunFileNameClickExecute();
     void ComboBoxCutHeightChange();
@@ -569,6 +575,8 @@ public:
     std::array<QLineEdit *, 5> MoveACEdits{}, MoveADEdits{}, MoveWCEdits{};
     QFrame *RunTitlePanel = nullptr;
     QLabel *RunFileNameLabel = nullptr;
+    // The run file's last-write time when it was loaded: the cut start compares it with the file's.
+    std::string RunFileNameHint;
     QToolButton *RecentOpenFileButton = nullptr;
     TReadoutRow RunCutCoorLabels{};
     QToolButton *CoorTypeSwitchButton = nullptr;
@@ -578,6 +586,7 @@ public:
         CutSmallStartCoor{}, CutSmallBPCoor{};
     QToolButton *CutSmallWorkCoorButton = nullptr;
     TReadoutRow SimRunCoorLabels{};
+    TReadoutRow PrgCoorLabels{}; // the program's coordinates in PrgCoorGroupBox
 
     // Run page.
     TRunPageHooks RunHooks;
@@ -712,9 +721,13 @@ private:
     void fillIsoList(const std::shared_ptr<TRunLoad> &load);
     void endRunLoad(const std::shared_ptr<TRunLoad> &load);
     void showRunLoading(bool on);
+    void showRunFileName(const QString &fileName);
+    // The marker to the machine's position on the program (while a cut thread exists).
+    void moveRunPathMarker();
     std::unique_ptr<TWorkQueue> runLoader_ = std::make_unique<TWorkQueue>();
     bool runLoading_ = false;
     std::deque<std::shared_ptr<TRunLoad>> queuedRunLoads_;
     QWidget *RunCutStartGate = nullptr;
+    QWidget *RunCutZoomGate = nullptr;
     QLabel *RunLoadingLabel = nullptr;
 };

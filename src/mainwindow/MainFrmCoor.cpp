@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -148,11 +149,10 @@ void TMainFrm::buildReadoutPages() {
     RunTitlePanel = MakeNamed<QFrame>("RunTitlePanel", runWin);
     auto *titleRow = new QHBoxLayout(RunTitlePanel);
     titleRow->setContentsMargins(8, 2, 8, 2);
-    RunFileNameLabel = MakeNamed<QLabel>("RunFileNameLabel", RunTitlePanel);
+    RunFileNameLabel = MakeNamed<TElideLabel>("RunFileNameLabel", RunTitlePanel);
     RunFileNameLabel->setFont(readoutFont(11));
     RecentOpenFileButton = MakeNamed<QToolButton>("RecentOpenFileButton", RunTitlePanel);
     RecentOpenFileButton->setText(QStringLiteral("Recent"));
-    RecentOpenFileButton->setPopupMode(QToolButton::InstantPopup);
     titleRow->addWidget(RunFileNameLabel, 1);
     titleRow->addWidget(RecentOpenFileButton);
     static_cast<QVBoxLayout *>(runWin->layout())->insertWidget(0, RunTitlePanel);
@@ -204,6 +204,11 @@ void TMainFrm::buildReadoutPages() {
     }
     smallGrid->setRowStretch(smallRow, 1);
 
+    // The Coor sheet: the program's coordinates under the frame the program chose.
+    auto *progGrid = new QGridLayout(PrgCoorGroupBox);
+    addAxisHeaders(PrgCoorGroupBox, progGrid, 0, 0, false, 12);
+    PrgCoorLabels = makeReadouts("PrgCoor%cLabel", PrgCoorGroupBox, progGrid, 1, 0, false, 16);
+
     QWidget *graph = FileWinPageControl->Sheet("FileGraphTabSheet");
     auto *simGrid = new QGridLayout(graph);
     addAxisHeaders(graph, simGrid, 0, 0, false, 11);
@@ -250,7 +255,7 @@ void TMainFrm::buildFrameMenus() {
         item->setObjectName(QStringLiteral("RecentFile%1").arg(i));
         RecentFiles[size_t(i - 1)] = item;
     }
-    RecentOpenFileButton->setMenu(RecentOpenFilePopupMenu);
+    connect(RecentOpenFileButton, &QToolButton::clicked, this, [this] { actRecentOpenFileExecute(); });
 
     connect(MainWinWorkCoorButton, &QToolButton::clicked, this,
             [this] { actMainWinWorkCoorButtonClickExecute(0); });
@@ -329,6 +334,7 @@ void TMainFrm::ShowRunSmallCoordinates(const TAxisCoor &pos) {
     showAxes(CutSmallAbsCoor, ReadoutValues(TReadoutFrame::Machine, s));
     showAxes(CutSmallPartCoor, ReadoutValues(TReadoutFrame::CutWithoutStart, s));
     showAxes(CutSmallProgCoor, ReadoutValues(TReadoutFrame::CutWithStart, s));
+    showAxes(PrgCoorLabels, ReadoutValues(TReadoutFrame::CutWithStart, s));
     showAxes(CutSmallUserCoor, ReadoutValues(TReadoutFrame::Work, s));
 }
 
@@ -372,9 +378,9 @@ void TMainFrm::ResetMoveEntries(const TAxisCoor &pos) {
 }
 
 void TMainFrm::RedrawCoordinateLabels() {
-    for (const TReadoutRow *row :
-         {&MainWinCoorLabels, &MainWinUserCoors, &MoveCoorLabels, &MoveWCoorLabels, &RunCutCoorLabels,
-          &RunLargeCoorLabels, &CutSmallAbsCoor, &CutSmallPartCoor, &CutSmallProgCoor, &CutSmallUserCoor})
+    for (const TReadoutRow *row : {&MainWinCoorLabels, &MainWinUserCoors, &MoveCoorLabels, &MoveWCoorLabels,
+                                   &RunCutCoorLabels, &RunLargeCoorLabels, &CutSmallAbsCoor,
+                                   &CutSmallPartCoor, &CutSmallProgCoor, &CutSmallUserCoor, &PrgCoorLabels})
         for (TLabelEx *label : *row)
             if (label)
                 label->RedrawAll();
@@ -460,8 +466,12 @@ void TMainFrm::ShowControllerModel(const char *model) {
 }
 
 void TMainFrm::ShowRecentFiles() {
-    for (int i = 1; i <= 5; ++i)
-        RecentFiles[size_t(i - 1)]->setText(QString::fromStdString(GetRecentFile(i)));
+    // Unused slots are no rows of the menu.
+    for (int i = 1; i <= 5; ++i) {
+        QAction *item = RecentFiles[size_t(i - 1)];
+        item->setText(QString::fromStdString(GetRecentFile(i)));
+        item->setVisible(!item->text().isEmpty());
+    }
 }
 
 void TMainFrm::ShowClock() {

@@ -33,6 +33,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QStringList>
 #include <QTimer>
@@ -78,6 +79,7 @@ private:
 namespace {
 constexpr uint32_t CornerOnColor = 0xFFFFFF;
 constexpr uint32_t CornerOffColor = 0x808080;
+constexpr uint32_t CornerSignColor = 0x000000;
 constexpr uint32_t InfoPanelColor = 0x404040;
 constexpr uint32_t InfoTextColor = 0x00FFFF;
 constexpr uint32_t ResumePanelColor = 0xB0FFFF;
@@ -93,7 +95,7 @@ QToolButton *runButton(const char *name, const QString &text, QWidget *parent, i
 }
 
 QLabel *infoLabel(const char *name, QWidget *parent) {
-    auto *label = MakeNamed<QLabel>(name, parent);
+    auto *label = MakeNamed<TElideLabel>(name, parent);
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPointSize(9);
     font.setBold(true);
@@ -164,11 +166,19 @@ void TMainFrm::buildRunPage() {
     for (int i = 0; i < CutHeightItems; ++i)
         ComboBoxCutHeight->addItem(QString::fromStdString(CutHeightItemText(i)));
     ComboBoxCutHeight->setMaxVisibleItems(12);
-    CutInCornerShape = MakeNamed<QFrame>("CutInCornerShape", RunTitlePanel);
+    // The corner-speed sign lights white (on) or grey (off) on a dark panel of its own.
+    auto *cornerSign = MakeNamed<QFrame>("CornerSignPanel", RunTitlePanel);
+    SetWidgetColor(cornerSign, CornerSignColor);
+    auto *cornerRow = new QHBoxLayout(cornerSign);
+    cornerRow->setContentsMargins(6, 2, 6, 2);
+    CutInCornerShape = MakeNamed<QFrame>("CutInCornerShape", cornerSign);
     CutInCornerShape->setFixedSize(14, 14);
-    CutinCornerLabel = MakeNamed<QLabel>("CutinCornerLabel", RunTitlePanel, QStringLiteral("COR"));
-    LabelCorner = MakeNamed<QLabel>("LabelCorner", RunTitlePanel);
-    CorSFLabel = MakeNamed<QLabel>("CorSFLabel", RunTitlePanel);
+    CutinCornerLabel = MakeNamed<QLabel>("CutinCornerLabel", cornerSign, QStringLiteral("COR"));
+    LabelCorner = MakeNamed<QLabel>("LabelCorner", cornerSign);
+    CorSFLabel = MakeNamed<QLabel>("CorSFLabel", cornerSign);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CutInCornerShape, CutinCornerLabel, LabelCorner, CorSFLabel})
+        cornerRow->addWidget(w);
     RunLoadingLabel = MakeNamed<QLabel>("RunLoadingLabel", RunTitlePanel, QStringLiteral("Loading..."));
     RunLoadingLabel->setFont(RunFileNameLabel->font());
     // Shown while the panel is disabled for the load: keep it readable.
@@ -181,10 +191,7 @@ void TMainFrm::buildRunPage() {
     titleRow->insertWidget(2, RunLoadingLabel);
     titleRow->addWidget(FastCutLineBtn);
     titleRow->addWidget(ComboBoxCutHeight);
-    titleRow->addWidget(CutInCornerShape);
-    titleRow->addWidget(CutinCornerLabel);
-    titleRow->addWidget(LabelCorner);
-    titleRow->addWidget(CorSFLabel);
+    titleRow->addWidget(cornerSign);
 
     // Cut sheet: read-outs on top (built with them), the drawn program with its zoom buttons and the
     // cut information on the left, the cut buttons on the right, the info sheets below.
@@ -198,13 +205,19 @@ void TMainFrm::buildRunPage() {
     RunCutPaintBox = new TRunPaintBox(*this, runCut);
     drawColumn->addWidget(RunCutPaintBox, 1);
     auto *zoomRow = new QHBoxLayout;
-    RunCutGaphZoominButton = runButton("RunCutGaphZoominButton", QStringLiteral("Zoom in"), runCut, 80, 28);
+    // The zoom buttons' holder: disabled while a program loads, as the cut buttons' is.
+    RunCutZoomGate = MakeNamed<QWidget>("RunCutZoomGate", runCut);
+    auto *zoomGateRow = new QHBoxLayout(RunCutZoomGate);
+    zoomGateRow->setContentsMargins(0, 0, 0, 0);
+    RunCutGaphZoominButton =
+        runButton("RunCutGaphZoominButton", QStringLiteral("Zoom in"), RunCutZoomGate, 80, 28);
     RunCutGaphZoomoutButton =
-        runButton("RunCutGaphZoomoutButton", QStringLiteral("Zoom out"), runCut, 80, 28);
+        runButton("RunCutGaphZoomoutButton", QStringLiteral("Zoom out"), RunCutZoomGate, 80, 28);
     RunCutGaphViewAllButton =
-        runButton("RunCutGaphViewAllButton", QStringLiteral("Show all"), runCut, 80, 28);
+        runButton("RunCutGaphViewAllButton", QStringLiteral("Show all"), RunCutZoomGate, 80, 28);
     for (QToolButton *b : {RunCutGaphZoominButton, RunCutGaphZoomoutButton, RunCutGaphViewAllButton})
-        zoomRow->addWidget(b);
+        zoomGateRow->addWidget(b);
+    zoomRow->addWidget(RunCutZoomGate);
     zoomRow->addStretch(1);
     const char *const infoNames[5] = {"RunCutEparButton", "RunCutInfoButton", "RunCutCodeButton",
                                       "RunCutNoteButton", "RunCutCInfoButton"};
@@ -273,40 +286,41 @@ void TMainFrm::buildRunPage() {
     choiceRow->addWidget(spdbtnShortPause);
     side->addWidget(CheckBoxPanel);
 
-    auto *buttons = new QGridLayout;
-    RunCutStartButton = runButton("RunCutStartButton", QStringLiteral("Start"), runCut);
-    RunCutPauseButton = runButton("RunCutPauseButton", QStringLiteral("Pause"), runCut);
-    RunCutStopButton = runButton("RunCutStopButton", QStringLiteral("Stop"), runCut);
-    RunCutPumpButton = runButton("RunCutPumpButton", QStringLiteral("Pump"), runCut);
+    // The cut buttons' holder: disabled while a program loads, so each button keeps its own state
+    // for when the program is shown.
+    RunCutStartGate = MakeNamed<QWidget>("RunCutStartGate", runCut);
+    auto *buttons = new QGridLayout(RunCutStartGate);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    RunCutStartButton = runButton("RunCutStartButton", QStringLiteral("Start"), RunCutStartGate);
+    RunCutPauseButton = runButton("RunCutPauseButton", QStringLiteral("Pause"), RunCutStartGate);
+    RunCutStopButton = runButton("RunCutStopButton", QStringLiteral("Stop"), RunCutStartGate);
+    RunCutPumpButton = runButton("RunCutPumpButton", QStringLiteral("Pump"), RunCutStartGate);
     RunCutPumpButton->setCheckable(true);
     RunCutPumpButton->setVisible(false);
-    MoveToStartCutCoorButton = runButton("MoveToStartCutCoorButton", QStringLiteral("To start"), runCut);
+    MoveToStartCutCoorButton =
+        runButton("MoveToStartCutCoorButton", QStringLiteral("To start"), RunCutStartGate);
     MoveToStartCutCoorButton->setToolTip(QStringLiteral("Move to cut start point"));
-    MoveToBreakCoorButton = runButton("MoveToBreakCoorButton", QStringLiteral("To reference"), runCut);
+    MoveToBreakCoorButton =
+        runButton("MoveToBreakCoorButton", QStringLiteral("To reference"), RunCutStartGate);
     MoveToBreakCoorButton->setToolTip(QStringLiteral("Move to reference point"));
     for (QToolButton *b : {MoveToStartCutCoorButton, MoveToBreakCoorButton})
         b->setCheckable(true);
-    RunCutCheckTravelPanel = MakeNamed<QLabel>("RunCutCheckTravelPanel", runCut, QStringLiteral("ON"));
     buttons->setSpacing(4);
-    // The start button's holder: disabled while a program loads, so the button keeps its own state.
-    RunCutStartGate = MakeNamed<QWidget>("RunCutStartGate", runCut);
-    auto *gateLayout = new QHBoxLayout(RunCutStartGate);
-    gateLayout->setContentsMargins(0, 0, 0, 0);
-    RunCutStartButton->setParent(RunCutStartGate);
-    gateLayout->addWidget(RunCutStartButton);
-    buttons->addWidget(RunCutStartGate, 0, 0);
+    buttons->addWidget(RunCutStartButton, 0, 0);
     buttons->addWidget(RunCutPauseButton, 0, 1);
     buttons->addWidget(RunCutStopButton, 0, 2);
     buttons->addWidget(MoveToStartCutCoorButton, 1, 0);
     buttons->addWidget(MoveToBreakCoorButton, 1, 1);
     buttons->addWidget(RunCutPumpButton, 1, 2);
-    buttons->addWidget(RunCutCheckTravelPanel, 1, 2, Qt::AlignBottom | Qt::AlignRight);
-    side->addLayout(buttons);
+    side->addWidget(RunCutStartGate);
     side->addStretch(1);
     middle->addLayout(side);
 
     sheetLayout->addLayout(middle, 3);
     sheetLayout->addWidget(RunCutInfoPageControl, 2);
+
+    // The soft-limit switch shows on the option sheet; the end of a cut switches it on there.
+    RunCutCheckTravelPanel = RunOptionPanels[5];
 
     // The program text.
     QWidget *code = RunCutInfoPageControl->Sheet("IsoDispTabSheet");
@@ -440,6 +454,8 @@ struct TMainFrm::TRunLoad {
     int listed = 0; // lines in the list so far
     // The paint box's size when the load began: the worker fits and draws the program for it.
     int boxWidth = 0, boxHeight = 0;
+    // The file label's texts before the load.
+    QString nameBefore, tipBefore;
 };
 
 void TMainFrm::LoadRunFile(const std::string &fileName, std::function<void(bool ok)> done) {
@@ -477,6 +493,10 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     runLoading_ = true;
     showRunLoading(true);
     if (!load->recompile) {
+        // The page names the program it is loading; one that fails gives the name back.
+        load->nameBefore = RunFileNameLabel->text();
+        load->tipBefore = RunFileNameLabel->toolTip();
+        showRunFileName(QString::fromStdString(load->file));
         ReadExitCutOptions(load->file);
         if (DetectCutHeight(load->file) < 0) {
             WarningBox("No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!");
@@ -536,8 +556,7 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
                 TStallMark fit("FitView");
                 fitView();
             }
-            RunFileNameLabel->setText(QString::fromStdString(fileName));
-            RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
+            RunFileNameHint = GetFileDateText(fileName);
             TAxisCoor start{}, reference{};
             if (SetCutFile(fileName)) {
                 SetResumeChoice(1);
@@ -563,6 +582,8 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
             fillIsoList(load);
             return;
         }
+        RunFileNameLabel->setText(load->nameBefore);
+        RunFileNameLabel->setToolTip(load->tipBefore);
     }
     endRunLoad(load);
 }
@@ -607,11 +628,18 @@ void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
     }
 }
 
+void TMainFrm::showRunFileName(const QString &fileName) {
+    // A long path is elided in the label; the tool tip holds it whole.
+    RunFileNameLabel->setText(fileName);
+    RunFileNameLabel->setToolTip(fileName);
+}
+
 void TMainFrm::showRunLoading(bool on) {
     RunLoadingLabel->setVisible(on);
     // Disabling the holders keeps what the buttons' own state says for when the load is shown.
     RunTitlePanel->setEnabled(!on);
     RunCutStartGate->setEnabled(!on);
+    RunCutZoomGate->setEnabled(!on);
 }
 
 void TMainFrm::ResumeLastRun() {
@@ -657,6 +685,16 @@ void TMainFrm::actOpenRunFileExecute() {
     AddRecentFile(name);
     ShowRecentFiles();
     LoadRunFile(name);
+}
+
+QPoint TMainFrm::RecentMenuPosition() const {
+    // Below the button, a little to its right.
+    const QPoint at = RecentOpenFileButton->pos() + QPoint(25, 55);
+    return RecentOpenFileButton->parentWidget()->mapToGlobal(at);
+}
+
+void TMainFrm::actRecentOpenFileExecute() {
+    RecentOpenFilePopupMenu->popup(RecentMenuPosition());
 }
 
 void TMainFrm::actRecentFileOpenExecute(int index) {
@@ -727,7 +765,7 @@ void TMainFrm::actRunCutStartExecute() {
         giveUp();
         return;
     }
-    if (RunFileNameLabel->toolTip().toStdString() != date && confirm("File has been changed, Load new file?"))
+    if (RunFileNameHint != date && confirm("File has been changed, Load new file?"))
         reload = true;
     if (!GetCutForward() && !confirm("Cut in reverse direction. Confirm start cutting?")) {
         giveUp();
@@ -949,8 +987,13 @@ void TMainFrm::ShowProgramLine(int line) {
 }
 
 void TMainFrm::UpdateRunPathMarker() {
+    if (IsCutRunning())
+        moveRunPathMarker();
+}
+
+void TMainFrm::moveRunPathMarker() {
     TCutThread *cut = CutThread();
-    if (!IsCutRunning() || !cut || !RunPath)
+    if (!cut || !RunPath)
         return;
     TAxisCoor start{};
     RunPath->GetStartPoint(start);

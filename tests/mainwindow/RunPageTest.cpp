@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 
 #include <filesystem>
@@ -374,13 +375,13 @@ TEST_F(RunPageTest, StartQuestionsAndRefusals) {
          {},
          true},
         {"file changed, not reloaded",
-         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         [this] { frm->RunFileNameHint = "2001-01-01 00:00:00"; },
          {Qt::Key_Escape},
          {"File has been changed, Load new file?"},
          {},
          true},
         {"file changed and reloaded",
-         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         [this] { frm->RunFileNameHint = "2001-01-01 00:00:00"; },
          {Qt::Key_Return},
          {"File has been changed, Load new file?"},
          {},
@@ -505,6 +506,16 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     AddRecentFile(b);
     frm->ShowRecentFiles();
     ASSERT_EQ(frm->RecentFiles[1]->text().toStdString(), a);
+    // Two rows: the unused slots are not shown; the menu pops up below its button.
+    const QList<QAction *> rows = frm->RecentOpenFilePopupMenu->actions();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](QAction *row) { return row->isVisible(); }), 2);
+    frm->RecentOpenFileButton->click();
+    ASSERT_TRUE(frm->RecentOpenFilePopupMenu->isVisible());
+    const QRect button(frm->RecentOpenFileButton->mapToGlobal(QPoint(0, 0)),
+                       frm->RecentOpenFileButton->size());
+    EXPECT_GT(frm->RecentOpenFilePopupMenu->geometry().top(), button.bottom());
+    EXPECT_GT(frm->RecentOpenFilePopupMenu->geometry().left(), button.left());
+    frm->RecentOpenFilePopupMenu->close();
     frm->RecentFiles[1]->trigger();
     ASSERT_TRUE(WaitRunLoaded());
     EXPECT_EQ(GetCutFile(), a);
