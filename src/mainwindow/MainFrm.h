@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
@@ -297,6 +298,8 @@ public:
     // The list's horizontal scroll bar for a widest line of that width.
     void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();
+    // The open dialog of run files, in that folder, with the first of its filters selected.
+    static std::unique_ptr<QFileDialog> MakeRunFileOpenDialog(QWidget *parent, const QString &folder);
     // The recent-file menu pops up at RecentMenuPosition (screen coordinates).
     void actRecentOpenFileExecute();
     QPoint RecentMenuPosition() const;

@@ -207,7 +207,7 @@ void TMainFrm::buildReadoutPages() {
     // The Coor sheet: the program's coordinates under the frame the program chose.
     auto *progGrid = new QGridLayout(PrgCoorGroupBox);
     addAxisHeaders(PrgCoorGroupBox, progGrid, 0, 0, false, 12);
-    PrgCoorLabels = makeReadouts("PrgCoor%cLabel", PrgCoorGroupBox, progGrid, 1, 0, false, 16);
+    PrgCoorLabels = makeReadouts("PrgCoor%cLabel", PrgCoorGroupBox, progGrid, 1, 0, false, 12);
 
     QWidget *graph = FileWinPageControl->Sheet("FileGraphTabSheet");
     auto *simGrid = new QGridLayout(graph);

@@ -416,12 +416,27 @@ void TMainFrm::fillRunHooks() {
     Hooks.ShowCutTimes = [this] { ShowCutTimes(false, 0); };
     Hooks.RaiseMoveToBreakButton = [this] { MoveToBreakCoorButton->setChecked(false); };
     RunHooks.RunFileOpenDialog = [this](std::string &name) {
-        const QString chosen = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), QString::fromStdString(ResolvePath("")),
-            QStringLiteral("Iso Files (*.ISO *.iso);;Laser Test  Files (*.LTD *.ltd);;3B Files(*.3B *.3b)"));
-        name = chosen.toStdString();
-        return !chosen.isEmpty();
+        const std::unique_ptr<QFileDialog> dialog =
+            MakeRunFileOpenDialog(this, QString::fromStdString(ResolvePath("")));
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return false;
+        name = dialog->selectedFiles().front().toStdString();
+        return !name.empty();
     };
+}
+
+std::unique_ptr<QFileDialog> TMainFrm::MakeRunFileOpenDialog(QWidget *parent, const QString &folder) {
+    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Open"), folder);
+    dialog->setObjectName("RunFileOpenDialog");
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog matches the patterns without regard to case, as the programs' names come.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters({QStringLiteral("Iso Files (*.ISO)"), QStringLiteral("Laser Test  Files (*.LTD)"),
+                            QStringLiteral("3B Files(*.3B)")});
+    dialog->selectNameFilter(dialog->nameFilters().front());
+    dialog->setDefaultSuffix(QStringLiteral("ISO"));
+    return dialog;
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------

@@ -388,6 +388,13 @@ TEST_F(TimersAndEventsTest, ValueEventsAndBasePoints) {
     StartRecording();
     Post(evWorkCoordChanged, 55);
     EXPECT_EQ(frm->PrgCoorGroupBox->title(), "ProgCoor（G55）");
+    // The frame holds the program's coordinates.
+    frm->ShowRunSmallCoordinates(frm->CurrentPosition());
+    for (int axis = 0; axis < 5; ++axis) {
+        ASSERT_EQ(frm->PrgCoorLabels[size_t(axis)]->parentWidget(), frm->PrgCoorGroupBox);
+        EXPECT_EQ(frm->PrgCoorLabels[size_t(axis)]->Caption(),
+                  frm->CutSmallProgCoor[size_t(axis)]->Caption());
+    }
     Post(evAlignEnd, skMove);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "BasePoint 4"), 0);
     Post(evAlignEnd, skEdge);
