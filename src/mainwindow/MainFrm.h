@@ -43,7 +43,8 @@ class TLabelEx;
 class TSystemDlgFrm;
 class QButtonGroup;
 class QComboBox;
-class QListWidget;
+class QListView;
+class TProgramListModel;
 class TCutThread;
 class TRunPaintBox;
 
@@ -295,8 +296,6 @@ public:
     void ResumeLastRun();
     void ToggleRunSubButton(int page);
     void ShowRunSubPage(int page);
-    // The list's horizontal scroll bar for a widest line of that width.
-    void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();
     // The open dialog of run files, in that folder, with the first of its filters selected.
     static std::unique_ptr<QFileDialog> MakeRunFileOpenDialog(QWidget *parent, const QString &folder);
@@ -605,7 +604,8 @@ public:
            *CutRunTimeLabel = nullptr, *CutNeedTimeLabel = nullptr, *CutStateLabel = nullptr,
            *TraceStateLabel = nullptr, *OffRotateAngleLabel = nullptr;
     QToolButton *OffAngleChangeButton = nullptr;
-    QListWidget *IsoDispListBox = nullptr;
+    QListView *IsoDispListBox = nullptr;
+    TProgramListModel *IsoDispLines = nullptr;        // the program's lines, held once
     std::array<QToolButton *, 5> RunCutInfoButtons{}; // EPAR, INFO, CODE, NOTE, C-INFO
     QFrame *CheckBoxPanel = nullptr;
     QLabel *RunCutOptLabel = nullptr;

@@ -19,6 +19,7 @@
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/SystemDlg.h"
 #include "platform/Clock.h"
+#include "platform/FreeMemory.h"
 #include "platform/Paths.h"
 
 #include <QGuiApplication>
@@ -78,6 +79,8 @@ void TMainFrm::FormCreate() {
     if (created_)
         return;
     created_ = true;
+    // A large program's memory goes back to the system when a smaller one replaces it.
+    KeepLargeBlocksApart();
     EparNames.clear();
     MakeAxisCoor(0, 0, 0, 0, 0, MoveStartPos);
     AppFolder = GetAppPath();

@@ -16,10 +16,12 @@
 #include "machine/WdmDriver.h"
 #include "mainwindow/CutThreadControl.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/ProgramListModel.h"
 #include "mainwindow/QtPathPainter.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/RunUnit.h"
 #include "mainwindow/SystemDlg.h"
+#include "platform/FreeMemory.h"
 #include "platform/Paths.h"
 #include "platform/StallWatch.h"
 #include "platform/TextFile.h"
@@ -32,13 +34,15 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
-#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <future>
+#include <system_error>
 
 // The paint box of the run program: the picture and the marker overlay, drawn afresh only when the
 // window asks (load, zoom, compile) or the box changed its size.
@@ -83,8 +87,6 @@ constexpr uint32_t CornerSignColor = 0x000000;
 constexpr uint32_t InfoPanelColor = 0x404040;
 constexpr uint32_t InfoTextColor = 0x00FFFF;
 constexpr uint32_t ResumePanelColor = 0xB0FFFF;
-// Program lines put into the list (or taken out) per turn of the event loop.
-constexpr int IsoListChunk = 10000;
 
 QToolButton *runButton(const char *name, const QString &text, QWidget *parent, int width = 84,
                        int height = 40) {
@@ -126,15 +128,6 @@ private:
 void setEnabledByName(QWidget *root, const char *name, bool on) {
     if (QWidget *w = root->findChild<QWidget *>(QString::fromLatin1(name)))
         w->setEnabled(on);
-}
-
-// The width of the widest line in the font (font metrics may be taken on any thread).
-int widestText(const QFont &font, const QStringList &lines) {
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString &line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
 }
 
 // The fresh compiler object that a load compiles into; it keeps the options of the one it replaces.
@@ -326,12 +319,15 @@ void TMainFrm::buildRunPage() {
     QWidget *code = RunCutInfoPageControl->Sheet("IsoDispTabSheet");
     auto *codeLayout = new QVBoxLayout(code);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    IsoDispListBox = MakeNamed<QListWidget>("IsoDispListBox", code);
+    IsoDispListBox = MakeNamed<QListView>("IsoDispListBox", code);
     QFont listFont = IsoDispListBox->font();
     listFont.setPointSize(12);
     IsoDispListBox->setFont(listFont);
-    // One line of one font each: the list lays out a long program without measuring every row.
+    // One line of one font each: the view lays out a long program without measuring every row.
     IsoDispListBox->setUniformItemSizes(true);
+    IsoDispListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    IsoDispLines = new TProgramListModel(IsoDispListBox);
+    IsoDispListBox->setModel(IsoDispLines);
     codeLayout->addWidget(IsoDispListBox);
 
     // The large read-outs' type letters and the frame digit, and the switches between the sheets.
@@ -464,9 +460,8 @@ struct TMainFrm::TRunLoad {
     bool ok = false;
     // The program text for its list, read on the worker with the width of its widest line.
     QFont listFont;
-    QStringList lines;
+    std::shared_ptr<TTextLines> lines;
     int widest = 0;
-    int listed = 0; // lines in the list so far
     // The paint box's size when the load began: the worker fits and draws the program for it.
     int boxWidth = 0, boxHeight = 0;
     // The file label's texts before the load.
@@ -525,6 +520,21 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     load->boxWidth = RunCutPaintBox->width();
     load->boxHeight = RunCutPaintBox->height();
     runLoader_->Post([this, load, folder = AppFolder] {
+        // The program's text is read beside the compile: the list has it when the path is drawn.
+        const auto readText = [load] {
+            load->lines = std::make_shared<TTextLines>();
+            if (LoadProgramLines(load->file, *load->lines) != TProgramLoad::Ok)
+                load->lines->clear();
+            load->widest = TProgramListModel::WidestLine(load->listFont, *load->lines);
+        };
+        std::future<void> text;
+        if (!load->recompile) {
+            try {
+                text = std::async(std::launch::async, readText);
+            } catch (const std::system_error &) {
+                readText(); // no thread to be had: one after the other
+            }
+        }
         // The element file is written meanwhile: the cut start then only puts it in place.
         load->ok = load->path->Compile(load->file, folder);
         if (load->ok) {
@@ -534,14 +544,8 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
             load->path->FitView(load->boxWidth, load->boxHeight - 40);
             load->path->Paint(painter, load->boxWidth, load->boxHeight);
         }
-        if (load->ok && !load->recompile) {
-            std::vector<std::string> lines;
-            LoadTextLines(load->file, lines);
-            load->lines.reserve(qsizetype(lines.size()));
-            for (const std::string &line : lines)
-                load->lines.append(QString::fromStdString(line));
-            load->widest = widestText(load->listFont, load->lines);
-        }
+        if (text.valid())
+            text.wait();
         // Dropped with the window: the destructor ends this worker before the window goes.
         QMetaObject::invokeMethod(
             this, [this, load] { finishRunLoad(load); }, Qt::QueuedConnection);
@@ -605,28 +609,17 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
 
 void TMainFrm::fillIsoList(const std::shared_ptr<TRunLoad> &load) {
     TStallMark mark("FillIsoList");
-    // A long program's text goes in (and the last one's out) a part per turn of the event loop.
-    QAbstractItemModel *rows = IsoDispListBox->model();
-    const int shown = rows->rowCount(), total = int(load->lines.size());
-    if (shown > load->listed) {
-        const int n = std::min(IsoListChunk, shown);
-        rows->removeRows(shown - n, n);
-    } else if (load->listed < total) {
-        const int n = std::min(IsoListChunk, total - load->listed);
-        IsoDispListBox->addItems(load->lines.mid(load->listed, n));
-        load->listed += n;
-    }
-    if (rows->rowCount() == load->listed && load->listed == total) {
-        IsoDispListBoxTag = 0;
-        ShowIsoListExtent(load->widest);
-        endRunLoad(load);
-        return;
-    }
-    QTimer::singleShot(0, this, [this, load] { fillIsoList(load); });
+    // The view takes the lines as they are: no row is made before it is shown.
+    IsoDispLines->SetLines(std::move(load->lines), load->widest, QFontMetrics(load->listFont).height() + 2);
+    IsoDispListBoxTag = 0;
+    endRunLoad(load);
 }
 
 void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
     const bool ok = load->ok;
+    // What the program shown before held is free now: give it back to the system, so that a small
+    // program after a large one costs what it needs.
+    ReleaseFreeMemory();
     runLoading_ = false;
     showRunLoading(false);
     if (!load->recompile && !ok)
@@ -670,11 +663,6 @@ void TMainFrm::ResumeLastRun() {
                                                            MoveButton, MdiButtonCaption, MdiButton})
             w->setEnabled(true);
     EnableHandPanel(true);
-}
-
-void TMainFrm::ShowIsoListExtent(int widest) {
-    IsoDispListBox->setHorizontalScrollBarPolicy(
-        widest + 2 > IsoDispListBox->viewport()->width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TMainFrm::ToggleRunSubButton(int page) {
@@ -996,8 +984,8 @@ void TMainFrm::ShowArcCornerState() {
 }
 
 void TMainFrm::ShowProgramLine(int line) {
-    if (line >= 0 && line < IsoDispListBox->count())
-        IsoDispListBox->setCurrentRow(line);
+    if (line >= 0 && line < IsoDispLines->rowCount())
+        IsoDispListBox->setCurrentIndex(IsoDispLines->index(line));
     IsoDispListBoxTag = line;
 }
 

@@ -9,6 +9,7 @@
 #include "machine/MachineState.h"
 #include "mainwindow/ElideLabel.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/ProgramListModel.h"
 #include "mainwindow/QtUtil.h"
 #include "platform/Event.h"
 #include "platform/SysUtils.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
 
@@ -108,8 +108,8 @@ TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
     EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
     EXPECT_FALSE(frm->RunFileNameLabel->toolTip().isEmpty());
     EXPECT_EQ(GetCutFile(), square);
-    EXPECT_EQ(frm->IsoDispListBox->count(), 10);
-    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
+    EXPECT_EQ(frm->IsoDispLines->rowCount(), 10);
+    EXPECT_EQ(frm->IsoDispLines->LineText(2), "G92X0Y0");
     EXPECT_FALSE(frm->RunPath->IsEmpty());
     EXPECT_EQ(frm->CutLengthLabel->text(),
               QString::fromStdString(Format("%10.5f in", frm->RunPath->GetCutLength() / 25400)));
@@ -286,15 +286,15 @@ TEST_F(RunPageTest, ALongProgramsTextFillsTheListWholeAndAShorterOneReplacesItWh
     text += "M02\n";
     const std::string longer = Program("long.iso", text);
     ASSERT_TRUE(LoadRun(longer));
-    ASSERT_EQ(frm->IsoDispListBox->count(), 25000);
-    EXPECT_EQ(frm->IsoDispListBox->item(1)->text(), "G01X0.1000Y0.0001");
-    EXPECT_EQ(frm->IsoDispListBox->item(10000)->text(), "G01X0.0000Y1.0000");
-    EXPECT_EQ(frm->IsoDispListBox->item(24999)->text(), "M02");
+    ASSERT_EQ(frm->IsoDispLines->rowCount(), 25000);
+    EXPECT_EQ(frm->IsoDispLines->LineText(1), "G01X0.1000Y0.0001");
+    EXPECT_EQ(frm->IsoDispLines->LineText(10000), "G01X0.0000Y1.0000");
+    EXPECT_EQ(frm->IsoDispLines->LineText(24999), "M02");
 
     ASSERT_TRUE(LoadRun(Program("square.iso", Square)));
-    ASSERT_EQ(frm->IsoDispListBox->count(), 10);
-    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
-    EXPECT_EQ(frm->IsoDispListBox->item(9)->text(), "M02");
+    ASSERT_EQ(frm->IsoDispLines->rowCount(), 10);
+    EXPECT_EQ(frm->IsoDispLines->LineText(2), "G92X0Y0");
+    EXPECT_EQ(frm->IsoDispLines->LineText(9), "M02");
 }
 
 TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
