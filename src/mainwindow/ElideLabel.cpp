@@ -23,12 +23,33 @@ QSize TElideLabel::minimumSizeHint() const {
 }
 
 bool TElideLabel::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip)
+        return QLabel::event(event);
     // Without a tool tip of its own an elided label shows its whole text there.
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && IsElided()) {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
-        return true;
+    const QString tip = !toolTip().isEmpty() ? toolTip() : IsElided() ? text() : QString();
+    if (tip.isEmpty())
+        return QLabel::event(event);
+    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), WrappableTip(tip), this, QRect(),
+                       toolTipDuration());
+    return true;
+}
+
+QString TElideLabel::WrappableTip(const QString &text) {
+    // Rich text that may break after a path's separators, and within any long run without a blank
+    // or separator, so that a long path wraps within the screen instead of running off it.
+    constexpr int LongestRun = 40;
+    QString out;
+    int run = 0;
+    for (const QChar c : text) {
+        out += QString(c).toHtmlEscaped();
+        const bool breaks = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
+        run = c.isSpace() ? 0 : run + 1;
+        if (breaks || run >= LongestRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
     }
-    return QLabel::event(event);
+    return QStringLiteral("<qt>%1</qt>").arg(out);
 }
 
 void TElideLabel::paintEvent(QPaintEvent *event) {

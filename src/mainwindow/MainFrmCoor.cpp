@@ -16,10 +16,12 @@
 
 #include <QActionGroup>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -250,6 +252,7 @@ void TMainFrm::buildFrameMenus() {
 
     RecentOpenFilePopupMenu = new QMenu(this);
     RecentOpenFilePopupMenu->setObjectName("RecentOpenFilePopupMenu");
+    RecentOpenFilePopupMenu->setToolTipsVisible(true);
     for (int i = 1; i <= 5; ++i) {
         QAction *item = RecentOpenFilePopupMenu->addAction(QString());
         item->setObjectName(QStringLiteral("RecentFile%1").arg(i));
@@ -466,11 +469,17 @@ void TMainFrm::ShowControllerModel(const char *model) {
 }
 
 void TMainFrm::ShowRecentFiles() {
-    // Unused slots are no rows of the menu.
+    // Unused slots are no rows of the menu. A long name is elided in the middle within the screen
+    // and whole in the row's tool tip; an '&' in a name is shown as it is.
+    const QFontMetrics metrics(RecentOpenFilePopupMenu->font());
+    const int widest = std::max(200, screen() ? screen()->availableGeometry().width() * 3 / 4 : 600);
     for (int i = 1; i <= 5; ++i) {
         QAction *item = RecentFiles[size_t(i - 1)];
-        item->setText(QString::fromStdString(GetRecentFile(i)));
-        item->setVisible(!item->text().isEmpty());
+        const QString name = QString::fromStdString(GetRecentFile(i));
+        item->setText(metrics.elidedText(name, Qt::ElideMiddle, widest)
+                          .replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setToolTip(name);
+        item->setVisible(!name.isEmpty());
     }
 }
 

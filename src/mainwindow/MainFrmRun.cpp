@@ -703,7 +703,8 @@ void TMainFrm::actRecentOpenFileExecute() {
 void TMainFrm::actRecentFileOpenExecute(int index) {
     if (index < 1 || index > 5)
         return;
-    const std::string name = RecentFiles[size_t(index - 1)]->text().toStdString();
+    // The row's whole name (its caption may be elided).
+    const std::string name = RecentFiles[size_t(index - 1)]->toolTip().toStdString();
     if (name.empty())
         return;
     if (FileButton->isChecked()) {

@@ -512,6 +512,7 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     AddRecentFile(b);
     frm->ShowRecentFiles();
     ASSERT_EQ(frm->RecentFiles[1]->text().toStdString(), a);
+    ASSERT_EQ(frm->RecentFiles[1]->toolTip().toStdString(), a);
     // Two rows: the unused slots are not shown; the menu pops up below its button.
     const QList<QAction *> rows = frm->RecentOpenFilePopupMenu->actions();
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](QAction *row) { return row->isVisible(); }), 2);
@@ -534,6 +535,18 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     EXPECT_EQ(GetCutFile(), a);
     EXPECT_EQ(GetRecentFile(1), b);
     EXPECT_EQ(frm->RecentFiles[0]->text().toStdString(), b);
+    // A name longer than the screen is elided in its row and whole in its tool tip; it still opens.
+    const std::string deep = Program(std::string(200, 'D') + "/" + std::string(100, 'E') + "&.iso", Square);
+    AddRecentFile(deep);
+    frm->ShowRecentFiles();
+    EXPECT_EQ(frm->RecentFiles[0]->toolTip().toStdString(), deep);
+    EXPECT_LT(
+        QFontMetrics(frm->RecentOpenFilePopupMenu->font()).horizontalAdvance(frm->RecentFiles[0]->text()),
+        1024);
+    frm->FileButton->setChecked(false);
+    frm->RecentFiles[0]->trigger();
+    ASSERT_TRUE(WaitRunLoaded());
+    EXPECT_EQ(GetCutFile(), deep);
 }
 
 TEST_F(RunPageTest, RecompileOnlyWhenIdleWithAProgram) {
