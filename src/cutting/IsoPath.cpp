@@ -1472,28 +1472,35 @@ void TIsoPath::paintCutList(TPathPainter &painter) const {
     TTaperGeometry g;
     GetTaperGeometry(g);
     TCutWalker walker(g);
+    // Each step starts where the last one ended: its points and pixels are carried over.
+    TPlanePoints p = walker.Points();
+    TPixel lower = ToScreen(p.LowerX, p.LowerY), upper = ToScreen(p.UpperX, p.UpperY);
     for (int i = 0; i < cutList_.Count(); ++i) {
         const TCutItem item = cutList_.GetItem(i);
-        const TPlanePoints before = walker.Points();
+        const TPixel from = lower, upperFrom = upper;
         const bool moved = walker.Step(item);
-        const TPlanePoints p = walker.Points();
+        const TPlanePoints next = walker.Points();
+        if (!(next.LowerX == p.LowerX && next.LowerY == p.LowerY && next.UpperX == p.UpperX &&
+              next.UpperY == p.UpperY)) {
+            p = next;
+            lower = ToScreen(p.LowerX, p.LowerY);
+            upper = ToScreen(p.UpperX, p.UpperY);
+        }
         if (moved) {
             const TPenStyle style = walker.Jump ? TPenStyle::Dashed : TPenStyle::Solid;
-            const TPixel from = ToScreen(before.LowerX, before.LowerY), to = ToScreen(p.LowerX, p.LowerY);
+            const TPixel to = lower, upperTo = upper;
             painter.SetPen(clGreen, style);
             painter.Line(from, to);
-            const TPixel upperFrom = ToScreen(before.UpperX, before.UpperY);
-            const TPixel upperTo = ToScreen(p.UpperX, p.UpperY);
             if (!(upperFrom == from && upperTo == to)) {
                 painter.SetPen(clRed, style);
                 painter.Line(upperFrom, upperTo);
             }
         } else if (item.Kind == ckM && (item.D0 == 200 || item.D0 == 201 || item.D0 == CodeM03)) {
             painter.SetPen(clYellow);
-            painter.Square(ToScreen(p.LowerX, p.LowerY), 4);
+            painter.Square(lower, 4);
         } else if (item.Kind == ckDwell) {
             painter.SetPen(clWhite);
-            painter.Square(ToScreen(p.LowerX, p.LowerY), 4);
+            painter.Square(lower, 4);
         }
     }
 }

@@ -101,7 +101,8 @@ QWidget *TPageControl::ActivePage() const {
 
 // ---- TClickLabel ---------------------------------------------------------------------------------
 
-TClickLabel::TClickLabel(const QString &name, const QString &text, QWidget *parent) : QLabel(text, parent) {
+TClickLabel::TClickLabel(const QString &name, const QString &text, QWidget *parent)
+    : TElideLabel(text, parent) {
     setObjectName(name);
 }
 
@@ -110,14 +111,14 @@ void TClickLabel::mousePressEvent(QMouseEvent *event) {
         OnClick();
         return;
     }
-    QLabel::mousePressEvent(event);
+    TElideLabel::mousePressEvent(event);
 }
 
 // ---- TMainFrm: the frame ---------------------------------------------------------------------------
 
 TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     setObjectName("MainFrm");
-    setWindowTitle(QStringLiteral("QMTEDM"));
+    setWindowTitle(QStringLiteral("TRVNQE"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFont(fontOf(10));
     PowerOffComputerCall = [] { return PowerOffComputer(); };
@@ -176,7 +177,7 @@ void TMainFrm::buildTitlePanel() {
 
     auto *logo = MakeNamed<QLabel>("LogoLabel", TitlePanel, QStringLiteral("QMTEDM"));
     logo->setFont(fontOf(14, true));
-    MainWinLabel = MakeNamed<QLabel>("MainWinLabel", TitlePanel);
+    MainWinLabel = MakeNamed<TElideLabel>("MainWinLabel", TitlePanel);
     MainWinLabel->setFont(fontOf(12, true));
     CoorRotateBtn = makeToolButton("CoorRotateBtn", QStringLiteral("R1"), TitlePanel);
     CoorRotateBtn->setCheckable(true);
@@ -194,7 +195,7 @@ void TMainFrm::buildTitlePanel() {
     NetShape->setFixedSize(14, 14);
     SetWidgetColor(NetShape, 0x808080);
     NetokImage = MakeNamed<QLabel>("NetokImage", TitlePanel);
-    ComputerLabel = MakeNamed<QLabel>("ComputerLabel", TitlePanel);
+    ComputerLabel = MakeNamed<TElideLabel>("ComputerLabel", TitlePanel);
     for (QLabel *label : {logo, MainWinLabel, ShowAngleLabel, NetokImage, ComputerLabel})
         SetTextColor(label, 0xFFFFFF);
 
@@ -344,7 +345,7 @@ void TMainFrm::buildPages() {
     LaserTestSpeedTrackBar = MakeNamed<QSlider>("LaserTestSpeedTrackBar", laser, Qt::Horizontal);
     LaserTestSpeedTrackBar->setRange(0, 15);
     LaserTestMoveSpeedLabel = MakeNamed<QLabel>("LaserTestMoveSpeedLabel", laser);
-    LaserTestInfoLabel = MakeNamed<QLabel>("LaserTestInfoLabel", laser);
+    LaserTestInfoLabel = MakeNamed<TElideLabel>("LaserTestInfoLabel", laser);
     laserLayout->addWidget(LaserTestInfoLabel, 1);
     laserLayout->addWidget(LaserTestSpeedTrackBar, 1);
     laserLayout->addWidget(LaserTestMoveSpeedLabel);
@@ -362,8 +363,8 @@ void TMainFrm::buildHomePage() {
     auto *models = new QGridLayout;
     auto *machineCaption = MakeNamed<QLabel>("MachTypeCaption", home, QStringLiteral("Machine:"));
     auto *controllerCaption = MakeNamed<QLabel>("ControllerCaption", home, QStringLiteral("Controller:"));
-    MachTypeLabel = MakeNamed<QLabel>("MachTypeLabel", home);
-    ControllerLabel = MakeNamed<QLabel>("ControllerLabel", home);
+    MachTypeLabel = MakeNamed<TElideLabel>("MachTypeLabel", home);
+    ControllerLabel = MakeNamed<TElideLabel>("ControllerLabel", home);
     for (QLabel *l : {machineCaption, controllerCaption, MachTypeLabel, ControllerLabel})
         l->setFont(fontOf(16, true));
     models->addWidget(machineCaption, 0, 0);

@@ -7,6 +7,7 @@
 
 #include "machine/WdmDef.h"
 #include "mainwindow/CloudUnit.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
@@ -41,7 +43,8 @@ class TLabelEx;
 class TSystemDlgFrm;
 class QButtonGroup;
 class QComboBox;
-class QListWidget;
+class QListView;
+class TProgramListModel;
 class TCutThread;
 class TRunPaintBox;
 struct TButtonState;
@@ -65,7 +68,7 @@ private:
 };
 
 // A label that acts on a click (caption labels of the buttons, the message bar).
-class TClickLabel : public QLabel {
+class TClickLabel : public TElideLabel {
 public:
     TClickLabel(const QString &name, const QString &text, QWidget *parent);
     std::function<void()> OnClick;
@@ -221,6 +224,8 @@ public:
     void FormCreate();
     // Shows the borderless window over the whole screen.
     void ShowMainWindow();
+    // The frame takes that area of the screen and keeps its size.
+    void FitToScreen(const QRect &area);
     // True when the window may close: asks the close question unless the power-failure path runs.
     bool FormCloseQuery();
     void FormClose();
@@ -292,9 +297,12 @@ public:
     void ResumeLastRun();
     void ToggleRunSubButton(int page);
     void ShowRunSubPage(int page);
-    // The list's horizontal scroll bar for a widest line of that width.
-    void ShowIsoListExtent(int widest);
     void actOpenRunFileExecute();
+    // The open dialog of run files, in that folder, with the first of its filters selected.
+    static std::unique_ptr<QFileDialog> MakeRunFileOpenDialog(QWidget *parent, const QString &folder);
+    // The recent-file menu pops up at RecentMenuPosition (screen coordinates).
+    void actRecentOpenFileExecute();
+    QPoint RecentMenuPosition() const;
     void actRecentFileOpenExecute(int index);
     void actRunFileNameClickExecute();
     void ComboBoxCutHeightChange();
@@ -606,6 +614,8 @@ public:
     std::array<QLineEdit *, 5> MoveACEdits{}, MoveADEdits{}, MoveWCEdits{};
     QFrame *RunTitlePanel = nullptr;
     QLabel *RunFileNameLabel = nullptr;
+    // The run file's last-write time when it was loaded: the cut start compares it with the file's.
+    std::string RunFileNameHint;
     QToolButton *RecentOpenFileButton = nullptr;
     TReadoutRow RunCutCoorLabels{};
     QToolButton *CoorTypeSwitchButton = nullptr;
@@ -615,6 +625,7 @@ public:
         CutSmallStartCoor{}, CutSmallBPCoor{};
     QToolButton *CutSmallWorkCoorButton = nullptr;
     TReadoutRow SimRunCoorLabels{};
+    TReadoutRow PrgCoorLabels{}; // the program's coordinates in PrgCoorGroupBox
 
     // Run page.
     TRunPageHooks RunHooks;
@@ -630,7 +641,8 @@ public:
            *CutRunTimeLabel = nullptr, *CutNeedTimeLabel = nullptr, *CutStateLabel = nullptr,
            *TraceStateLabel = nullptr, *OffRotateAngleLabel = nullptr;
     QToolButton *OffAngleChangeButton = nullptr;
-    QListWidget *IsoDispListBox = nullptr;
+    QListView *IsoDispListBox = nullptr;
+    TProgramListModel *IsoDispLines = nullptr;        // the program's lines, held once
     std::array<QToolButton *, 5> RunCutInfoButtons{}; // EPAR, INFO, CODE, NOTE, C-INFO
     QFrame *CheckBoxPanel = nullptr;
     QLabel *RunCutOptLabel = nullptr;
@@ -751,9 +763,13 @@ private:
     void fillIsoList(const std::shared_ptr<TRunLoad> &load);
     void endRunLoad(const std::shared_ptr<TRunLoad> &load);
     void showRunLoading(bool on);
+    void showRunFileName(const QString &fileName);
+    // The marker to the machine's position on the program (while a cut thread exists).
+    void moveRunPathMarker();
     std::unique_ptr<TWorkQueue> runLoader_ = std::make_unique<TWorkQueue>();
     bool runLoading_ = false;
     std::deque<std::shared_ptr<TRunLoad>> queuedRunLoads_;
     QWidget *RunCutStartGate = nullptr;
+    QWidget *RunCutZoomGate = nullptr;
     QLabel *RunLoadingLabel = nullptr;
 };

@@ -16,9 +16,12 @@
 
 #include <QActionGroup>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,11 +114,10 @@ void TMainFrm::buildReadoutPages() {
     RunTitlePanel = MakeNamed<QFrame>("RunTitlePanel", runWin);
     auto *titleRow = new QHBoxLayout(RunTitlePanel);
     titleRow->setContentsMargins(8, 2, 8, 2);
-    RunFileNameLabel = MakeNamed<QLabel>("RunFileNameLabel", RunTitlePanel);
+    RunFileNameLabel = MakeNamed<TElideLabel>("RunFileNameLabel", RunTitlePanel);
     RunFileNameLabel->setFont(readoutFont(11));
     RecentOpenFileButton = MakeNamed<QToolButton>("RecentOpenFileButton", RunTitlePanel);
     RecentOpenFileButton->setText(QStringLiteral("Recent"));
-    RecentOpenFileButton->setPopupMode(QToolButton::InstantPopup);
     titleRow->addWidget(RunFileNameLabel, 1);
     titleRow->addWidget(RecentOpenFileButton);
     static_cast<QVBoxLayout *>(runWin->layout())->insertWidget(0, RunTitlePanel);
@@ -167,6 +169,11 @@ void TMainFrm::buildReadoutPages() {
     }
     smallGrid->setRowStretch(smallRow, 1);
 
+    // The Coor sheet: the program's coordinates under the frame the program chose.
+    auto *progGrid = new QGridLayout(PrgCoorGroupBox);
+    addAxisHeaders(PrgCoorGroupBox, progGrid, 0, 0, false, 12);
+    PrgCoorLabels = makeReadouts("PrgCoor%cLabel", PrgCoorGroupBox, progGrid, 1, 0, false, 12);
+
     QWidget *graph = FileWinPageControl->Sheet("FileGraphTabSheet");
     auto *simGrid = new QGridLayout(graph);
     addAxisHeaders(graph, simGrid, 0, 0, false, 11);
@@ -208,12 +215,13 @@ void TMainFrm::buildFrameMenus() {
 
     RecentOpenFilePopupMenu = new QMenu(this);
     RecentOpenFilePopupMenu->setObjectName("RecentOpenFilePopupMenu");
+    RecentOpenFilePopupMenu->setToolTipsVisible(true);
     for (int i = 1; i <= 5; ++i) {
         QAction *item = RecentOpenFilePopupMenu->addAction(QString());
         item->setObjectName(QStringLiteral("RecentFile%1").arg(i));
         RecentFiles[size_t(i - 1)] = item;
     }
-    RecentOpenFileButton->setMenu(RecentOpenFilePopupMenu);
+    connect(RecentOpenFileButton, &QToolButton::clicked, this, [this] { actRecentOpenFileExecute(); });
 
     connect(MainWinWorkCoorButton, &QToolButton::clicked, this,
             [this] { actMainWinWorkCoorButtonClickExecute(0); });
@@ -292,6 +300,7 @@ void TMainFrm::ShowRunSmallCoordinates(const TAxisCoor &pos) {
     showAxes(CutSmallAbsCoor, ReadoutValues(TReadoutFrame::Machine, s));
     showAxes(CutSmallPartCoor, ReadoutValues(TReadoutFrame::CutWithoutStart, s));
     showAxes(CutSmallProgCoor, ReadoutValues(TReadoutFrame::CutWithStart, s));
+    showAxes(PrgCoorLabels, ReadoutValues(TReadoutFrame::CutWithStart, s));
     showAxes(CutSmallUserCoor, ReadoutValues(TReadoutFrame::Work, s));
 }
 
@@ -335,9 +344,9 @@ void TMainFrm::ResetMoveEntries(const TAxisCoor &pos) {
 }
 
 void TMainFrm::RedrawCoordinateLabels() {
-    for (const TReadoutRow *row :
-         {&MainWinCoorLabels, &MainWinUserCoors, &MoveCoorLabels, &MoveWCoorLabels, &RunCutCoorLabels,
-          &RunLargeCoorLabels, &CutSmallAbsCoor, &CutSmallPartCoor, &CutSmallProgCoor, &CutSmallUserCoor})
+    for (const TReadoutRow *row : {&MainWinCoorLabels, &MainWinUserCoors, &MoveCoorLabels, &MoveWCoorLabels,
+                                   &RunCutCoorLabels, &RunLargeCoorLabels, &CutSmallAbsCoor,
+                                   &CutSmallPartCoor, &CutSmallProgCoor, &CutSmallUserCoor, &PrgCoorLabels})
         for (TLabelEx *label : *row)
             if (label)
                 label->RedrawAll();
@@ -423,8 +432,18 @@ void TMainFrm::ShowControllerModel(const char *model) {
 }
 
 void TMainFrm::ShowRecentFiles() {
-    for (int i = 1; i <= 5; ++i)
-        RecentFiles[size_t(i - 1)]->setText(QString::fromStdString(GetRecentFile(i)));
+    // Unused slots are no rows of the menu. A long name is elided in the middle within the screen
+    // and whole in the row's tool tip; an '&' in a name is shown as it is.
+    const QFontMetrics metrics(RecentOpenFilePopupMenu->font());
+    const int widest = std::max(200, screen() ? screen()->availableGeometry().width() * 3 / 4 : 600);
+    for (int i = 1; i <= 5; ++i) {
+        QAction *item = RecentFiles[size_t(i - 1)];
+        const QString name = QString::fromStdString(GetRecentFile(i));
+        item->setText(metrics.elidedText(name, Qt::ElideMiddle, widest)
+                          .replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setToolTip(name);
+        item->setVisible(!name.isEmpty());
+    }
 }
 
 void TMainFrm::ShowClock() {

@@ -15,9 +15,11 @@
 #include "machine/MainHooks.h"
 #include "machine/Panel.h"
 #include "machine/WdmDriver.h"
+#include "mainwindow/HintStyle.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/SystemDlg.h"
 #include "platform/Clock.h"
+#include "platform/FreeMemory.h"
 #include "platform/Paths.h"
 
 #include <QGuiApplication>
@@ -77,6 +79,8 @@ void TMainFrm::FormCreate() {
     if (created_)
         return;
     created_ = true;
+    // A large program's memory goes back to the system when a smaller one replaces it.
+    KeepLargeBlocksApart();
     EparNames.clear();
     MakeAxisCoor(0, 0, 0, 0, 0, MoveStartPos);
     AppFolder = GetAppPath();
@@ -109,9 +113,7 @@ void TMainFrm::FormCreate() {
     std::string model;
     GetMachineModelName(model);
     MachTypeLabel->setText(QString::fromStdString(model));
-    QPalette hints = QToolTip::palette();
-    hints.setColor(QPalette::ToolTipBase, VclColor(HintColor));
-    QToolTip::setPalette(hints);
+    InstallHints(THintTimes{}, HintColor);
 
     call(Hooks.ShowEparSet);
     RedrawCoordinateLabels();
@@ -124,8 +126,14 @@ void TMainFrm::FormCreate() {
 
 void TMainFrm::ShowMainWindow() {
     if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
+        FitToScreen(screen->geometry());
     show();
+}
+
+void TMainFrm::FitToScreen(const QRect &area) {
+    // Fixed: no text the window shows may make it wider or taller than the screen.
+    setGeometry(area);
+    setFixedSize(area.size());
 }
 
 void TMainFrm::InitMainDisplays() {

@@ -16,10 +16,12 @@
 #include "machine/WdmDriver.h"
 #include "mainwindow/CutThreadControl.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/ProgramListModel.h"
 #include "mainwindow/QtPathPainter.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/RunUnit.h"
 #include "mainwindow/SystemDlg.h"
+#include "platform/FreeMemory.h"
 #include "platform/Paths.h"
 #include "platform/StallWatch.h"
 #include "platform/TextFile.h"
@@ -32,12 +34,15 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QListView>
+#include <QMenu>
 #include <QPainter>
-#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <future>
+#include <system_error>
 
 // The paint box of the run program: the picture and the marker overlay, drawn afresh only when the
 // window asks (load, zoom, compile) or the box changed its size.
@@ -78,11 +83,10 @@ private:
 namespace {
 constexpr uint32_t CornerOnColor = 0xFFFFFF;
 constexpr uint32_t CornerOffColor = 0x808080;
+constexpr uint32_t CornerSignColor = 0x000000;
 constexpr uint32_t InfoPanelColor = 0x404040;
 constexpr uint32_t InfoTextColor = 0x00FFFF;
 constexpr uint32_t ResumePanelColor = 0xB0FFFF;
-// Program lines put into the list (or taken out) per turn of the event loop.
-constexpr int IsoListChunk = 10000;
 
 QToolButton *runButton(const char *name, const QString &text, QWidget *parent, int width = 84,
                        int height = 40) {
@@ -93,7 +97,7 @@ QToolButton *runButton(const char *name, const QString &text, QWidget *parent, i
 }
 
 QLabel *infoLabel(const char *name, QWidget *parent) {
-    auto *label = MakeNamed<QLabel>(name, parent);
+    auto *label = MakeNamed<TElideLabel>(name, parent);
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPointSize(9);
     font.setBold(true);
@@ -126,15 +130,6 @@ void setEnabledByName(QWidget *root, const char *name, bool on) {
         w->setEnabled(on);
 }
 
-// The width of the widest line in the font (font metrics may be taken on any thread).
-int widestText(const QFont &font, const QStringList &lines) {
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString &line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
-}
-
 // The fresh compiler object that a load compiles into; it keeps the options of the one it replaces.
 std::unique_ptr<TIsoPath> freshPath(const TIsoPath *old) {
     auto path = std::make_unique<TIsoPath>();
@@ -164,11 +159,19 @@ void TMainFrm::buildRunPage() {
     for (int i = 0; i < CutHeightItems; ++i)
         ComboBoxCutHeight->addItem(QString::fromStdString(CutHeightItemText(i)));
     ComboBoxCutHeight->setMaxVisibleItems(12);
-    CutInCornerShape = MakeNamed<QFrame>("CutInCornerShape", RunTitlePanel);
+    // The corner-speed sign lights white (on) or grey (off) on a dark panel of its own.
+    auto *cornerSign = MakeNamed<QFrame>("CornerSignPanel", RunTitlePanel);
+    SetWidgetColor(cornerSign, CornerSignColor);
+    auto *cornerRow = new QHBoxLayout(cornerSign);
+    cornerRow->setContentsMargins(6, 2, 6, 2);
+    CutInCornerShape = MakeNamed<QFrame>("CutInCornerShape", cornerSign);
     CutInCornerShape->setFixedSize(14, 14);
-    CutinCornerLabel = MakeNamed<QLabel>("CutinCornerLabel", RunTitlePanel, QStringLiteral("COR"));
-    LabelCorner = MakeNamed<QLabel>("LabelCorner", RunTitlePanel);
-    CorSFLabel = MakeNamed<QLabel>("CorSFLabel", RunTitlePanel);
+    CutinCornerLabel = MakeNamed<QLabel>("CutinCornerLabel", cornerSign, QStringLiteral("COR"));
+    LabelCorner = MakeNamed<QLabel>("LabelCorner", cornerSign);
+    CorSFLabel = MakeNamed<QLabel>("CorSFLabel", cornerSign);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{CutInCornerShape, CutinCornerLabel, LabelCorner, CorSFLabel})
+        cornerRow->addWidget(w);
     RunLoadingLabel = MakeNamed<QLabel>("RunLoadingLabel", RunTitlePanel, QStringLiteral("Loading..."));
     RunLoadingLabel->setFont(RunFileNameLabel->font());
     // Shown while the panel is disabled for the load: keep it readable.
@@ -181,10 +184,7 @@ void TMainFrm::buildRunPage() {
     titleRow->insertWidget(2, RunLoadingLabel);
     titleRow->addWidget(FastCutLineBtn);
     titleRow->addWidget(ComboBoxCutHeight);
-    titleRow->addWidget(CutInCornerShape);
-    titleRow->addWidget(CutinCornerLabel);
-    titleRow->addWidget(LabelCorner);
-    titleRow->addWidget(CorSFLabel);
+    titleRow->addWidget(cornerSign);
 
     // Cut sheet: read-outs on top (built with them), the drawn program with its zoom buttons and the
     // cut information on the left, the cut buttons on the right, the info sheets below.
@@ -198,13 +198,19 @@ void TMainFrm::buildRunPage() {
     RunCutPaintBox = new TRunPaintBox(*this, runCut);
     drawColumn->addWidget(RunCutPaintBox, 1);
     auto *zoomRow = new QHBoxLayout;
-    RunCutGaphZoominButton = runButton("RunCutGaphZoominButton", QStringLiteral("Zoom in"), runCut, 80, 28);
+    // The zoom buttons' holder: disabled while a program loads, as the cut buttons' is.
+    RunCutZoomGate = MakeNamed<QWidget>("RunCutZoomGate", runCut);
+    auto *zoomGateRow = new QHBoxLayout(RunCutZoomGate);
+    zoomGateRow->setContentsMargins(0, 0, 0, 0);
+    RunCutGaphZoominButton =
+        runButton("RunCutGaphZoominButton", QStringLiteral("Zoom in"), RunCutZoomGate, 80, 28);
     RunCutGaphZoomoutButton =
-        runButton("RunCutGaphZoomoutButton", QStringLiteral("Zoom out"), runCut, 80, 28);
+        runButton("RunCutGaphZoomoutButton", QStringLiteral("Zoom out"), RunCutZoomGate, 80, 28);
     RunCutGaphViewAllButton =
-        runButton("RunCutGaphViewAllButton", QStringLiteral("Show all"), runCut, 80, 28);
+        runButton("RunCutGaphViewAllButton", QStringLiteral("Show all"), RunCutZoomGate, 80, 28);
     for (QToolButton *b : {RunCutGaphZoominButton, RunCutGaphZoomoutButton, RunCutGaphViewAllButton})
-        zoomRow->addWidget(b);
+        zoomGateRow->addWidget(b);
+    zoomRow->addWidget(RunCutZoomGate);
     zoomRow->addStretch(1);
     const char *const infoNames[5] = {"RunCutEparButton", "RunCutInfoButton", "RunCutCodeButton",
                                       "RunCutNoteButton", "RunCutCInfoButton"};
@@ -273,51 +279,55 @@ void TMainFrm::buildRunPage() {
     choiceRow->addWidget(spdbtnShortPause);
     side->addWidget(CheckBoxPanel);
 
-    auto *buttons = new QGridLayout;
-    RunCutStartButton = runButton("RunCutStartButton", QStringLiteral("Start"), runCut);
-    RunCutPauseButton = runButton("RunCutPauseButton", QStringLiteral("Pause"), runCut);
-    RunCutStopButton = runButton("RunCutStopButton", QStringLiteral("Stop"), runCut);
-    RunCutPumpButton = runButton("RunCutPumpButton", QStringLiteral("Pump"), runCut);
+    // The cut buttons' holder: disabled while a program loads, so each button keeps its own state
+    // for when the program is shown.
+    RunCutStartGate = MakeNamed<QWidget>("RunCutStartGate", runCut);
+    auto *buttons = new QGridLayout(RunCutStartGate);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    RunCutStartButton = runButton("RunCutStartButton", QStringLiteral("Start"), RunCutStartGate);
+    RunCutPauseButton = runButton("RunCutPauseButton", QStringLiteral("Pause"), RunCutStartGate);
+    RunCutStopButton = runButton("RunCutStopButton", QStringLiteral("Stop"), RunCutStartGate);
+    RunCutPumpButton = runButton("RunCutPumpButton", QStringLiteral("Pump"), RunCutStartGate);
     RunCutPumpButton->setCheckable(true);
     RunCutPumpButton->setVisible(false);
-    MoveToStartCutCoorButton = runButton("MoveToStartCutCoorButton", QStringLiteral("To start"), runCut);
+    MoveToStartCutCoorButton =
+        runButton("MoveToStartCutCoorButton", QStringLiteral("To start"), RunCutStartGate);
     MoveToStartCutCoorButton->setToolTip(QStringLiteral("Move to cut start point"));
-    MoveToBreakCoorButton = runButton("MoveToBreakCoorButton", QStringLiteral("To reference"), runCut);
+    MoveToBreakCoorButton =
+        runButton("MoveToBreakCoorButton", QStringLiteral("To reference"), RunCutStartGate);
     MoveToBreakCoorButton->setToolTip(QStringLiteral("Move to reference point"));
     for (QToolButton *b : {MoveToStartCutCoorButton, MoveToBreakCoorButton})
         b->setCheckable(true);
-    RunCutCheckTravelPanel = MakeNamed<QLabel>("RunCutCheckTravelPanel", runCut, QStringLiteral("ON"));
     buttons->setSpacing(4);
-    // The start button's holder: disabled while a program loads, so the button keeps its own state.
-    RunCutStartGate = MakeNamed<QWidget>("RunCutStartGate", runCut);
-    auto *gateLayout = new QHBoxLayout(RunCutStartGate);
-    gateLayout->setContentsMargins(0, 0, 0, 0);
-    RunCutStartButton->setParent(RunCutStartGate);
-    gateLayout->addWidget(RunCutStartButton);
-    buttons->addWidget(RunCutStartGate, 0, 0);
+    buttons->addWidget(RunCutStartButton, 0, 0);
     buttons->addWidget(RunCutPauseButton, 0, 1);
     buttons->addWidget(RunCutStopButton, 0, 2);
     buttons->addWidget(MoveToStartCutCoorButton, 1, 0);
     buttons->addWidget(MoveToBreakCoorButton, 1, 1);
     buttons->addWidget(RunCutPumpButton, 1, 2);
-    buttons->addWidget(RunCutCheckTravelPanel, 1, 2, Qt::AlignBottom | Qt::AlignRight);
-    side->addLayout(buttons);
+    side->addWidget(RunCutStartGate);
     side->addStretch(1);
     middle->addLayout(side);
 
     sheetLayout->addLayout(middle, 3);
     sheetLayout->addWidget(RunCutInfoPageControl, 2);
 
+    // The soft-limit switch shows on the option sheet; the end of a cut switches it on there.
+    RunCutCheckTravelPanel = RunOptionPanels[5];
+
     // The program text.
     QWidget *code = RunCutInfoPageControl->Sheet("IsoDispTabSheet");
     auto *codeLayout = new QVBoxLayout(code);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    IsoDispListBox = MakeNamed<QListWidget>("IsoDispListBox", code);
+    IsoDispListBox = MakeNamed<QListView>("IsoDispListBox", code);
     QFont listFont = IsoDispListBox->font();
     listFont.setPointSize(12);
     IsoDispListBox->setFont(listFont);
-    // One line of one font each: the list lays out a long program without measuring every row.
+    // One line of one font each: the view lays out a long program without measuring every row.
     IsoDispListBox->setUniformItemSizes(true);
+    IsoDispListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    IsoDispLines = new TProgramListModel(IsoDispListBox);
+    IsoDispListBox->setModel(IsoDispLines);
     codeLayout->addWidget(IsoDispListBox);
 
     // The large read-outs' type letters and the frame digit, and the switches between the sheets.
@@ -402,12 +412,27 @@ void TMainFrm::fillRunHooks() {
     Hooks.ShowCutTimes = [this] { ShowCutTimes(false, 0); };
     Hooks.RaiseMoveToBreakButton = [this] { MoveToBreakCoorButton->setChecked(false); };
     RunHooks.RunFileOpenDialog = [this](std::string &name) {
-        const QString chosen = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open"), QString::fromStdString(ResolvePath("")),
-            QStringLiteral("Iso Files (*.ISO *.iso);;Laser Test  Files (*.LTD *.ltd);;3B Files(*.3B *.3b)"));
-        name = chosen.toStdString();
-        return !chosen.isEmpty();
+        const std::unique_ptr<QFileDialog> dialog =
+            MakeRunFileOpenDialog(this, QString::fromStdString(ResolvePath("")));
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return false;
+        name = dialog->selectedFiles().front().toStdString();
+        return !name.empty();
     };
+}
+
+std::unique_ptr<QFileDialog> TMainFrm::MakeRunFileOpenDialog(QWidget *parent, const QString &folder) {
+    auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Open"), folder);
+    dialog->setObjectName("RunFileOpenDialog");
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog matches the patterns without regard to case, as the programs' names come.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters({QStringLiteral("Iso Files (*.ISO)"), QStringLiteral("Laser Test  Files (*.LTD)"),
+                            QStringLiteral("3B Files(*.3B)")});
+    dialog->selectNameFilter(dialog->nameFilters().front());
+    dialog->setDefaultSuffix(QStringLiteral("ISO"));
+    return dialog;
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------
@@ -435,11 +460,12 @@ struct TMainFrm::TRunLoad {
     bool ok = false;
     // The program text for its list, read on the worker with the width of its widest line.
     QFont listFont;
-    QStringList lines;
+    std::shared_ptr<TTextLines> lines;
     int widest = 0;
-    int listed = 0; // lines in the list so far
     // The paint box's size when the load began: the worker fits and draws the program for it.
     int boxWidth = 0, boxHeight = 0;
+    // The file label's texts before the load.
+    QString nameBefore, tipBefore;
 };
 
 void TMainFrm::LoadRunFile(const std::string &fileName, std::function<void(bool ok)> done) {
@@ -477,6 +503,10 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     runLoading_ = true;
     showRunLoading(true);
     if (!load->recompile) {
+        // The page names the program it is loading; one that fails gives the name back.
+        load->nameBefore = RunFileNameLabel->text();
+        load->tipBefore = RunFileNameLabel->toolTip();
+        showRunFileName(QString::fromStdString(load->file));
         ReadExitCutOptions(load->file);
         if (DetectCutHeight(load->file) < 0) {
             WarningBox("No cut height in cut file\xEF\xBC\x8Cplease choose then cut height!");
@@ -490,6 +520,21 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
     load->boxWidth = RunCutPaintBox->width();
     load->boxHeight = RunCutPaintBox->height();
     runLoader_->Post([this, load, folder = AppFolder] {
+        // The program's text is read beside the compile: the list has it when the path is drawn.
+        const auto readText = [load] {
+            load->lines = std::make_shared<TTextLines>();
+            if (LoadProgramLines(load->file, *load->lines) != TProgramLoad::Ok)
+                load->lines->clear();
+            load->widest = TProgramListModel::WidestLine(load->listFont, *load->lines);
+        };
+        std::future<void> text;
+        if (!load->recompile) {
+            try {
+                text = std::async(std::launch::async, readText);
+            } catch (const std::system_error &) {
+                readText(); // no thread to be had: one after the other
+            }
+        }
         // The element file is written meanwhile: the cut start then only puts it in place.
         load->ok = load->path->Compile(load->file, folder);
         if (load->ok) {
@@ -499,14 +544,8 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
             load->path->FitView(load->boxWidth, load->boxHeight - 40);
             load->path->Paint(painter, load->boxWidth, load->boxHeight);
         }
-        if (load->ok && !load->recompile) {
-            std::vector<std::string> lines;
-            LoadTextLines(load->file, lines);
-            load->lines.reserve(qsizetype(lines.size()));
-            for (const std::string &line : lines)
-                load->lines.append(QString::fromStdString(line));
-            load->widest = widestText(load->listFont, load->lines);
-        }
+        if (text.valid())
+            text.wait();
         // Dropped with the window: the destructor ends this worker before the window goes.
         QMetaObject::invokeMethod(
             this, [this, load] { finishRunLoad(load); }, Qt::QueuedConnection);
@@ -536,8 +575,7 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
                 TStallMark fit("FitView");
                 fitView();
             }
-            RunFileNameLabel->setText(QString::fromStdString(fileName));
-            RunFileNameLabel->setToolTip(QString::fromStdString(GetFileDateText(fileName)));
+            RunFileNameHint = GetFileDateText(fileName);
             TAxisCoor start{}, reference{};
             if (SetCutFile(fileName)) {
                 SetResumeChoice(1);
@@ -563,34 +601,25 @@ void TMainFrm::finishRunLoad(const std::shared_ptr<TRunLoad> &load) {
             fillIsoList(load);
             return;
         }
+        RunFileNameLabel->setText(load->nameBefore);
+        RunFileNameLabel->setToolTip(load->tipBefore);
     }
     endRunLoad(load);
 }
 
 void TMainFrm::fillIsoList(const std::shared_ptr<TRunLoad> &load) {
     TStallMark mark("FillIsoList");
-    // A long program's text goes in (and the last one's out) a part per turn of the event loop.
-    QAbstractItemModel *rows = IsoDispListBox->model();
-    const int shown = rows->rowCount(), total = int(load->lines.size());
-    if (shown > load->listed) {
-        const int n = std::min(IsoListChunk, shown);
-        rows->removeRows(shown - n, n);
-    } else if (load->listed < total) {
-        const int n = std::min(IsoListChunk, total - load->listed);
-        IsoDispListBox->addItems(load->lines.mid(load->listed, n));
-        load->listed += n;
-    }
-    if (rows->rowCount() == load->listed && load->listed == total) {
-        IsoDispListBoxTag = 0;
-        ShowIsoListExtent(load->widest);
-        endRunLoad(load);
-        return;
-    }
-    QTimer::singleShot(0, this, [this, load] { fillIsoList(load); });
+    // The view takes the lines as they are: no row is made before it is shown.
+    IsoDispLines->SetLines(std::move(load->lines), load->widest, QFontMetrics(load->listFont).height() + 2);
+    IsoDispListBoxTag = 0;
+    endRunLoad(load);
 }
 
 void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
     const bool ok = load->ok;
+    // What the program shown before held is free now: give it back to the system, so that a small
+    // program after a large one costs what it needs.
+    ReleaseFreeMemory();
     runLoading_ = false;
     showRunLoading(false);
     if (!load->recompile && !ok)
@@ -607,11 +636,18 @@ void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
     }
 }
 
+void TMainFrm::showRunFileName(const QString &fileName) {
+    // A long path is elided in the label; the tool tip holds it whole.
+    RunFileNameLabel->setText(fileName);
+    RunFileNameLabel->setToolTip(fileName);
+}
+
 void TMainFrm::showRunLoading(bool on) {
     RunLoadingLabel->setVisible(on);
     // Disabling the holders keeps what the buttons' own state says for when the load is shown.
     RunTitlePanel->setEnabled(!on);
     RunCutStartGate->setEnabled(!on);
+    RunCutZoomGate->setEnabled(!on);
 }
 
 void TMainFrm::ResumeLastRun() {
@@ -627,11 +663,6 @@ void TMainFrm::ResumeLastRun() {
                                                            MoveButton, MdiButtonCaption, MdiButton})
             w->setEnabled(true);
     EnableHandPanel(true);
-}
-
-void TMainFrm::ShowIsoListExtent(int widest) {
-    IsoDispListBox->setHorizontalScrollBarPolicy(
-        widest + 2 > IsoDispListBox->viewport()->width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void TMainFrm::ToggleRunSubButton(int page) {
@@ -659,10 +690,21 @@ void TMainFrm::actOpenRunFileExecute() {
     LoadRunFile(name);
 }
 
+QPoint TMainFrm::RecentMenuPosition() const {
+    // Below the button, a little to its right.
+    const QPoint at = RecentOpenFileButton->pos() + QPoint(25, 55);
+    return RecentOpenFileButton->parentWidget()->mapToGlobal(at);
+}
+
+void TMainFrm::actRecentOpenFileExecute() {
+    RecentOpenFilePopupMenu->popup(RecentMenuPosition());
+}
+
 void TMainFrm::actRecentFileOpenExecute(int index) {
     if (index < 1 || index > 5)
         return;
-    const std::string name = RecentFiles[size_t(index - 1)]->text().toStdString();
+    // The row's whole name (its caption may be elided).
+    const std::string name = RecentFiles[size_t(index - 1)]->toolTip().toStdString();
     if (name.empty())
         return;
     if (FileButton->isChecked()) {
@@ -727,7 +769,7 @@ void TMainFrm::actRunCutStartExecute() {
         giveUp();
         return;
     }
-    if (RunFileNameLabel->toolTip().toStdString() != date && confirm("File has been changed, Load new file?"))
+    if (RunFileNameHint != date && confirm("File has been changed, Load new file?"))
         reload = true;
     if (!GetCutForward() && !confirm("Cut in reverse direction. Confirm start cutting?")) {
         giveUp();
@@ -956,14 +998,19 @@ void TMainFrm::ShowArcCornerState() {
 }
 
 void TMainFrm::ShowProgramLine(int line) {
-    if (line >= 0 && line < IsoDispListBox->count())
-        IsoDispListBox->setCurrentRow(line);
+    if (line >= 0 && line < IsoDispLines->rowCount())
+        IsoDispListBox->setCurrentIndex(IsoDispLines->index(line));
     IsoDispListBoxTag = line;
 }
 
 void TMainFrm::UpdateRunPathMarker() {
+    if (IsCutRunning())
+        moveRunPathMarker();
+}
+
+void TMainFrm::moveRunPathMarker() {
     TCutThread *cut = CutThread();
-    if (!IsCutRunning() || !cut || !RunPath)
+    if (!cut || !RunPath)
         return;
     TAxisCoor start{};
     RunPath->GetStartPoint(start);

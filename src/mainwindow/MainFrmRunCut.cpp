@@ -212,8 +212,11 @@ void TMainFrm::actRunCutFinishExecute() {
     // This run's minutes only: a resumed cut carries the earlier runs' minutes, already counted.
     const int run = cut->GetRunMinutes(true), spark = cut->GetSparkMinutes(true);
     AddCutSparkMinutes(run, spark);
-    RunCutCheckTravelPanel->setText(QStringLiteral("ON"));
+    // The marker follows the machine once a second: at the end it shows where the wire stands.
+    moveRunPathMarker();
     SetSoftLimitOn(true);
+    RunParaSet.OptionText[5] = "ON";
+    RunCutCheckTravelPanel->setText(QStringLiteral("ON"));
     const double length = RunPath ? RunPath->GetCutLength() / 1000 : 0;
     AppendCutHistory(run, spark, length);
     LogCut(false, run, spark, length);

@@ -141,7 +141,13 @@ bool TMainFrm::eventFilter(QObject *watched, QEvent *event) {
     if (propagated)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    FormKeyDown(key->key(), key->modifiers());
+    const TKeyStroke stroke =
+        WindowSystemKey(key->key(), key->nativeVirtualKey(), key->modifiers().testFlag(Qt::ControlModifier),
+                        key->modifiers().testFlag(Qt::AltModifier));
+    Qt::KeyboardModifiers modifiers = key->modifiers();
+    modifiers.setFlag(Qt::ControlModifier, stroke.Ctrl);
+    modifiers.setFlag(Qt::AltModifier, stroke.Alt);
+    FormKeyDown(stroke.Key, modifiers);
     if (!key->text().isEmpty())
         FormKeyPress(key->text().at(0).unicode());
     return false;

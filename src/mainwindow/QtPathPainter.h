@@ -8,14 +8,21 @@
 
 #include <QImage>
 
+#include <memory>
+
 class QPainter;
 
 class TQtPathPainter : public TPathPainter {
 public:
+    TQtPathPainter();
+    ~TQtPathPainter() override;
+    TQtPathPainter(const TQtPathPainter &) = delete;
+    TQtPathPainter &operator=(const TQtPathPainter &) = delete;
+
     // Both layers take the size; the picture is black, the overlay empty.
     void Resize(int width, int height);
-    const QImage &Picture() const { return picture_; }
-    const QImage &Overlay() const { return overlay_; }
+    const QImage &Picture() const;
+    const QImage &Overlay() const;
     // The picture with the overlay above it.
     void DrawTo(QPainter &painter) const;
 
@@ -24,17 +31,23 @@ public:
     void Line(TPixel from, TPixel to) override;
     void Arc(TPixel centre, int32_t radius, TPixel from, TPixel to) override;
     void Square(TPixel centre, int32_t half) override;
-    void SelectOverlay(bool on) override { onOverlay_ = on; }
+    void SelectOverlay(bool on) override;
     void ClearOverlay() override;
     bool StorePicture(int32_t width, int32_t height, std::vector<uint8_t> &picture) override;
     bool DrawPicture(const std::vector<uint8_t> &picture) override;
 
 private:
     QImage &target() { return onOverlay_ ? overlay_ : picture_; }
-    void preparePen(QPainter &painter) const;
+    // One painter stays open on the layer drawn on, its pen set only when it changes: a program of
+    // many thousand shapes is drawn without a painter and a pen per shape. Whatever reads or
+    // replaces the layers' pixels ends it first.
+    QPainter &painter();
+    void endPainting() const;
 
     QImage picture_;
     QImage overlay_;
+    mutable std::unique_ptr<QPainter> painter_;
+    bool penSet_ = false;
     uint32_t color_ = clWhite;
     TPenStyle style_ = TPenStyle::Solid;
     bool onOverlay_ = false;

@@ -1,6 +1,7 @@
 #include "mainwindow/SystemDlg.h"
 
 #include "machine/WdmDef.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/QtUtil.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -37,7 +38,7 @@ TSystemDlgFrm::TSystemDlgFrm(QWidget *cover, QWidget *parent) : QDialog(parent),
     layout->setContentsMargins(6, 2, 6, 2);
     Image1 = MakeNamed<QLabel>("Image1", this);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(28, 28));
-    MsgLabel = MakeNamed<QLabel>("MsgLabel", this);
+    MsgLabel = MakeNamed<TElideLabel>("MsgLabel", this);
     QFont big = MsgLabel->font();
     big.setPointSize(12);
     big.setBold(true);

@@ -90,3 +90,10 @@ TKeyAction KeyDownAction(int key, bool ctrl, bool alt, const TKeyContext &c) {
         return TKeyAction::None;
     }
 }
+
+TKeyStroke WindowSystemKey(int key, uint32_t nativeKey, bool ctrl, bool alt) {
+    constexpr uint32_t SwitchVT1 = 0x1008FE01, SwitchVT12 = 0x1008FE0C; // XF86Switch_VT_1, _12
+    if (nativeKey >= SwitchVT1 && nativeKey <= SwitchVT12 && (key == 0 || key == Qt::Key_unknown))
+        return {int(Qt::Key_F1) + int(nativeKey - SwitchVT1), true, true};
+    return {key, ctrl, alt};
+}

@@ -70,3 +70,12 @@ struct TKeyContext {
 
 // Key codes: Qt's, so the window passes its events straight through.
 TKeyAction KeyDownAction(int key, bool ctrl, bool alt, const TKeyContext &context);
+
+// A key as the window takes it. On X11 Alt+Ctrl+F1..F12 arrive as the keys that switch virtual
+// terminals (keysyms XF86Switch_VT_1..12, no Qt key) when the server does not switch itself: they
+// are taken as those Alt+Ctrl+F keys. Every other key stays as it came.
+struct TKeyStroke {
+    int Key = 0;
+    bool Ctrl = false, Alt = false;
+};
+TKeyStroke WindowSystemKey(int key, uint32_t nativeKey, bool ctrl, bool alt);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/QtPathPainter.h"
+#include "mainwindow/QtUtil.h"
 
 #include <QSlider>
 #include <QToolButton>
@@ -142,6 +143,59 @@ TEST(QtPathPainterTest, APictureComesBackOnlyIntoAPaintBoxOfItsSize) {
     painter.Resize(30, 10);
     EXPECT_FALSE(painter.DrawPicture(stored));
     EXPECT_FALSE(painter.DrawPicture({1, 2, 3}));
+}
+
+int Lit(const QImage &image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == colour;
+    return count;
+}
+
+TEST(QtPathPainterTest, ShortStepsAreSetFromEndToEndAndLongLinesDrawn) {
+    TQtPathPainter painter;
+    painter.Resize(40, 30);
+    const QRgb green = VclColor(clGreen).rgb(), red = VclColor(clRed).rgb();
+    painter.SetPen(clGreen);
+    const struct {
+        TPixel from, to;
+        int pixels; // the step's own pixels
+    } steps[] = {
+        {{2, 2}, {2, 2}, 1},     // within one pixel
+        {{5, 5}, {8, 6}, 4},     // across more than down
+        {{20, 20}, {18, 12}, 9}, // down more than across, backwards
+    };
+    int total = 0;
+    for (const auto &s : steps) {
+        painter.Line(s.from, s.to);
+        total += s.pixels;
+        const QImage &picture = painter.Picture();
+        EXPECT_EQ(picture.pixel(s.from.X, s.from.Y), green);
+        EXPECT_EQ(picture.pixel(s.to.X, s.to.Y), green);
+        EXPECT_EQ(Lit(picture, green), total);
+    }
+    // Off the picture: nothing, and nothing breaks.
+    painter.Line({-3, -3}, {-1, 50});
+    EXPECT_EQ(Lit(painter.Picture(), green), total);
+
+    // A long line and a dashed one go through the painter, after the set pixels.
+    painter.SetPen(clRed);
+    painter.Line({0, 28}, {39, 28});
+    painter.SetPen(clRed, TPenStyle::Dashed);
+    painter.Line({0, 25}, {6, 25});
+    const QImage &picture = painter.Picture();
+    EXPECT_GE(Lit(picture, red), 40 + 3);
+    EXPECT_LT(Lit(picture, red), 40 + 7);
+    EXPECT_EQ(Lit(picture, green), total);
+
+    // The overlay takes its shapes through the painter and keeps the picture as it is.
+    painter.SelectOverlay(true);
+    painter.SetPen(clYellow);
+    painter.Line({10, 10}, {11, 10});
+    painter.SelectOverlay(false);
+    EXPECT_GT(Lit(painter.Overlay(), VclColor(clYellow).rgb()), 0);
+    EXPECT_EQ(Lit(painter.Picture(), VclColor(clYellow).rgb()), 0);
 }
 
 } // namespace

@@ -346,6 +346,18 @@ protected:
     std::unique_ptr<TScopedClock> scopedPauseClock;
 };
 
+TEST_F(RunCutTest, AtTheEndTheMarkerStandsWhereTheWireStands) {
+    StartRun();
+    folder.Write("Jobs/corner.iso", "G92X0Y0\nG01X.1\nG01Y.2\nM02\n");
+    ASSERT_TRUE(LoadRun(folder.File("Jobs/corner.iso")));
+    frm->RunCutStartButton->click();
+    ASSERT_GE(ContinueToEnd(), 0);
+    const TIsoPath::TPositionMarker &marker = frm->RunPath->GetMarkerPosition();
+    EXPECT_FALSE(marker.Hidden);
+    EXPECT_EQ(marker.LowerX, 2540);
+    EXPECT_EQ(marker.LowerY, 5080);
+}
+
 TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     StartRun();
     const std::string program = Program();

@@ -7,15 +7,20 @@
 #include "cutting/IsoPath.h"
 #include "machine/GlobalSettings.h"
 #include "machine/MachineState.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/ProgramListModel.h"
+#include "mainwindow/QtUtil.h"
 #include "platform/Event.h"
 #include "platform/SysUtils.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -103,8 +108,8 @@ TEST_F(RunPageTest, LoadingDetectsTheCutHeightCompilesAndShowsTheProgram) {
     EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
     EXPECT_FALSE(frm->RunFileNameLabel->toolTip().isEmpty());
     EXPECT_EQ(GetCutFile(), square);
-    EXPECT_EQ(frm->IsoDispListBox->count(), 10);
-    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
+    EXPECT_EQ(frm->IsoDispLines->rowCount(), 10);
+    EXPECT_EQ(frm->IsoDispLines->LineText(2), "G92X0Y0");
     EXPECT_FALSE(frm->RunPath->IsEmpty());
     EXPECT_EQ(frm->CutLengthLabel->text(),
               QString::fromStdString(Format("%10.5f in", frm->RunPath->GetCutLength() / 25400)));
@@ -178,10 +183,12 @@ TEST_F(RunPageTest, TheCompileRunsOnItsWorkerWhileTheWindowServesTheOperator) {
     ASSERT_NE(loading, nullptr);
     EXPECT_FALSE(loading->isHidden());
     EXPECT_EQ(loading->text(), "Loading...");
-    // The page's load and start controls.
-    const std::vector<QWidget *> controls{frm->RunCutStartButton, frm->RunCutFileNameButton,
-                                          frm->RecentOpenFileButton, frm->FastCutLineBtn,
-                                          frm->ComboBoxCutHeight};
+    EXPECT_EQ(frm->RunFileNameLabel->text().toStdString(), square);
+    // The page's load and start controls, and what acts on the program.
+    const std::vector<QWidget *> controls{frm->RunCutStartButton,      frm->RunCutFileNameButton,
+                                          frm->RecentOpenFileButton,   frm->FastCutLineBtn,
+                                          frm->ComboBoxCutHeight,      frm->MoveToStartCutCoorButton,
+                                          frm->RunCutGaphZoominButton, frm->RunCutGaphViewAllButton};
     for (QWidget *w : controls)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(frm->RunPath->IsEmpty());
@@ -279,15 +286,15 @@ TEST_F(RunPageTest, ALongProgramsTextFillsTheListWholeAndAShorterOneReplacesItWh
     text += "M02\n";
     const std::string longer = Program("long.iso", text);
     ASSERT_TRUE(LoadRun(longer));
-    ASSERT_EQ(frm->IsoDispListBox->count(), 25000);
-    EXPECT_EQ(frm->IsoDispListBox->item(1)->text(), "G01X0.1000Y0.0001");
-    EXPECT_EQ(frm->IsoDispListBox->item(10000)->text(), "G01X0.0000Y1.0000");
-    EXPECT_EQ(frm->IsoDispListBox->item(24999)->text(), "M02");
+    ASSERT_EQ(frm->IsoDispLines->rowCount(), 25000);
+    EXPECT_EQ(frm->IsoDispLines->LineText(1), "G01X0.1000Y0.0001");
+    EXPECT_EQ(frm->IsoDispLines->LineText(10000), "G01X0.0000Y1.0000");
+    EXPECT_EQ(frm->IsoDispLines->LineText(24999), "M02");
 
     ASSERT_TRUE(LoadRun(Program("square.iso", Square)));
-    ASSERT_EQ(frm->IsoDispListBox->count(), 10);
-    EXPECT_EQ(frm->IsoDispListBox->item(2)->text(), "G92X0Y0");
-    EXPECT_EQ(frm->IsoDispListBox->item(9)->text(), "M02");
+    ASSERT_EQ(frm->IsoDispLines->rowCount(), 10);
+    EXPECT_EQ(frm->IsoDispLines->LineText(2), "G92X0Y0");
+    EXPECT_EQ(frm->IsoDispLines->LineText(9), "M02");
 }
 
 TEST_F(RunPageTest, AProgramWithAResumeFileOffersToContinueFromItsStoredStart) {
@@ -374,13 +381,13 @@ TEST_F(RunPageTest, StartQuestionsAndRefusals) {
          {},
          true},
         {"file changed, not reloaded",
-         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         [this] { frm->RunFileNameHint = "2001-01-01 00:00:00"; },
          {Qt::Key_Escape},
          {"File has been changed, Load new file?"},
          {},
          true},
         {"file changed and reloaded",
-         [this] { frm->RunFileNameLabel->setToolTip("2001-01-01 00:00:00"); },
+         [this] { frm->RunFileNameHint = "2001-01-01 00:00:00"; },
          {Qt::Key_Return},
          {"File has been changed, Load new file?"},
          {},
@@ -505,6 +512,17 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     AddRecentFile(b);
     frm->ShowRecentFiles();
     ASSERT_EQ(frm->RecentFiles[1]->text().toStdString(), a);
+    ASSERT_EQ(frm->RecentFiles[1]->toolTip().toStdString(), a);
+    // Two rows: the unused slots are not shown; the menu pops up below its button.
+    const QList<QAction *> rows = frm->RecentOpenFilePopupMenu->actions();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](QAction *row) { return row->isVisible(); }), 2);
+    frm->RecentOpenFileButton->click();
+    ASSERT_TRUE(frm->RecentOpenFilePopupMenu->isVisible());
+    const QRect button(frm->RecentOpenFileButton->mapToGlobal(QPoint(0, 0)),
+                       frm->RecentOpenFileButton->size());
+    EXPECT_GT(frm->RecentOpenFilePopupMenu->geometry().top(), button.bottom());
+    EXPECT_GT(frm->RecentOpenFilePopupMenu->geometry().left(), button.left());
+    frm->RecentOpenFilePopupMenu->close();
     frm->RecentFiles[1]->trigger();
     ASSERT_TRUE(WaitRunLoaded());
     EXPECT_EQ(GetCutFile(), a);
@@ -517,6 +535,18 @@ TEST_F(RunPageTest, RecentFilesGoToTheRunPageOrTheEditor) {
     EXPECT_EQ(GetCutFile(), a);
     EXPECT_EQ(GetRecentFile(1), b);
     EXPECT_EQ(frm->RecentFiles[0]->text().toStdString(), b);
+    // A name longer than the screen is elided in its row and whole in its tool tip; it still opens.
+    const std::string deep = Program(std::string(200, 'D') + "/" + std::string(100, 'E') + "&.iso", Square);
+    AddRecentFile(deep);
+    frm->ShowRecentFiles();
+    EXPECT_EQ(frm->RecentFiles[0]->toolTip().toStdString(), deep);
+    EXPECT_LT(
+        QFontMetrics(frm->RecentOpenFilePopupMenu->font()).horizontalAdvance(frm->RecentFiles[0]->text()),
+        1024);
+    frm->FileButton->setChecked(false);
+    frm->RecentFiles[0]->trigger();
+    ASSERT_TRUE(WaitRunLoaded());
+    EXPECT_EQ(GetCutFile(), deep);
 }
 
 TEST_F(RunPageTest, RecompileOnlyWhenIdleWithAProgram) {
@@ -566,6 +596,89 @@ TEST_F(RunPageTest, RunSheetsInfoPagesAndLargeReadoutLetters) {
     EXPECT_EQ(frm->LargeCoorTypeLabelTag, 1);
     frm->ShowRunCoorType(0);
     EXPECT_EQ(frm->RunCoorPageControl->ActivePage(), frm->RunCoorPageControl->Sheet("RunCoorOptTabSheet"));
+}
+
+// Where a widget lies in the window.
+QRect InWindow(const QWidget *w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+TEST_F(RunPageTest, TheFrameKeepsItsSizeWhateverTheTextsAndLongNamesAreElided) {
+    StartRun();
+    frm->FitToScreen(QRect(0, 0, 1024, 768));
+    frm->show();
+    frm->RunButton->click();
+    // A program 300 characters deep in its folders.
+    std::string name = "CUSTOMER_ACME_BRACKET_LEFT_REV_C_PLATE_12MM.ISO";
+    const size_t deep = 300 - folder.File("Jobs/").size() - name.size() - 1;
+    const std::string relative = "Jobs/" + std::string(deep, 'D') + "/";
+    const std::string path = folder.File(relative + name);
+    ASSERT_EQ(path.size(), 300u);
+    folder.Write(relative + name, Square);
+
+    const auto frameHolds = [this](const char *when) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frm->size(), QSize(1024, 768)) << when;
+        EXPECT_LE(frm->minimumSizeHint().width(), 1024) << when;
+        for (const QWidget *w : std::initializer_list<const QWidget *>{
+                 frm->RunCutStartButton, frm->RunCutStopButton, frm->RecentOpenFileButton, frm->RunButton,
+                 frm->TimePanel, frm->SignInfoPanel})
+            EXPECT_TRUE(frm->rect().contains(InWindow(w))) << when << " " << w->objectName().toStdString();
+    };
+    const std::shared_ptr<TEvent> release = HoldLoadWorker();
+    frm->LoadRunFile(path);
+    frameHolds("loading");
+    release->SetEvent();
+    ASSERT_TRUE(WaitRunLoaded());
+    frameHolds("loaded");
+    auto *label = static_cast<TElideLabel *>(frm->RunFileNameLabel);
+    EXPECT_EQ(label->text().toStdString(), path);
+    EXPECT_EQ(label->toolTip().toStdString(), path);
+    ASSERT_TRUE(label->IsElided());
+    // Elided in the middle: the file name keeps its end.
+    EXPECT_TRUE(label->ShownText().endsWith(QStringLiteral("12MM.ISO")));
+    EXPECT_TRUE(label->ShownText().contains(QChar(0x2026)));
+
+    // Other texts that come from outside: a message, the machine's name, the program's state.
+    const QString longText = QString::fromStdString(std::string(300, 'W'));
+    for (QLabel *l : {static_cast<QLabel *>(frm->MsgLabel), frm->MachTypeLabel, frm->CutStateLabel,
+                      frm->SystemDlgFrm->MsgLabel})
+        l->setText(longText);
+    frameHolds("long texts");
+}
+
+TEST_F(RunPageTest, TheCornerSignReadsOnItsPanelInBothStates) {
+    StartRun();
+    // WCAG's contrast ratio of two colours.
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QWidget *panel = frm->CutinCornerLabel->parentWidget();
+    ASSERT_TRUE(panel->autoFillBackground());
+    for (bool on : {true, false}) {
+        SetArcCornerSwitch(on);
+        frm->ShowArcCornerState();
+        const QColor text = frm->CutinCornerLabel->palette().color(QPalette::WindowText);
+        EXPECT_GE(contrast(text, WidgetColor(panel)), 4.5) << on;
+        EXPECT_EQ(frm->CutInCornerShape->parentWidget(), panel);
+    }
+}
+
+TEST_F(RunPageTest, TheOpenDialogOffersTheProgramKinds) {
+    StartRun();
+    const std::unique_ptr<QFileDialog> dialog = TMainFrm::MakeRunFileOpenDialog(frm.get(), "/");
+    EXPECT_EQ(dialog->defaultSuffix(), "ISO");
+    // Qt's dialog shows the names with single blanks.
+    EXPECT_EQ(dialog->nameFilters(),
+              (QStringList{"Iso Files (*.ISO)", "Laser Test Files (*.LTD)", "3B Files(*.3B)"}));
+    EXPECT_EQ(dialog->selectedNameFilter(), "Iso Files (*.ISO)");
 }
 
 TEST_F(RunPageTest, DisplaysOfTheIdlePage) {

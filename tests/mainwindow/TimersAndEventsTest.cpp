@@ -128,6 +128,29 @@ TEST(KeyTableTest, ShortcutsAndTheirConditions) {
     };
     for (const TCase &c : cases)
         EXPECT_EQ(KeyDownAction(c.key, c.ctrl, c.alt, c.context), c.want) << std::hex << c.key;
+
+    // The virtual-terminal keys of X11 act as the Alt+Ctrl+F keys they stand for.
+    const struct {
+        uint32_t keysym;
+        const TKeyContext &context;
+        TKeyAction want;
+    } terminals[] = {
+        {0x1008FE07, none, TKeyAction::StopMotionAndMaybeClose}, // XF86Switch_VT_7
+        {0x1008FE06, none, TKeyAction::StopMotionAndMaybeClose}, // XF86Switch_VT_6
+        {0x1008FE08, cutting, TKeyAction::None},                 // XF86Switch_VT_8 while cutting
+        {0x1008FE01, cutting, TKeyAction::PauseCut},             // XF86Switch_VT_1
+        {0x1008FE0B, drawing, TKeyAction::None},                 // XF86Switch_VT_11: Alt too
+        {0x1008FE0D, none, TKeyAction::None},                    // no terminal key
+    };
+    for (const auto &t : terminals) {
+        const TKeyStroke stroke = WindowSystemKey(0, t.keysym, false, false);
+        EXPECT_EQ(KeyDownAction(stroke.Key, stroke.Ctrl, stroke.Alt, t.context), t.want)
+            << std::hex << t.keysym;
+    }
+    // A key Qt knows keeps its code and its modifiers.
+    const TKeyStroke plain = WindowSystemKey(Qt::Key_F7, 0x1008FE07, false, true);
+    EXPECT_EQ(plain.Key, Qt::Key_F7);
+    EXPECT_FALSE(plain.Ctrl);
 }
 
 // ---- Message manager -------------------------------------------------------------------------------
@@ -366,6 +389,13 @@ TEST_F(TimersAndEventsTest, ValueEventsAndBasePoints) {
     StartRecording();
     Post(evWorkCoordChanged, 55);
     EXPECT_EQ(frm->PrgCoorGroupBox->title(), "ProgCoor（G55）");
+    // The frame holds the program's coordinates.
+    frm->ShowRunSmallCoordinates(frm->CurrentPosition());
+    for (int axis = 0; axis < 5; ++axis) {
+        ASSERT_EQ(frm->PrgCoorLabels[size_t(axis)]->parentWidget(), frm->PrgCoorGroupBox);
+        EXPECT_EQ(frm->PrgCoorLabels[size_t(axis)]->Caption(),
+                  frm->CutSmallProgCoor[size_t(axis)]->Caption());
+    }
     Post(evAlignEnd, skMove);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "BasePoint 4"), 0);
     Post(evAlignEnd, skEdge);
@@ -546,6 +576,16 @@ TEST_F(TimersAndEventsTest, AltCtrlF7ClosesOnlyFromTheHomePageInFrame5) {
     QTest::keyClick(frm.get(), Qt::Key_F7, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(barText, "The system will be closed, confirmed?");
     EXPECT_TRUE(frm->isVisible());
+
+    // The same keys as X11 delivers them: the terminal switch keys, without a Qt key.
+    for (uint32_t keysym : {0x1008FE06u, 0x1008FE07u, 0x1008FE08u}) {
+        barText.clear();
+        AnswerConfirmBar(Qt::Key_Escape);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::ControlModifier | Qt::AltModifier, 0, keysym, 0);
+        QApplication::sendEvent(frm->TimePanel, &press);
+        EXPECT_EQ(barText, "The system will be closed, confirmed?") << std::hex << keysym;
+        EXPECT_TRUE(frm->isVisible());
+    }
 }
 
 TEST_F(TimersAndEventsTest, TheMessageBarBlinksAndIsReset) {
