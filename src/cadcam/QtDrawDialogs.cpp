@@ -58,6 +58,10 @@ void TQtDrawDialogs::ShowWarning(const std::string &Text) {
     QMessageBox::warning(parent_, BoxTitle, qs(Text), QMessageBox::Ok);
 }
 
+void TQtDrawDialogs::ShowInformation(const std::string &Text) {
+    QMessageBox::information(parent_, BoxTitle, qs(Text), QMessageBox::Ok);
+}
+
 bool TQtDrawDialogs::AskYesNo(const std::string &Text, TIcon Icon) {
     QMessageBox box(Icon == TIcon::Information ? QMessageBox::Information : QMessageBox::Question, BoxTitle,
                     qs(Text), QMessageBox::Yes | QMessageBox::No, parent_);

@@ -16,6 +16,7 @@ public:
     TQtDrawDialogs(QWidget *Parent, QWidget *Box);
 
     void ShowWarning(const std::string &Text) override;
+    void ShowInformation(const std::string &Text) override;
     bool AskYesNo(const std::string &Text, TIcon Icon) override;
     TAnswer AskYesNoCancel(const std::string &Text) override;
     std::string InputBox(const std::string &Caption, const std::string &Prompt,

@@ -47,6 +47,7 @@ void TVexa::MouseDown(TMouseButton Button, bool Shift, int X, int Y) {
     RepaintRequest = 0;
     IdleRightClick = 0;
     markSuppressed_ = false;
+    clickEnded_ = false;
     TDoublePoint w = worldOf(X, Y);
     MouseX = X;
     MouseY = Y;
@@ -88,6 +89,11 @@ void TVexa::MouseDown(TMouseButton Button, bool Shift, int X, int Y) {
             }
             rightClickAction();
             KeepCommand = 0;
+            if (clickEnded_) {
+                if (markErased)
+                    LastPoint = {NoPoint, NoPoint};
+                return;
+            }
         }
         if (!KeepCommand && !KeepStep && Command != cmCode) {
             Command = cmNone;
@@ -132,6 +138,54 @@ void TVexa::leftClick(const TDoublePoint &w) {
     case cmPolygon:
         polygonClick(w);
         break;
+    case cmNone:
+    case cmDelete:
+        selectClick(w);
+        break;
+    case cmRotate:
+    case cmMove:
+    case cmMirror:
+    case cmArray:
+    case cmCopy:
+        transformClick(w);
+        break;
+    case cmClip:
+        clipClick(w);
+        break;
+    case cmCorner:
+        cornerClick(w);
+        break;
+    case cmBreak:
+        breakClick(w);
+        break;
+    case cmStretch:
+        stretchClick(w);
+        break;
+    case cmInquiry:
+        inquiryClick(w);
+        break;
+    case cmPaste:
+        pasteClick(w);
+        break;
+    case cmZoomIn:
+    case cmZoomOut:
+        zoomClick(w);
+        break;
+    case cmZoomWindow:
+        zoomWindowClick(w);
+        break;
+    case cmTrace:
+        traceClick(w);
+        break;
+    case cmCode:
+        codeClick(w);
+        break;
+    case cmUpDownTrace:
+        upDownTraceClick(w);
+        break;
+    case cmSpecialPoint:
+        specialPointClick(w);
+        break;
     default:
         break;
     }
@@ -139,6 +193,12 @@ void TVexa::leftClick(const TDoublePoint &w) {
 
 void TVexa::rightClickAction() {
     // The drawing commands have no action of their own: the frame ends them.
+    if (IsViewCommand(Command))
+        viewRightClick();
+    else if (Command == cmTrace)
+        traceRightClick();
+    else
+        editRightClick();
 }
 
 // ---- Band helpers ----

@@ -262,6 +262,17 @@ public:
     int RedoCount() const { return Draw->RedoCount(); }
     bool IsModified() const { return Draw->Modified; }
 
+    // ---- Traces and program code (unit VexaTrace) ----
+
+    // Makes the trace of the contour entered (with the wire end point P3 or without), adds it with
+    // its own copy of the last trace parameters and draws it; the command is back at step 0.
+    void MakeTrace(bool WithEndPoint);
+    // Writes the traces of the code command, in the order chosen, as one program. False with no
+    // trace chosen or when the program was not written (command and choice then stay).
+    bool SaveCode(const std::string &File);
+    // The cut-direction arrow of the entity picked first (the page draws it after a repaint).
+    void DrawCutArrow();
+
     // ---- Entry methods (unit VexaEntry) ----
 
     void CmdLine();
@@ -367,6 +378,30 @@ private:
     void makeAndRestart();
     // The entity under w (any kind, not selected), or -1.
     int pickAny(const TDoublePoint &w);
+    // The editing, inquiry and view commands (unit VexaEdit).
+    void selectClick(const TDoublePoint &w);
+    bool windowClick(const TDoublePoint &w, bool tracesOnly);
+    void transformClick(const TDoublePoint &w);
+    void clipClick(const TDoublePoint &w);
+    void cornerClick(const TDoublePoint &w);
+    void breakClick(const TDoublePoint &w);
+    void stretchClick(const TDoublePoint &w);
+    void inquiryClick(const TDoublePoint &w);
+    void pasteClick(const TDoublePoint &w);
+    void zoomClick(const TDoublePoint &w);
+    void zoomWindowClick(const TDoublePoint &w);
+    void editRightClick();
+    void viewRightClick();
+    // The trace commands (unit VexaTrace).
+    void traceClick(const TDoublePoint &w);
+    void traceRightClick();
+    void codeClick(const TDoublePoint &w);
+    void upDownTraceClick(const TDoublePoint &w);
+    void specialPointClick(const TDoublePoint &w);
+    // The world point of the mouse itself, without object snap.
+    TDoublePoint rawMousePoint() const;
+    // Set by an action after which the click ends at once: no end rule, prompt or pick mark.
+    bool clickEnded_ = false;
     // Set by a click whose action must not leave the pick mark behind.
     bool markSuppressed_ = false;
 

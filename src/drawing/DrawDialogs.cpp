@@ -2,6 +2,8 @@
 
 void TDrawDialogs::ShowWarning(const std::string &) {}
 
+void TDrawDialogs::ShowInformation(const std::string &) {}
+
 bool TDrawDialogs::AskYesNo(const std::string &, TIcon) {
     return false;
 }

@@ -29,6 +29,8 @@ public:
 
     // A box with a warning icon and an OK button. Neutral: dropped.
     virtual void ShowWarning(const std::string &Text);
+    // A box with an information icon and an OK button. Neutral: dropped.
+    virtual void ShowInformation(const std::string &Text);
     // A box with Yes and No; True only for Yes. Neutral: No.
     virtual bool AskYesNo(const std::string &Text, TIcon Icon);
     // A warning box with Yes, No and Cancel. Neutral: Cancel.

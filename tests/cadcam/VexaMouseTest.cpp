@@ -1,6 +1,6 @@
 // Clicks on the drawing box against the real document: the frame of a click, the line command in
 // its modes and the shape commands, each scenario a sequence of clicks at world points.
-#include "cadcam/VexaUnit.h"
+#include "cadcam/VexaClickFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,74 +11,8 @@
 #include "drawing/ScriptedDialogs.h"
 #include "geometry/FigureUnit.h"
 
-namespace {
+using VexaMouse = VexaClicks;
 
-struct TClick {
-    double X, Y;
-    TMouseButton Button = mbLeft;
-};
-
-struct TSeg {
-    double Sx, Sy, Ex, Ey;
-};
-
-class VexaMouse : public ::testing::Test {
-protected:
-    VexaMouse() {
-        v.Canvas = &canvas;
-        v.SetDialogs(&dialogs);
-        v.Init(600, 800);
-        resetView();
-    }
-
-    // Whole world units fall on whole pixels, so a click lands exactly on its point.
-    void resetView() {
-        TViewInfo &view = v.Draw->View;
-        view.Scale = 8;
-        view.OrgX = 400;
-        view.OrgY = 300;
-        view.OffX = view.OffY = 0;
-    }
-    void click(double x, double y, TMouseButton button = mbLeft) {
-        int sx = 0, sy = 0;
-        WorldToScreen(sx, sy, v.Draw->View, x, y);
-        v.MouseMove(false, sx, sy);
-        v.MouseDown(button, false, sx, sy);
-    }
-    void clicks(const std::vector<TClick> &list) {
-        for (const TClick &c : list)
-            click(c.X, c.Y, c.Button);
-    }
-    void rightClick() { click(0, 0, mbRight); }
-
-    std::vector<TSeg> lines() const {
-        std::vector<TSeg> out;
-        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-            if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'L') {
-                const auto *l = static_cast<const TLineNode *>(n);
-                out.push_back({l->Sx, l->Sy, l->Ex, l->Ey});
-            }
-        return out;
-    }
-    const TArcNode *lastArc() const {
-        for (int i = v.Draw->Graph.Count() - 1; i >= 0; --i)
-            if (TArcNode *a = v.Draw->Graph.GetArc(i))
-                return a;
-        return nullptr;
-    }
-    const TCircleNode *lastCircle() const {
-        for (int i = v.Draw->Graph.Count() - 1; i >= 0; --i)
-            if (TCircleNode *c = v.Draw->Graph.GetCircle(i))
-                return c;
-        return nullptr;
-    }
-
-    TRecordingCanvas canvas;
-    TScriptedDialogs dialogs;
-    TVexa v;
-};
-
-} // namespace
 
 // ---- The line command ----
 

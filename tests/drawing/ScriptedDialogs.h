@@ -22,6 +22,7 @@ public:
     int CursorX = 0, CursorY = 0;
 
     void ShowWarning(const std::string &Text) override { Texts.push_back(Text); }
+    void ShowInformation(const std::string &Text) override { Texts.push_back(Text); }
     bool AskYesNo(const std::string &Text, TIcon) override {
         Texts.push_back(Text);
         if (Answers.empty())
