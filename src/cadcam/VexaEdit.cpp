@@ -269,8 +269,8 @@ void TVexa::inquiryClick(const TDoublePoint &w) {
         Step = 0;
         Command = cmNone;
         MeasuredDistance = Distance(P2.X, P2.Y, P3.X, P3.Y);
-        Dialogs().ShowInformation(Format("Distance = %9.5f，ΔX=%9.5f，ΔY=%9.5f", MeasuredDistance,
-                                         P3.X - P2.X, P3.Y - P2.Y));
+        Dialogs().ShowInformation(
+            Format("Distance = %9.5f，ΔX=%9.5f，ΔY=%9.5f", MeasuredDistance, P3.X - P2.X, P3.Y - P2.Y));
         return;
     }
     if (InquiryMode == 3) {

@@ -34,6 +34,8 @@ bool rightClickEndsBand(uint8_t command) {
     case cmCopy:
     case cmPaste:
     case cmStretch:
+    case cmTrace: // their selection windows too: no band may outlive its command
+    case cmCode:
         return true;
     default:
         return false;
@@ -68,6 +70,8 @@ void TVexa::MouseDown(TMouseButton Button, bool Shift, int X, int Y) {
             Step = keepLine ? 1 : 0;
         }
     } else if (Button == mbRight) {
+        // Ending a zoom window keeps it, so that the next right click gives the interrupted command back.
+        const bool keepWindow = PreviewOn == 1 && Command == cmZoomWindow;
         if (PreviewOn == 1) {
             if (rightClickEndsBand(Command)) {
                 drawBand(pmXor);
@@ -95,7 +99,7 @@ void TVexa::MouseDown(TMouseButton Button, bool Shift, int X, int Y) {
                 return;
             }
         }
-        if (!KeepCommand && !KeepStep && Command != cmCode) {
+        if (!KeepCommand && !KeepStep && !keepWindow && Command != cmCode) {
             Command = cmNone;
             ClearPicks();
         }

@@ -74,4 +74,3 @@ protected:
     TScriptedDialogs dialogs;
     TVexa v;
 };
-

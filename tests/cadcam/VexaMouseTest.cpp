@@ -13,7 +13,6 @@
 
 using VexaMouse = VexaClicks;
 
-
 // ---- The line command ----
 
 TEST_F(VexaMouse, TwoPointLinesContinueOrNeedTwoClicksEach) {
