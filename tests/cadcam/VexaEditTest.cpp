@@ -238,6 +238,49 @@ TEST_F(VexaEdit, RoundAngleOfTwoPickedLines) {
     EXPECT_EQ(v.Command, cmCorner);
 }
 
+TEST_F(VexaEdit, ChamferPointedAndMultiChamferCorners) {
+    // Chamfer: a line across the corner of two picked lines, both trimmed to it.
+    v.Draw->AddLine(1, 0, 0, 20, 0);
+    v.Draw->AddLine(1, 0, 0, 0, 20);
+    v.SetCornerMode(2);
+    v.SetChamferLength(2);
+    v.CmdCorner();
+    clicks({{10, 0}, {0, 10}});
+    EXPECT_EQ(int(lines().size()), 3);
+    EXPECT_TRUE(hasLine({2, 0, 20, 0}) || hasLine({20, 0, 2, 0}));
+    // Pointed: two lines that stop short meet at their corner.
+    v.Draw->Reset();
+    v.Draw->AddLine(1, 2, 0, 20, 0);
+    v.Draw->AddLine(1, 0, 2, 0, 20);
+    v.SetCornerMode(4);
+    v.CmdCorner();
+    clicks({{10, 0}, {0, 10}});
+    EXPECT_TRUE(hasLine({0, 0, 20, 0}) || hasLine({20, 0, 0, 0}));
+    EXPECT_TRUE(hasLine({0, 0, 0, 20}) || hasLine({0, 20, 0, 0}));
+    // Multi chamfering: a chamfer line at each corner of the square.
+    v.Draw->Reset();
+    square();
+    v.SetCornerMode(3);
+    v.CmdCorner();
+    click(5, 0);
+    EXPECT_EQ(int(lines().size()), 8);
+    EXPECT_EQ(v.Command, cmCorner);
+}
+
+TEST_F(VexaEdit, CentralAngleOfAPickedArc) {
+    v.Draw->AddArc(10, 0, 0, 10, 0, 0, 10);
+    v.SetAngleInquiryMode(0);
+    v.CmdAngle();
+    click(20, 20); // no arc: nothing
+    EXPECT_EQ(v.Command, cmInquiry);
+    click(10 * std::cos(M_PI / 4), 10 * std::sin(M_PI / 4));
+    EXPECT_NEAR(v.Value1, 90, 1e-9);
+    ASSERT_EQ(v.InquiryLines.size(), 1u);
+    EXPECT_EQ(v.InquiryLines[0], "Central angle：90");
+    EXPECT_EQ(v.InquiryReady, 1);
+    EXPECT_EQ(v.Command, cmNone);
+}
+
 TEST_F(VexaEdit, StretchMovesTheGrabbedEndAlongItsLine) {
     v.Draw->AddLine(1, 0, 0, 10, 0);
     v.CmdStretch();
