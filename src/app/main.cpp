@@ -1,9 +1,12 @@
 // qmtedm: the operator program of the wire EDM machine.
+#include "dialogs/DialogHooks.h"
 #include "mainwindow/ProgramEntry.h"
+#include "mainwindow/SetupDialogHooks.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    FillDialogHooks(SetupDialogs());
     return RunProgram(app);
 }

@@ -137,6 +137,9 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     connect(TmpTimer, &QTimer::timeout, this, [this] { TmpTimerTimer(); });
 
     SystemDlgFrm = new TSystemDlgFrm(MessagePanel, this);
+    SystemDlgFrm->ShowEparLibrary = [this](std::vector<std::string> &lines) {
+        return ShowMachineEparLibrary(SetHooks, AppFolder, 0, lines);
+    };
     // Key preview: the window sees the keys of its widgets before they do.
     qApp->installEventFilter(this);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct TSetupDialogHooks {
     // The saving dialogs answer true when they saved; the window then reloads what they changed.
@@ -25,10 +26,21 @@ struct TSetupDialogHooks {
     std::function<void()> ShowExpendWin;
     std::function<void(int heightIndex)> ShowCornerSetWin;
     std::function<void()> ShowClearnLenSetWin;
+    // The E-parameter library: parameter type, program folder, mode (0 program lines, 1 trace
+    // parameters), inch flag, the lines for the caller. Answers 1 or 2 when a set was chosen (2:
+    // the user library changed), 0 or -1 when closed (-1: the user library changed).
+    std::function<int(int paramType, const std::string &appFolder, int mode, bool inch,
+                      std::vector<std::string> &lines)>
+        ShowEparLibrary;
 };
 
 // The program's dialogs (all empty until their libraries fill them).
 TSetupDialogHooks &SetupDialogs();
+
+// Opens the library of the machine's parameter type (0 for an empty hook) in the current inch mode;
+// when the user library changed the machine's libraries are reloaded.
+int ShowMachineEparLibrary(const TSetupDialogHooks &hooks, const std::string &appFolder, int mode,
+                           std::vector<std::string> &lines);
 
 // The answer of a saving dialog's hook; false for an empty one.
 template <class... A, class... B> bool DialogSaved(const std::function<bool(A...)> &hook, B &&...args) {

@@ -1,0 +1,91 @@
+#include "dialogs/DialogPrompt.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QString q(const std::string &s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+bool TQtPrompt::Question(const std::string &text) {
+    return QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TQtPrompt::Warning(const std::string &text) {
+    QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Ok);
+}
+
+void TQtPrompt::Information(const std::string &text) {
+    QMessageBox::information(parent_, QString(), q(text), QMessageBox::Ok);
+}
+
+bool TQtPrompt::InputBox(const std::string &title, const std::string &prompt, std::string &value) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, q(value), &ok);
+    if (ok)
+        value = text.toStdString();
+    return ok;
+}
+
+bool TQtPrompt::OpenFile(const std::string &title, const std::string &filter, std::string &path) {
+    const QString chosen = QFileDialog::getOpenFileName(parent_, q(title), q(path), q(filter));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool TQtPrompt::SaveFile(const std::string &title, const std::string &filter, std::string &path) {
+    const QString chosen = QFileDialog::getSaveFileName(parent_, q(title), q(path), q(filter));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool TScriptedPrompt::Question(const std::string &text) {
+    Shown.push_back(text);
+    if (Answers.empty())
+        return false;
+    const bool yes = Answers.front();
+    Answers.pop_front();
+    return yes;
+}
+
+void TScriptedPrompt::Warning(const std::string &text) {
+    Shown.push_back(text);
+}
+
+void TScriptedPrompt::Information(const std::string &text) {
+    Shown.push_back(text);
+}
+
+bool TScriptedPrompt::nextInput(std::string &value) {
+    if (Inputs.empty())
+        return false;
+    value = Inputs.front();
+    Inputs.pop_front();
+    return true;
+}
+
+bool TScriptedPrompt::InputBox(const std::string &, const std::string &prompt, std::string &value) {
+    Shown.push_back(prompt);
+    return nextInput(value);
+}
+
+bool TScriptedPrompt::OpenFile(const std::string &title, const std::string &, std::string &path) {
+    Shown.push_back(title);
+    return nextInput(path);
+}
+
+bool TScriptedPrompt::SaveFile(const std::string &title, const std::string &, std::string &path) {
+    Shown.push_back(title);
+    return nextInput(path);
+}

@@ -1,0 +1,59 @@
+// The modal boxes asked inside dialogs: a Yes/No question, a warning or information with OK, the
+// input box and the file dialogs. Dialogs ask through this interface, so tests answer with a
+// scripted prompt instead of blocking in a modal loop.
+// Threads: the main thread only.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+class TDialogPrompt {
+public:
+    virtual ~TDialogPrompt() = default;
+    // True for Yes.
+    virtual bool Question(const std::string &text) = 0;
+    virtual void Warning(const std::string &text) = 0;
+    virtual void Information(const std::string &text) = 0;
+    // False when cancelled; `value` holds the default on entry.
+    virtual bool InputBox(const std::string &title, const std::string &prompt, std::string &value) = 0;
+    // `filter` as Qt's ("Text (*.txt)"); false when cancelled.
+    virtual bool OpenFile(const std::string &title, const std::string &filter, std::string &path) = 0;
+    virtual bool SaveFile(const std::string &title, const std::string &filter, std::string &path) = 0;
+};
+
+// The boxes on the screen, over `parent`.
+class TQtPrompt : public TDialogPrompt {
+public:
+    explicit TQtPrompt(QWidget *parent) : parent_(parent) {}
+    void SetParent(QWidget *parent) { parent_ = parent; }
+    bool Question(const std::string &text) override;
+    void Warning(const std::string &text) override;
+    void Information(const std::string &text) override;
+    bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
+    bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
+    bool SaveFile(const std::string &title, const std::string &filter, std::string &path) override;
+
+private:
+    QWidget *parent_;
+};
+
+// Answers from a script and records what was shown. An empty script answers No / cancel.
+class TScriptedPrompt : public TDialogPrompt {
+public:
+    std::deque<bool> Answers;       // questions
+    std::deque<std::string> Inputs; // input boxes and file dialogs; each also answers OK
+    std::vector<std::string> Shown; // every text shown, in order
+
+    bool Question(const std::string &text) override;
+    void Warning(const std::string &text) override;
+    void Information(const std::string &text) override;
+    bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
+    bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
+    bool SaveFile(const std::string &title, const std::string &filter, std::string &path) override;
+
+private:
+    bool nextInput(std::string &value);
+};
