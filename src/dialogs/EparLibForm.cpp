@@ -100,8 +100,16 @@ TEparLibFrm::TEparLibFrm(TEparLib &lib, QWidget *parent) : QDialog(parent), lib_
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->setItemDelegate(new TCentredCellDelegate(StringGrid1));
-    for (int c = 0; c < EparLibColumns; ++c)
+    int gridWidth = 2 * StringGrid1->frameWidth() + 2;
+    for (int c = 0; c < EparLibColumns; ++c) {
         StringGrid1->setColumnWidth(c, ColumnWidths[c]);
+        gridWidth += ColumnWidths[c];
+    }
+    // Every column and the six rows of a condition are seen without scrolling.
+    StringGrid1->setMinimumSize(gridWidth, StringGrid1->horizontalHeader()->sizeHint().height() +
+                                               (MaxEparLibRows + 1) *
+                                                   StringGrid1->verticalHeader()->defaultSectionSize());
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(StringGrid1);
     PopupMenu1->setObjectName("PopupMenu1");
