@@ -1,6 +1,9 @@
 // Typed coordinates, key filters, the confirm bar, the read-outs and the work frames.
 #include "MainFrmFixture.h"
 
+#include "machine/EparPort.h"
+#include "machine/Global.h"
+#include "machine/MachineObjects.h"
 #include "machine/UserCoor.h"
 #include "mainwindow/CoorUnit.h"
 #include "mainwindow/InterfaceUnit.h"
@@ -181,6 +184,43 @@ TEST_F(ConfirmBarTest, ALibrarySetPutsItsLinesButTheThirdAndItsNumberIntoTheProg
     EXPECT_EQ(folder.Read("Temp/fLine.iso"),
               "(E-parameters)\r\nE001=4,2,12,6,100,0,7\r\nH000=0\r\nG92X0Y0\r\nG91\r\n"
               "E001\r\nG01X2.00000Y0.00000\r\nM02\r\n");
+}
+
+TEST_F(ConfirmBarTest, TheLibraryButtonOpensTheLibraryHookAndReloadsAChangedUserLibrary) {
+    WriteIni(false);
+    Start();
+    struct {
+        int type = -1, mode = -1;
+        std::string folder;
+        bool inch = false;
+    } asked;
+    frm->SetHooks.ShowEparLibrary = [&](int type, const std::string &appFolder, int mode, bool inch,
+                                        std::vector<std::string> &lines) {
+        asked = {type, mode, appFolder, inch};
+        // The dialog saved a user row E051.
+        std::string record(72, '\0');
+        record.replace(0, 13, "0000001000111");
+        record[14] = 51;
+        folder.Write("System/User.JQ", record);
+        lines = {"(MATERIAL:Cr12)", "(header)", "E000= 001", "E001=   001  ", "H001=0.00000   ", ""};
+        return 2;
+    };
+    ASSERT_FALSE(MachineEparPort()->InLibrary(51));
+    const int answer = Ask(1, [](TSystemDlgFrm &bar) {
+        bar.FastLIBButton->click();
+        bar.XEdit->setText("1");
+        bar.YEdit->setText("0");
+        bar.OkButton->click();
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(asked.type, 7);
+    EXPECT_EQ(asked.mode, 0);
+    EXPECT_EQ(asked.folder, frm->AppFolder);
+    EXPECT_EQ(asked.inch, GetInchMode());
+    EXPECT_TRUE(MachineEparPort()->InLibrary(51));
+    EXPECT_EQ(folder.Read("Temp/fLine.iso"),
+              "(MATERIAL:Cr12)\r\n(header)\r\nE001=   001  \r\nH001=0.00000   \r\n\r\n"
+              "G92X0Y0\r\nG91\r\nE001\r\nG01X1.00000Y0.00000\r\nM02\r\n");
 }
 
 TEST_F(ConfirmBarTest, NothingToCutAnswersNoAndABadNumberKeepsTheBarOnItsEdit) {
