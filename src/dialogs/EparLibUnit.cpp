@@ -37,6 +37,39 @@ bool fitsInt16(int64_t v) {
     return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
 }
 
+// Gives each new user row the next free E number; nothing is added when numbers run out.
+bool appendUserRows(TEparLibList &user, std::vector<TEparLibRecord> rows, int &userDef, int type,
+                    TDialogPrompt &prompt) {
+    TEparLibList grown = user;
+    int next = userDef;
+    for (TEparLibRecord &r : rows) {
+        r.ENo = int16_t(NextUserENumber(next, type, grown));
+        if (r.ENo == 0) {
+            prompt.Warning("No free E number!");
+            return false;
+        }
+        grown.Add(r);
+    }
+    user = std::move(grown);
+    userDef = next;
+    return !rows.empty();
+}
+
+// Columns 1-12 hold 16-bit integers, 13 the offset (inches or micrometres, rounded to 16-bit
+// micrometres) and 14 the taper in degrees.
+bool cellValid(int column, const std::string &text, bool inch) {
+    if (column <= 12) {
+        int64_t v = 0;
+        return TryStrToInt(text, v) && fitsInt16(v);
+    }
+    double v = 0;
+    if (!TryStrToFloat(text, v) || !std::isfinite(v))
+        return false;
+    if (column == 13)
+        return std::abs(v) < 1e9 && fitsInt16(Round(inch ? v * 25400 : v));
+    return std::abs(v) <= 1e6;
+}
+
 } // namespace
 
 bool TEparLib::Open(int paramType, const std::string &folder, int mode, bool inch, std::string &missing) {
@@ -257,24 +290,6 @@ void TEparLib::SelectRow(int row) {
     showRow(row);
 }
 
-// Gives each new user row the next free E number; nothing is added when numbers run out.
-static bool appendUserRows(TEparLibList &user, std::vector<TEparLibRecord> rows, int &userDef, int type,
-                           TDialogPrompt &prompt) {
-    TEparLibList grown = user;
-    int next = userDef;
-    for (TEparLibRecord &r : rows) {
-        r.ENo = int16_t(NextUserENumber(next, type, grown));
-        if (r.ENo == 0) {
-            prompt.Warning("No free E number!");
-            return false;
-        }
-        grown.Add(r);
-    }
-    user = std::move(grown);
-    userDef = next;
-    return !rows.empty();
-}
-
 void TEparLib::CopyToUser() {
     const auto k = key();
     if (custom_ || !found_ || !k)
@@ -317,21 +332,6 @@ void TEparLib::Modify() {
         return;
     en_.Save = en_.ItemGroup = true;
     en_.Condition = en_.Library = en_.Delete = false;
-}
-
-// Columns 1-12 hold 16-bit integers, 13 the offset (inches or micrometres, rounded to 16-bit
-// micrometres) and 14 the taper in degrees.
-static bool cellValid(int column, const std::string &text, bool inch) {
-    if (column <= 12) {
-        int64_t v = 0;
-        return TryStrToInt(text, v) && fitsInt16(v);
-    }
-    double v = 0;
-    if (!TryStrToFloat(text, v) || !std::isfinite(v))
-        return false;
-    if (column == 13)
-        return std::abs(v) < 1e9 && fitsInt16(Round(inch ? v * 25400 : v));
-    return std::abs(v) <= 1e6;
 }
 
 bool TEparLib::CheckField(int index) {
