@@ -158,9 +158,18 @@ TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
     folder.Write(".JQVidu.ini.tmp.0123456789abcdef", "half a file");
     folder.Write("System/.jq.log.tmp.fedcba9876543210", "half a file");
     folder.Write("Temp/Last.Tmp/x", "a folder where a file should be");
+    folder.Write("Temp/.inter.txt.tmp.spare", "an old element file");
+    // The operator's own files that only look like leftovers stay, in a job folder and below Temp.
+    folder.Write("drives/C/Jobs/.a.tmp.spare", "work");
+    folder.Write("drives/C/Jobs/.a.iso.tmp.0123456789abcdef", "work");
+    folder.Write("Temp/Jobs/.a.tmp.spare", "work");
     Start();
     EXPECT_FALSE(folder.Exists(".JQVidu.ini.tmp.0123456789abcdef"));
     EXPECT_FALSE(folder.Exists("System/.jq.log.tmp.fedcba9876543210"));
+    EXPECT_FALSE(folder.Exists("Temp/.inter.txt.tmp.spare"));
+    EXPECT_TRUE(folder.Exists("drives/C/Jobs/.a.tmp.spare"));
+    EXPECT_TRUE(folder.Exists("drives/C/Jobs/.a.iso.tmp.0123456789abcdef"));
+    EXPECT_TRUE(folder.Exists("Temp/Jobs/.a.tmp.spare"));
     SaveLastCutFile();
     EXPECT_TRUE(HasLineStartingWith(GetEventLog(), "system : Save failed " + folder.File("Temp/Last.Tmp")));
     SetSaveFailureHandler(nullptr);
