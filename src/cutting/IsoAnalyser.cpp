@@ -302,6 +302,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             a.AddError(line, 0, SProgramTooLarge);
             a.stopped_ = true;
         }
+        int64_t Tokens() const { return a.Blocks.Count(); }
         bool StartLine(std::string_view text, int32_t line) {
             a.Column = 1;
             if (a.InHeader && a.ParseDefinitions(text, line))
@@ -319,7 +320,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             return more;
         }
     } lines{*this};
-    const bool endReached = ReadIsoLines(Lines, limits_.MaxScannedChars, run_, lines);
+    const bool endReached = ReadIsoLines(Lines, limits_, run_, lines);
     if (feed_)
         feed_->Publish(Blocks.Count(), true); // the tokens are complete; faults may still follow
     if (run_.CallActive && !run_.SubFound && !stopped_)
