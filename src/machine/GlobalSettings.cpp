@@ -288,7 +288,7 @@ void LoadGlobalSettings(const std::string &folder) {
     std::string keptAs;
     {
         TIniFile ini(MainIniName());
-        unreadable = ini.Unreadable();
+        unreadable = ini.Unreadable() || ini.RefuseWithoutSection();
         ReadSystemSettings(ini);
         ReadTaperParH(ini);
         ReadTaperParL(ini);

@@ -153,6 +153,23 @@ TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOve
     EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
 }
 
+TEST_F(SettingsTest, SettingsFileWithoutASectionIsReportedAndKept) {
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 131 + 7) % 256 == '[' ? ']' : (i * 131 + 7) % 256);
+    folder.Write("JQVidu.ini", noise);
+    Start();
+    EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
+    EXPECT_EQ(warnings[0].second, "The settings file JQVidu.ini cannot be read. Default settings are used; "
+                                  "the damaged file is kept as JQVidu.ini.damaged.");
+    EXPECT_TRUE(HasLineStartingWith(
+        GetEventLog(),
+        "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
+    EXPECT_EQ(folder.Read("JQVidu.ini.damaged"), noise);
+    EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
+    EXPECT_EQ(globaldata::TravelFor.X, 250000);
+}
+
 TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
     WriteHealthyIni("");
     folder.Write(".JQVidu.ini.tmp.0123456789abcdef", "half a file");
