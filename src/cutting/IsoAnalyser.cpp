@@ -125,6 +125,7 @@ TIsoAnalyser::TIsoAnalyser(TLibraryLookup inLibrary, TIsoLimits limits)
 }
 
 void TIsoAnalyser::Reset() {
+    folderNotWritable_ = false;
     Definitions.clear();
     Errors.clear();
     Blocks.Clear();
@@ -256,10 +257,13 @@ void TIsoAnalyser::openComment(int32_t line) {
     commentColumn_ = Column;
 }
 
-void TIsoAnalyser::SaveErrors() {
+bool TIsoAnalyser::SaveErrors() {
     const std::string path = ResolvePath("Temp\\iso.err");
     ForceDirectories(ExtractFilePath(path));
-    SaveTextLines(path, Errors, true);
+    if (SaveTextLines(path, Errors, true))
+        return true;
+    folderNotWritable_ = true;
+    return false;
 }
 
 bool TIsoAnalyser::Analyse(std::string_view fileName) {
@@ -340,6 +344,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     ForceDirectories(ExtractFilePath(path));
     if (!UpdateTextLines(path, Definitions, true)) {
         // The load pass would read a stale definition file.
+        folderNotWritable_ = true;
         AddError(-1, 0, SDefinitionsNotWritten);
         SaveErrors();
         return false;
