@@ -1054,8 +1054,11 @@ bool TCutThread::SaveExitState() {
     ini.WriteInteger("ShortData", "Begin", shortData.X);
     ini.WriteInteger("ShortData", "Now", shortData.Y);
     ini.WriteInteger("ShortData", "End", shortData.U);
-    if (!driver_->SaveDriverBlock() && driver_->IsOpen())
+    bool blockSaved = true;
+    if (!driver_->SaveDriverBlock() && driver_->IsOpen()) {
         WriteLog("cut : Save driver block error " + GetExitCutFileName(GetCutFile(), 1));
+        blockSaved = false;
+    }
     ini.WriteBool("IsoPath", "CutForward", GetCutForward());
     ini.WriteFloat("IsoPath", "Scale", GetPathScale());
     ini.WriteFloat("IsoPath", "Rotate", GetPathAngle());
@@ -1071,7 +1074,7 @@ bool TCutThread::SaveExitState() {
         WriteLog("cut : Save exit state error " + path);
         return false;
     }
-    return true;
+    return blockSaved;
 }
 
 bool TCutThread::ResumeExitState(bool newCut, const TAxisCoor &startPoint) {
@@ -1174,7 +1177,10 @@ void TCutThread::restoreStoredPoint() {
 }
 
 void TCutThread::CutExit() {
-    SaveExitState();
+    if (!SaveExitState()) {
+        ExitSaved = false;
+        DeleteExitCutFiles(GetCutFile());
+    }
     State = evCutStopped;
     Running = false;
     Resume();
