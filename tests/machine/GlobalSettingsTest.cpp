@@ -139,35 +139,28 @@ TEST_F(SettingsTest, FirstStartInAnEmptyFolder) {
 }
 
 TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOver) {
-    const std::string damaged = "[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n";
-    folder.Write("JQVidu.ini", damaged);
-    Start();
-    EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
-    EXPECT_EQ(warnings[0].second, "The settings file JQVidu.ini cannot be read. Default settings are used; "
-                                  "the damaged file is kept as JQVidu.ini.damaged.");
-    EXPECT_TRUE(HasLineStartingWith(
-        GetEventLog(),
-        "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
-    EXPECT_EQ(std::filesystem::file_size(folder.File("JQVidu.ini.damaged")), damaged.size());
-    EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
-    EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
-}
-
-TEST_F(SettingsTest, SettingsFileWithoutASectionIsReportedAndKept) {
+    // Too large to be a settings file, and bytes in which no section can be read (no '[').
     std::string noise;
     for (int i = 0; i < 4096; ++i)
         noise += char((i * 131 + 7) % 256 == '[' ? ']' : (i * 131 + 7) % 256);
-    folder.Write("JQVidu.ini", noise);
-    Start();
-    EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
-    EXPECT_EQ(warnings[0].second, "The settings file JQVidu.ini cannot be read. Default settings are used; "
-                                  "the damaged file is kept as JQVidu.ini.damaged.");
-    EXPECT_TRUE(HasLineStartingWith(
-        GetEventLog(),
-        "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
-    EXPECT_EQ(folder.Read("JQVidu.ini.damaged"), noise);
-    EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
-    EXPECT_EQ(globaldata::TravelFor.X, 250000);
+    const std::string cases[] = {"[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n",
+                                 noise};
+    for (const std::string &damaged : cases) {
+        SCOPED_TRACE(damaged.size());
+        std::filesystem::remove(folder.File("JQVidu.ini.damaged"));
+        folder.Write("JQVidu.ini", damaged);
+        Start();
+        EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
+        EXPECT_EQ(warnings[0].second,
+                  "The settings file JQVidu.ini cannot be read. Default settings are used; "
+                  "the damaged file is kept as JQVidu.ini.damaged.");
+        EXPECT_TRUE(HasLineStartingWith(
+            GetEventLog(),
+            "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
+        EXPECT_TRUE(folder.Read("JQVidu.ini.damaged") == damaged); // whole, byte for byte
+        EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
+        EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
+    }
 }
 
 TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
