@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The bounds themselves are tested; smaller ones keep every input of the run within a second.
     TIsoLimits limits;
     limits.MaxScannedChars = 20'000'000;
+    limits.MaxBlockCount = 1'000'000;
     TIsoReader reader(limits);
     FUZZ_CHECK(reader.ReadIsoFile(f.File("prog.iso")));
     FUZZ_CHECK(reader.GetBlocks().Count() <= limits.MaxBlockCount);

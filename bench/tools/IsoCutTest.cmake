@@ -51,6 +51,18 @@ if(EXISTS "${WORK}/plain/ExitCut/cut.CUT")
     message(FATAL_ERROR "a normal end leaves the resume file")
 endif()
 
+# A relative FOLDER is the folder seen from the current one: the same cut.
+fresh_folder(relative)
+execute_process(COMMAND "${TOOL}" relative cut.iso WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result
+                OUTPUT_VARIABLE relative_OUT ERROR_VARIABLE err)
+if(NOT result STREQUAL "0")
+    message(FATAL_ERROR "iso-cut relative cut.iso: exit ${result}\n${relative_OUT}${err}")
+endif()
+line_of("${relative_OUT}" end relative_end)
+if(NOT relative_end STREQUAL plain_end)
+    message(FATAL_ERROR "iso-cut with a relative folder ended at ${relative_end}, not ${plain_end}")
+endif()
+
 run_cut(broken 1 "${WORK}/broken" broken.iso)
 if(NOT EXISTS "${WORK}/broken/Temp/iso.err")
     message(FATAL_ERROR "a failed check leaves no Temp/iso.err")

@@ -4,6 +4,7 @@
 // Exit codes: 0 compiled, 1 the check or the compile failed (the check's faults are in
 // FOLDER/Temp/iso.err), 2 usage error.
 
+#include "ToolFolder.h"
 #include "cutting/IsoPath.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -20,13 +21,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: iso-compile FOLDER PROGRAM\n");
         return 2;
     }
-    std::string folder = argv[1];
-    if (!DirectoryExists(folder)) {
-        std::fprintf(stderr, "iso-compile: %s is not a folder\n", folder.c_str());
+    const std::string folder = ToolFolder("iso-compile", argv[1]);
+    if (folder.empty())
         return 2;
-    }
-    if (folder.back() != '/')
-        folder += '/';
     LoadCompileSettings(folder);
 
     TEparPort port;
@@ -37,7 +34,7 @@ int main(int argc, char **argv) {
     const auto begin = std::chrono::steady_clock::now();
     // As the Run page does it: the element file is written while the program compiles.
     if (!path.Compile(argv[2], folder)) {
-        std::fprintf(stderr, "iso-compile: %s not compiled; see %sTemp/iso.err\n", argv[2], folder.c_str());
+        ReportNotCompiled("iso-compile", argv[2], folder, path.FolderNotWritable());
         return 1;
     }
     const auto compiled = std::chrono::steady_clock::now();

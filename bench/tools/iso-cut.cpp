@@ -14,6 +14,7 @@
 // in FOLDER/Temp/iso.err), 2 usage error, 3 the cut ended any other way (also a resume refused for
 // a missing or damaged resume file).
 
+#include "ToolFolder.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoPath.h"
 #include "machine/EparPort.h"
@@ -105,8 +106,7 @@ bool compile(const std::string &folder, const std::string &program, TAxisCoor &s
     TEparPort *port = MachineEparPort();
     path.SetLibraryLookup([port](int number) { return port->InLibrary(number); });
     if (!path.Compile(program, folder)) {
-        std::fprintf(stderr, "iso-cut: %s not compiled; see %sTemp/iso.err\n", program.c_str(),
-                     folder.c_str());
+        ReportNotCompiled("iso-cut", program, folder, path.FolderNotWritable());
         return false;
     }
     if (!path.WriteElementFile(folder)) {
@@ -145,14 +145,10 @@ int main(int argc, char **argv) {
     }
     if (argc != arg + 2 || argv[arg][0] == '\0' || argv[arg + 1][0] == '\0')
         return usage();
-    std::string folder = argv[arg];
+    const std::string folder = ToolFolder("iso-cut", argv[arg]);
     const std::string program = argv[arg + 1];
-    if (!DirectoryExists(folder)) {
-        std::fprintf(stderr, "iso-cut: %s is not a folder\n", folder.c_str());
+    if (folder.empty())
         return 2;
-    }
-    if (folder.back() != '/')
-        folder += '/';
 
     TTestClock clock;
     TScopedClock scopedClock(clock);

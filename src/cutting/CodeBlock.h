@@ -191,13 +191,20 @@ struct TIsoCall {
 // call; a call whose label never comes consumes the rest of the lines. True when an M02 ended the
 // reading. The reader provides:
 //   bool Stopped()                      a bound was reached
-//   void TooLarge(int32_t line)         the characters read reach maxScannedChars
+//   void TooLarge(int32_t line)         the characters read would pass limits.MaxScannedChars, or
+//                                       the repetitions still to come limits.MaxBlockCount tokens
+//   int64_t Tokens()                    the tokens made so far
 //   bool StartLine(text, line)          starts an upper-cased line; true when the header took it whole
 //   bool FindLabel(text, line)          whether the line is the label of call.SubNumber
 //   bool ParseLine(text, line)          reads a program line; false at M02
+// A short program can call a long body thousands of times: once a repetition is read, the ones still
+// to come cost as much each, so a call that would pass a bound is refused at once (naming the
+// calling line) instead of after the time and memory of all of them are spent.
 template <class TLines, class TReader>
-bool ReadIsoLines(const TLines &lines, int64_t maxScannedChars, TIsoCall &call, TReader &reader) {
+bool ReadIsoLines(const TLines &lines, const TIsoLimits &limits, TIsoCall &call, TReader &reader) {
+    const int64_t maxScannedChars = limits.MaxScannedChars;
     int64_t scanned = 0;
+    int64_t bodyScanned = 0, bodyTokens = 0; // at the start of the repetition being read
     const int32_t count = int32_t(lines.size());
     int32_t i = 0;
     std::string text; // the line upper-cased; its memory is kept from line to line
@@ -220,6 +227,8 @@ bool ReadIsoLines(const TLines &lines, int64_t maxScannedChars, TIsoCall &call, 
             if (reader.FindLabel(text, i)) {
                 call.SubFound = true;
                 call.LabelLine = i;
+                bodyScanned = scanned;
+                bodyTokens = reader.Tokens();
             }
             i = next;
             continue;
@@ -229,7 +238,16 @@ bool ReadIsoLines(const TLines &lines, int64_t maxScannedChars, TIsoCall &call, 
         if (!call.CallActive) {
             if (call.Repeat > 0)
                 --call.Repeat;
-            if (call.Repeat > 0) {
+            if (call.Repeat > 0 && !reader.Stopped()) {
+                const int64_t tokens = reader.Tokens();
+                const int64_t more = call.Repeat;
+                if (scanned + (scanned - bodyScanned) * more > maxScannedChars ||
+                    tokens + (tokens - bodyTokens) * more > int64_t(limits.MaxBlockCount)) {
+                    reader.TooLarge(call.ReturnLine);
+                    break;
+                }
+                bodyScanned = scanned;
+                bodyTokens = tokens;
                 call.CallActive = true; // the body once more
                 call.SubFound = true;
                 next = call.LabelLine + 1;

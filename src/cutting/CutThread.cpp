@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -89,6 +90,22 @@ const char *const ResumeFileDamagedText =
     "The resume file is missing or damaged, can not continue to cut! Clear \"Continue cutting\" to cut the "
     "program afresh.";
 
+namespace {
+
+// The resume file and its ".DAT" block are two files, each replaced whole; a stop killed between
+// the two saves would leave a block of one stop beside the file of another. The resume file names
+// the block it was saved with by this stamp of its bytes.
+std::string BlockStamp(const std::string &bytes) {
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    for (const char c : bytes)
+        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+} // namespace
+
 bool ResumeFileLeadsBack(const std::string &program) {
     if (SafeFileName(program).empty())
         return false;
@@ -101,6 +118,13 @@ bool ResumeFileLeadsBack(const std::string &program) {
     for (const char *key : {"Lines", "Step", "HoleNum"})
         if (!holdsNumber(ini, "ExitData", key))
             return false;
+    // A block of another save: the pair is mixed, and no resume is made from it.
+    if (ini.ValueExists("ExitData", "Block")) {
+        std::string block;
+        if (!ReadFileBytes(ResolvePath(GetExitCutFileName(program, 1)), block) ||
+            BlockStamp(block) != ini.ReadString("ExitData", "Block", ""))
+            return false;
+    }
     // Nothing cut yet: the cut starts afresh and needs no more.
     if (ini.ReadInteger("ExitData", "Lines", 0) == 0 && ini.ReadInteger("ExitData", "Step", 0) == 0 &&
         ini.ReadInteger("ExitData", "HoleNum", 0) == -1)
@@ -1054,8 +1078,15 @@ bool TCutThread::SaveExitState() {
     ini.WriteInteger("ShortData", "Begin", shortData.X);
     ini.WriteInteger("ShortData", "Now", shortData.Y);
     ini.WriteInteger("ShortData", "End", shortData.U);
-    if (!driver_->SaveDriverBlock() && driver_->IsOpen())
+    bool blockSaved = true;
+    if (driver_->SaveDriverBlock()) {
+        std::string block;
+        if (ReadFileBytes(ResolvePath(GetExitCutFileName(GetCutFile(), 1)), block))
+            ini.WriteString("ExitData", "Block", BlockStamp(block));
+    } else if (driver_->IsOpen()) {
         WriteLog("cut : Save driver block error " + GetExitCutFileName(GetCutFile(), 1));
+        blockSaved = false;
+    }
     ini.WriteBool("IsoPath", "CutForward", GetCutForward());
     ini.WriteFloat("IsoPath", "Scale", GetPathScale());
     ini.WriteFloat("IsoPath", "Rotate", GetPathAngle());
@@ -1071,7 +1102,7 @@ bool TCutThread::SaveExitState() {
         WriteLog("cut : Save exit state error " + path);
         return false;
     }
-    return true;
+    return blockSaved;
 }
 
 bool TCutThread::ResumeExitState(bool newCut, const TAxisCoor &startPoint) {
@@ -1174,7 +1205,10 @@ void TCutThread::restoreStoredPoint() {
 }
 
 void TCutThread::CutExit() {
-    SaveExitState();
+    if (!SaveExitState()) {
+        ExitSaved = false;
+        DeleteExitCutFiles(GetCutFile());
+    }
     State = evCutStopped;
     Running = false;
     Resume();

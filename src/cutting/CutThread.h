@@ -80,11 +80,14 @@ public:
     // The operator's pause (also the first half of a stop): PauseRequest, and at once motion mode 0
     // and the voltage output off (ending a switch-over in progress), whatever the thread waits for.
     void RequestPause();
-    // Writes the resume file and its ".DAT" block; false (and a log line) when the file could not
+    // Writes the resume file and its ".DAT" block; false (and a log line) when either could not
     // be written.
     bool SaveExitState();
-    // The operator's stop: the state is saved and the thread ends with 63.
+    // The operator's stop: the state is saved and the thread ends with 63. When the resume files
+    // cannot be written, those of an earlier stop go too (a resume would start from the wrong
+    // place) and ExitStateSaved answers false: the window says the cut cannot be resumed.
     void CutExit();
+    bool ExitStateSaved() const { return ExitSaved.load(); }
     // The state saved for the next start after a power failure.
     void SaveOnPowerFail();
     // Brings the wire straight back from `from` to the stop position, then continues the cut or
@@ -207,6 +210,7 @@ private:
     uint8_t CurrentKind = 15;
     std::atomic<uint8_t> JumpState{0};
     std::atomic<bool> Running{false};
+    std::atomic<bool> ExitSaved{true}; // the resume files of the operator's stop were written
     std::atomic<bool> WireBreakStop{false};
     std::atomic<bool> RewindRequest{false};
     int32_t ReturnPointLine = 0;

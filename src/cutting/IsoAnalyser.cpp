@@ -125,6 +125,7 @@ TIsoAnalyser::TIsoAnalyser(TLibraryLookup inLibrary, TIsoLimits limits)
 }
 
 void TIsoAnalyser::Reset() {
+    folderNotWritable_ = false;
     Definitions.clear();
     Errors.clear();
     Blocks.Clear();
@@ -256,10 +257,13 @@ void TIsoAnalyser::openComment(int32_t line) {
     commentColumn_ = Column;
 }
 
-void TIsoAnalyser::SaveErrors() {
+bool TIsoAnalyser::SaveErrors() {
     const std::string path = ResolvePath("Temp\\iso.err");
     ForceDirectories(ExtractFilePath(path));
-    SaveTextLines(path, Errors, true);
+    if (SaveTextLines(path, Errors, true))
+        return true;
+    folderNotWritable_ = true;
+    return false;
 }
 
 bool TIsoAnalyser::Analyse(std::string_view fileName) {
@@ -302,6 +306,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             a.AddError(line, 0, SProgramTooLarge);
             a.stopped_ = true;
         }
+        int64_t Tokens() const { return a.Blocks.Count(); }
         bool StartLine(std::string_view text, int32_t line) {
             a.Column = 1;
             if (a.InHeader && a.ParseDefinitions(text, line))
@@ -319,7 +324,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
             return more;
         }
     } lines{*this};
-    const bool endReached = ReadIsoLines(Lines, limits_.MaxScannedChars, run_, lines);
+    const bool endReached = ReadIsoLines(Lines, limits_, run_, lines);
     if (feed_)
         feed_->Publish(Blocks.Count(), true); // the tokens are complete; faults may still follow
     if (run_.CallActive && !run_.SubFound && !stopped_)
@@ -339,6 +344,7 @@ bool TIsoAnalyser::Analyse(std::string_view fileName) {
     ForceDirectories(ExtractFilePath(path));
     if (!UpdateTextLines(path, Definitions, true)) {
         // The load pass would read a stale definition file.
+        folderNotWritable_ = true;
         AddError(-1, 0, SDefinitionsNotWritten);
         SaveErrors();
         return false;

@@ -46,6 +46,9 @@ const char *IsoMessage(int id);
 constexpr const char *SProgramNotOpened = "Program file cannot be opened!";
 constexpr const char *SProgramTooLarge = "Program is too large!";
 constexpr const char *SDefinitionsNotWritten = "Definition file cannot be written!";
+// A check or compile that could not write its files to the program folder's "Temp": the program
+// itself may be fine, and no error file tells why.
+constexpr const char *SFolderNotWritable = "Program folder cannot be written!";
 
 // Codes the dialect accepts beyond those the check handles itself.
 bool IsIsoGCode(int code); // 4, 5, 6, 8, 9, 13-16, 21, 26, 27, 29-37, 40-42, 50-52, 83, 90, 91, 98
@@ -137,8 +140,11 @@ public:
     void AddError(int32_t line, int32_t column, int messageId) {
         AddError(line, column, IsoMessage(messageId));
     }
-    // Writes the error lines to "Temp\iso.err" (for faults that later passes add to the check's).
-    void SaveErrors();
+    // Writes the error lines to "Temp\iso.err" (for faults that later passes add to the check's);
+    // false when it cannot be written.
+    bool SaveErrors();
+    // The last check could not write its definitions or its error file.
+    bool FolderNotWritable() const { return folderNotWritable_; }
 
 private:
     struct TRunState : TIsoCall {
@@ -181,6 +187,7 @@ private:
     TLibraryLookup inLibrary_;
     TIsoLimits limits_;
     TRunState run_;
+    bool folderNotWritable_ = false;
     bool stopped_ = false;                        // a bound was reached: the check ends here
     int32_t commentLine_ = 0, commentColumn_ = 0; // where the open comment began
     std::unordered_map<int64_t, size_t> definitionIndex_;

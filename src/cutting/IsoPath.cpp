@@ -759,12 +759,14 @@ bool TIsoPath::LoadIso(std::string_view fileName) {
     loader.join();
     if (loadFailure)
         std::rethrow_exception(loadFailure);
-    if (!checked || !followed)
+    if (!checked || !followed) {
+        folderNotWritable_ = analyser.FolderNotWritable();
         return false;
+    }
     if (!pass.Faults.empty()) {
         for (const auto &[line, message] : pass.Faults)
             analyser.AddError(line, 0, message);
-        analyser.SaveErrors();
+        folderNotWritable_ = !analyser.SaveErrors();
         return false;
     }
     codeList_.SwapItems(loaded);
@@ -1068,6 +1070,7 @@ bool TIsoPath::CheckFile(std::string_view fileName) {
 
 bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder) {
     fault_ = TCompileFault{};
+    folderNotWritable_ = false;
     ReadClearnLenTable();
     if (!LoadIso(fileName))
         return false;     // the list, and the file written from it, stay
@@ -1134,7 +1137,7 @@ bool TIsoPath::Compile(std::string_view fileName, std::string_view elementFolder
         cutList_.Clear();
         TIsoAnalyser report;
         report.AddError(fault_.Line, 0, fault_.Message);
-        report.SaveErrors();
+        folderNotWritable_ = !report.SaveErrors();
     }
 
     epars_.Clear();

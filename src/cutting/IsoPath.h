@@ -100,6 +100,9 @@ public:
     // Why the last pass gave up (an empty message when it did not); a failed compile also writes
     // it to "Temp\iso.err".
     const TCompileFault &CompileFault() const { return fault_; }
+    // The last compile failed because it could not write its files ("Temp\EParam.txt",
+    // "Temp\iso.err") to the program folder: the operator is told so, not that the program is wrong.
+    bool FolderNotWritable() const { return folderNotWritable_; }
 
     // ---- Compile ----
     // The whole chain: clearance table, check and load, offset pass, taper pass when the program
@@ -223,6 +226,7 @@ private:
     int elementFileCount_ = 0;
     TPositionSource positionSource_;
     int elementLimit_ = MaxCompileElements;
+    bool folderNotWritable_ = false;
     TCompileFault fault_;
 
     // Compile, view and simulation.

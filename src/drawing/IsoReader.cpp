@@ -81,6 +81,7 @@ bool TIsoReader::ReadBlocks(std::string_view fileName) {
         TCallState call;
         bool Stopped() const { return r.stopped_; }
         void TooLarge(int32_t) { r.stopped_ = true; }
+        int64_t Tokens() const { return r.Blocks.Count(); }
         bool StartLine(std::string_view text, int32_t) {
             ++r.readLine_;
             r.Column = 1;
@@ -92,7 +93,7 @@ bool TIsoReader::ReadBlocks(std::string_view fileName) {
         bool FindLabel(std::string_view text, int32_t) { return r.FindSubProgram(text, call.SubNumber); }
         bool ParseLine(std::string_view text, int32_t line) { return r.ParseBlock(text, line, call); }
     } lines{*this, {}};
-    ReadIsoLines(Lines, limits_.MaxScannedChars, lines.call, lines);
+    ReadIsoLines(Lines, limits_, lines.call, lines);
     return true;
 }
 

@@ -43,6 +43,13 @@ std::string InFolder(const std::string &folder, const std::string &relative) {
     return ResolvePath(base + relative);
 }
 
+// The folders the program writes its own files to; a save killed halfway leaves its temporary file
+// there. Folders of the operator's work (drawings, programs) are never swept.
+void RemoveOwnTempFiles() {
+    for (const char *folder : {"", "Temp", "System", "ExitCut", "Note", "D:\\CloudData"})
+        RemoveStaleTempFiles(ResolvePath(folder));
+}
+
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {
     par.HA = ini.ReadFloat(section, "HA", 50000.0);
     par.HB = ini.ReadFloat(section, "HB", 40000.0);
@@ -267,7 +274,7 @@ void WritePowerFailState(TIniFile &ini, bool cutting) {
 void LoadGlobalSettings(const std::string &folder) {
     holdLog(true);
     SetAppPath(folder);
-    RemoveStaleTempFiles(GetAppPath());
+    RemoveOwnTempFiles();
     SetSaveFailureHandler(logFailedSave);
     SetInchMode(false);
     ResetReadyWatch();
@@ -281,7 +288,7 @@ void LoadGlobalSettings(const std::string &folder) {
     std::string keptAs;
     {
         TIniFile ini(MainIniName());
-        unreadable = ini.Unreadable();
+        unreadable = ini.Unreadable() || ini.RefuseWithoutSection();
         ReadSystemSettings(ini);
         ReadTaperParH(ini);
         ReadTaperParL(ini);

@@ -12,6 +12,7 @@
 #include "mainwindow/MsgManUnit.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/SystemDlg.h"
+#include "platform/Paths.h"
 
 #include <QGroupBox>
 #include <QToolButton>
@@ -31,7 +32,13 @@ class TWindowMessageActions : public TMessageActions {
 public:
     explicit TWindowMessageActions(TMainFrm &frm) : frm_(frm) {}
     void SetRunButtons(int state) override { call(frm_.Hooks.SetRunButtons, state); }
-    void SetResumeChoice(int choice) override { call(frm_.Hooks.SetResumeChoice, choice); }
+    void SetResumeChoice(int choice) override {
+        // "Continue cutting" only with a resume file to continue from: a stop that could not
+        // write one offers nothing.
+        if (choice == 1 && !FileExists(GetExitCutFileName(GetCutFile(), 0)))
+            choice = 0;
+        call(frm_.Hooks.SetResumeChoice, choice);
+    }
     void ResetMoveButtons(int kind) override { call(frm_.Hooks.ResetMoveButtons, kind); }
     bool IsMoveMessageMuted(int code) override { return frm_.IsMoveMessageMuted(code); }
     void Beep(uint32_t ms) override { MachineHardware()->Beep(ms); }

@@ -458,6 +458,7 @@ struct TMainFrm::TRunLoad {
     std::function<void(bool)> done;
     std::unique_ptr<TIsoPath> path; // compiled on the worker, then handed back
     bool ok = false;
+    bool folderNotWritable = false; // the compile failed for the folder, not for the program
     // The program text for its list, read on the worker with the width of its widest line.
     QFont listFont;
     std::shared_ptr<TTextLines> lines;
@@ -537,6 +538,7 @@ void TMainFrm::startRunCompile(std::shared_ptr<TRunLoad> load) {
         }
         // The element file is written meanwhile: the cut start then only puts it in place.
         load->ok = load->path->Compile(load->file, folder);
+        load->folderNotWritable = !load->ok && load->path->FolderNotWritable();
         if (load->ok) {
             // Drawn here into the path's picture cache; the window then only copies the picture.
             TQtPathPainter painter;
@@ -623,7 +625,7 @@ void TMainFrm::endRunLoad(const std::shared_ptr<TRunLoad> &load) {
     runLoading_ = false;
     showRunLoading(false);
     if (!load->recompile && !ok)
-        WarningBox("File is wrong!");
+        WarningBox(load->folderNotWritable ? SFolderNotWritable : "File is wrong!");
     if (load->done)
         load->done(ok);
     while (!runLoading_ && !queuedRunLoads_.empty()) {
@@ -821,7 +823,7 @@ void TMainFrm::actRunCutStartExecute() {
         return RunPath->WriteElementFile(AppFolder);
     }();
     if (!written) {
-        WarningBox("File is wrong!");
+        WarningBox(SFolderNotWritable); // the program compiled: its element file could not be written
         giveUp();
         return;
     }

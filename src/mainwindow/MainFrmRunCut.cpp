@@ -222,7 +222,10 @@ void TMainFrm::actRunCutFinishExecute() {
     LogCut(false, run, spark, length);
     AddCutRecord();
     // The thread has posted its end as its last act: joining it waits only for its return.
+    const bool unsaved = state == evCutStopped && !cut->ExitStateSaved();
     RunCutThread.reset();
+    if (unsaved)
+        WarningBox("The resume file cannot be written: this cut cannot be resumed!");
 }
 
 void TMainFrm::AddCutRecord() {

@@ -165,6 +165,22 @@ void TIniFile::load() {
     }
 }
 
+bool TIniFile::RefuseWithoutSection() {
+    if (unreadable_ || !sections_.empty())
+        return false;
+    bool text = false;
+    for (size_t pos = 0; pos < header_.size() && !text;) {
+        const size_t end = header_.find("\r\n", pos);
+        text = !isCommentOrBlank(trimView(std::string_view(header_).substr(pos, end - pos)));
+        pos = end == std::string::npos ? header_.size() : end + 2;
+    }
+    if (!text)
+        return false;
+    header_.clear();
+    unreadable_ = true;
+    return true;
+}
+
 void TIniFile::appendOther(Section *section, std::string_view raw) {
     // Runs of other lines are kept as one block of raw text, so that a file of line breaks or
     // comments costs little more memory than its size.

@@ -57,6 +57,10 @@ public:
     bool Modified() const { return modified_; }
     // The file exists but could not be read (damaged, too large): every read gives its default.
     bool Unreadable() const { return unreadable_; }
+    // A file with text but no section is no settings file (random bytes, another file's content):
+    // it then reads as defaults and is kept aside before it is written over, as an unreadable one.
+    // True when the file was taken so.
+    bool RefuseWithoutSection();
     // Where the unreadable file was kept when it was written over; empty before.
     const std::string &DamagedCopy() const { return damagedCopy_; }
 

@@ -581,8 +581,7 @@ int RemoveStaleTempFiles(std::string_view folder) {
     int removed = 0;
     std::error_code ec;
     const auto options = fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(fs::path(folder), options, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(fs::path(folder), options, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
         if (!it->is_regular_file(statError) || it->is_symlink(statError) || !isTempName(name))

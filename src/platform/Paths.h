@@ -86,9 +86,10 @@ using TSaveFailureHandler = void (*)(const char *path, int error);
 void SetSaveFailureHandler(TSaveFailureHandler handler);
 // For writers that fail before they reach WriteFileAtomic.
 void ReportSaveFailure(std::string_view path, int error);
-// Removes the temporary files that writers killed in the middle of a save left in the folder and
+// Removes the temporary files that writers killed in the middle of a save left in the folder, not
 // below it (only files of this process's user with names of the form above); answers how many. Run
-// at start-up, before any save.
+// at start-up, before any save, on the folders the program itself writes to: other folders hold the
+// operator's files.
 int RemoveStaleTempFiles(std::string_view folder);
 // Deletes a file and flushes its folder, so that a power cut cannot bring it back. True when the
 // file is gone (also when it was not there).

@@ -2,17 +2,20 @@
 // up to the stored point in a new thread, the return move after a jog, and a changed file.
 #include "cutting/CutThread.h"
 
+#include "machine/DeviceLink.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include "CutThreadFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -167,15 +170,15 @@ TEST_F(CutThreadResumeTest, ResumeFileKeepsItsSectionsAndKeysInOrder) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator(); ++it)
         names.push_back((*it)[1]);
     const std::vector<std::string> expected = {
-        "ExitData", "Lines",     "Step",        "HoleNum",   "HoleX",     "HoleY",   "HoleU",      "HoleV",
-        "IsoX",     "IsoY",      "IsoU",        "IsoV",      "CutType",   "RunTime", "CutTime",    "CutLen",
-        "ExitCoor", "X",         "Y",           "U",         "V",         "Z",       "StartCoor",  "X",
-        "Y",        "U",         "V",           "Z",         "WireBreak", "RefX",    "RefY",       "RefU",
-        "RefV",     "RefZ",      "StartX",      "StartY",    "StartU",    "StartV",  "StartZ",     "Line",
-        "Epar",     "Num",       "Ws",          "IM",        "On",        "PR",      "GOn",        "GR",
-        "Sf",       "TFun",      "T801",        "T845",      "T867",      "T823",    "T894",       "MFun",
-        "M845",     "ShortData", "Begin",       "Now",       "End",       "IsoPath", "CutForward", "Scale",
-        "Rotate",   "Mirror",    "CutInCorner", "ArcIgnore", "Jump",      "State"};
+        "ExitData", "Lines",    "Step",      "HoleNum",     "HoleX",     "HoleY",     "HoleU",   "HoleV",
+        "IsoX",     "IsoY",     "IsoU",      "IsoV",        "CutType",   "Block",     "RunTime", "CutTime",
+        "CutLen",   "ExitCoor", "X",         "Y",           "U",         "V",         "Z",       "StartCoor",
+        "X",        "Y",        "U",         "V",           "Z",         "WireBreak", "RefX",    "RefY",
+        "RefU",     "RefV",     "RefZ",      "StartX",      "StartY",    "StartU",    "StartV",  "StartZ",
+        "Line",     "Epar",     "Num",       "Ws",          "IM",        "On",        "PR",      "GOn",
+        "GR",       "Sf",       "TFun",      "T801",        "T845",      "T867",      "T823",    "T894",
+        "MFun",     "M845",     "ShortData", "Begin",       "Now",       "End",       "IsoPath", "CutForward",
+        "Scale",    "Rotate",   "Mirror",    "CutInCorner", "ArcIgnore", "Jump",      "State"};
     EXPECT_EQ(names, expected);
     const TIniFile ini(CutFile());
     EXPECT_EQ(ini.ReadInteger("ExitData", "Lines", 0), 1); // the line after the cavity change
@@ -288,6 +291,31 @@ TEST_F(CutThreadResumeTest, MissingOrDamagedResumeFileRefusesTheResume) {
     const int result = events.WaitFor({evPause, evCutEnd}, from);
     ASSERT_GE(result, 0);
     EXPECT_EQ(card->SentCodes.load(), sent + 1000) << "from the program start up to the first M03";
+}
+
+TEST_F(CutThreadResumeTest, ResumeFileAndBlockOfDifferentSavesAreNotResumed) {
+    const int paused = StopAfter(600);
+    ASSERT_GE(paused, 0);
+    ASSERT_TRUE(thread->SaveExitState());
+    EXPECT_TRUE(ResumeFileLeadsBack(GetCutFile()));
+    const std::string block = folder.Read("ExitCut/part.DAT");
+    ASSERT_FALSE(block.empty());
+    // The block of another stop beside this resume file, as a kill between the two saves leaves it.
+    std::string other = block;
+    other[0] = char(other[0] ^ 0x5a);
+    folder.Write("ExitCut/part.DAT", other);
+    EXPECT_FALSE(ResumeFileLeadsBack(GetCutFile()));
+    std::filesystem::remove(folder.File("ExitCut/part.DAT"));
+    EXPECT_FALSE(ResumeFileLeadsBack(GetCutFile()));
+    folder.Write("ExitCut/part.DAT", block);
+    EXPECT_TRUE(ResumeFileLeadsBack(GetCutFile()));
+    // A save whose resume file fails after its block went in leaves a pair that still agrees or
+    // is refused, never one that mixes.
+    SetSaveFaultHook([](size_t bytes) { return bytes > 0 && bytes != DriverBlockBytes ? ENOSPC : 0; });
+    EXPECT_FALSE(thread->SaveExitState());
+    SetSaveFaultHook(nullptr);
+    EXPECT_EQ(ResumeFileLeadsBack(GetCutFile()), folder.Read("ExitCut/part.DAT") == block);
+    EXPECT_GE(Exit(size_t(paused) + 1), 0);
 }
 
 TEST_F(CutThreadResumeTest, ResumeFileThatCannotBeWrittenIsReported) {

@@ -432,17 +432,33 @@ TEST_F(IsoAnalyserTest, BoundsStopHostilePrograms) {
     limits.MaxErrorCount = 3;
     limits.MaxScannedChars = 200;
     TIsoAnalyser small({}, limits);
+    // A call whose repetitions would pass the bound is refused after its first one, at the call.
     folder.Write("Jobs/a.iso", "M98P5L100\nM02\nN5\nG01\nM99");
     EXPECT_FALSE(small.Analyse(folder.File("Jobs/a.iso")));
-    EXPECT_EQ(small.BlockCount(), 10);
+    EXPECT_EQ(small.BlockCount(), 1);
     EXPECT_EQ(small.GetErrors(),
-              std::vector<std::string>{"Error( Line   4 Col   0 ): Program is too large!"});
+              std::vector<std::string>{"Error( Line   1 Col   0 ): Program is too large!"});
+    // One that fits the bound exactly is read whole: nine motions and the M02.
+    folder.Write("Jobs/a.iso", "M98P5L9\nM02\nN5\nG01\nM99");
+    EXPECT_TRUE(small.Analyse(folder.File("Jobs/a.iso")));
+    EXPECT_EQ(small.BlockCount(), 10);
+    // A body that is too large by itself crosses the bound where it does.
+    folder.Write("Jobs/a.iso",
+                 "M98P5L2\nM02\nN5\nG01\nG01\nG01\nG01\nG01\nG01\nG01\nG01\nG01\nG01\nG01\nM99");
+    EXPECT_FALSE(small.Analyse(folder.File("Jobs/a.iso")));
+    EXPECT_EQ(small.GetErrors(),
+              std::vector<std::string>{"Error( Line  14 Col   0 ): Program is too large!"});
 
     folder.Write("Jobs/b.iso", "G07\nG07\nG07\nG07\nG07");
     EXPECT_FALSE(small.Analyse(folder.File("Jobs/b.iso")));
     EXPECT_EQ(small.GetErrors().size(), 3u);
 
     folder.Write("Jobs/c.iso", "M98P5L100\nM02\nN5\n(" + std::string(40, 'x') + ")\nM99");
+    EXPECT_FALSE(small.Analyse(folder.File("Jobs/c.iso")));
+    EXPECT_EQ(small.GetErrors(),
+              std::vector<std::string>{"Error( Line   1 Col   0 ): Program is too large!"});
+    // A body too long to be read even once crosses the character bound in its line.
+    folder.Write("Jobs/c.iso", "M98P5L100\nM02\nN5\n(" + std::string(200, 'x') + ")\nM99");
     EXPECT_FALSE(small.Analyse(folder.File("Jobs/c.iso")));
     EXPECT_EQ(small.GetErrors(),
               std::vector<std::string>{"Error( Line   4 Col   0 ): Program is too large!"});

@@ -108,6 +108,21 @@ TEST_F(IsoPathCompile, FailedCheckChangesNothingAndCheckFileReports) {
     EXPECT_FALSE(path.CheckFile(folder.File("Jobs/missing.iso")));
 }
 
+TEST_F(IsoPathCompile, AFolderThatCannotBeWrittenIsToldApartFromAWrongProgram) {
+    EXPECT_FALSE(compile("G92X0Y0\nG77X.1\nM02\n"));
+    EXPECT_FALSE(path.FolderNotWritable());
+    std::filesystem::remove_all(folder.File("Temp"));
+    folder.Write("Temp", "a file where the folder should be");
+    for (const char *program : {"G92X0Y0\nG01X.1\nM02\n", "G92X0Y0\nG77X.1\nM02\n"}) {
+        SCOPED_TRACE(program);
+        EXPECT_FALSE(compile(program));
+        EXPECT_TRUE(path.FolderNotWritable());
+    }
+    std::filesystem::remove(folder.File("Temp"));
+    EXPECT_TRUE(compile("G92X0Y0\nG01X.1\nM02\n"));
+    EXPECT_FALSE(path.FolderNotWritable());
+}
+
 TEST_F(IsoPathCompile, CompileReadsTheProgramsESetsAndStartsTheMarker) {
     ASSERT_TRUE(compile("E7=10 20 30 40 50 60 70\nG92X.1Y.2\nE7\nG01X.3\nM02\n"));
     TEparRecord e;

@@ -183,12 +183,18 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         EXPECT_FALSE(reader.Stopped());
     }
     {
+        // Four words, two a repetition and the M02: 47 repetitions fit 100 words, 48 do not, and
+        // those are refused after their first one, before the rest are read.
         TIsoLimits limits;
         limits.MaxBlockCount = 100;
         TIsoReader reader(limits);
+        ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L47\nM02\nN5\nG01 X1. M99\n"));
+        EXPECT_EQ(reader.GetBlocks().Count(), 4 + 2 * 47 + 1);
+        EXPECT_EQ(reader.Count(), 1 + 47);
+        EXPECT_FALSE(reader.Stopped());
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L10000\nM02\nN5\nG01 X1. M99\n"));
-        EXPECT_EQ(reader.GetBlocks().Count(), 100);
-        EXPECT_EQ(reader.Count(), 1 + (100 - 4) / 2);
+        EXPECT_EQ(reader.GetBlocks().Count(), 4 + 2);
+        EXPECT_EQ(reader.Count(), 2);
         EXPECT_TRUE(reader.Stopped());
     }
     {
@@ -196,8 +202,7 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         limits.MaxScannedChars = 200;
         TIsoReader reader(limits);
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L10000\nM02\nN5\nG01 X1.\nM99\n"));
-        EXPECT_LT(reader.Count(), 20);
-        EXPECT_GT(reader.Count(), 2);
+        EXPECT_EQ(reader.Count(), 2);
         EXPECT_TRUE(reader.Stopped());
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG01 X1.\nM02\n"));
         EXPECT_FALSE(reader.Stopped()); // a new file starts afresh

@@ -139,18 +139,28 @@ TEST_F(SettingsTest, FirstStartInAnEmptyFolder) {
 }
 
 TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOver) {
-    const std::string damaged = "[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n";
-    folder.Write("JQVidu.ini", damaged);
-    Start();
-    EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
-    EXPECT_EQ(warnings[0].second, "The settings file JQVidu.ini cannot be read. Default settings are used; "
-                                  "the damaged file is kept as JQVidu.ini.damaged.");
-    EXPECT_TRUE(HasLineStartingWith(
-        GetEventLog(),
-        "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
-    EXPECT_EQ(std::filesystem::file_size(folder.File("JQVidu.ini.damaged")), damaged.size());
-    EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
-    EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
+    // Too large to be a settings file, and bytes in which no section can be read (no '[').
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 131 + 7) % 256 == '[' ? ']' : (i * 131 + 7) % 256);
+    const std::string cases[] = {"[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n",
+                                 noise};
+    for (const std::string &damaged : cases) {
+        SCOPED_TRACE(damaged.size());
+        std::filesystem::remove(folder.File("JQVidu.ini.damaged"));
+        folder.Write("JQVidu.ini", damaged);
+        Start();
+        EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
+        EXPECT_EQ(warnings[0].second,
+                  "The settings file JQVidu.ini cannot be read. Default settings are used; "
+                  "the damaged file is kept as JQVidu.ini.damaged.");
+        EXPECT_TRUE(HasLineStartingWith(
+            GetEventLog(),
+            "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
+        EXPECT_TRUE(folder.Read("JQVidu.ini.damaged") == damaged); // whole, byte for byte
+        EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
+        EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
+    }
 }
 
 TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
@@ -158,9 +168,18 @@ TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
     folder.Write(".JQVidu.ini.tmp.0123456789abcdef", "half a file");
     folder.Write("System/.jq.log.tmp.fedcba9876543210", "half a file");
     folder.Write("Temp/Last.Tmp/x", "a folder where a file should be");
+    folder.Write("Temp/.inter.txt.tmp.spare", "an old element file");
+    // The operator's own files that only look like leftovers stay, in a job folder and below Temp.
+    folder.Write("drives/C/Jobs/.a.tmp.spare", "work");
+    folder.Write("drives/C/Jobs/.a.iso.tmp.0123456789abcdef", "work");
+    folder.Write("Temp/Jobs/.a.tmp.spare", "work");
     Start();
     EXPECT_FALSE(folder.Exists(".JQVidu.ini.tmp.0123456789abcdef"));
     EXPECT_FALSE(folder.Exists("System/.jq.log.tmp.fedcba9876543210"));
+    EXPECT_FALSE(folder.Exists("Temp/.inter.txt.tmp.spare"));
+    EXPECT_TRUE(folder.Exists("drives/C/Jobs/.a.tmp.spare"));
+    EXPECT_TRUE(folder.Exists("drives/C/Jobs/.a.iso.tmp.0123456789abcdef"));
+    EXPECT_TRUE(folder.Exists("Temp/Jobs/.a.tmp.spare"));
     SaveLastCutFile();
     EXPECT_TRUE(HasLineStartingWith(GetEventLog(), "system : Save failed " + folder.File("Temp/Last.Tmp")));
     SetSaveFailureHandler(nullptr);

@@ -214,6 +214,24 @@ protected:
         return Cut() && Cut()->Suspended() && !MachineDriver()->IsBusy() &&
                frm->RunCutStopButton->isEnabled();
     }
+    // Waits until the cut pauses (and `also` holds); false at once when the cutting thread ends
+    // instead, so that a cut that ran past the pause fails the test where it did, not after the
+    // safety bound.
+    ::testing::AssertionResult WaitPaused(const std::function<bool()> &also = {}) {
+        // A thread that the wait itself sees come (after a confirm bar, say) is waited for.
+        const bool running = frm->RunCutThread != nullptr;
+        bool ended = false;
+        const bool paused = WaitUntil([&] {
+            ended = running && !frm->RunCutThread;
+            return ended || (Paused() && (!also || also()));
+        });
+        if (ended)
+            return ::testing::AssertionFailure()
+                   << "the cutting thread ended; machine X " << Position().X << ", Y " << Position().Y;
+        if (!paused)
+            return ::testing::AssertionFailure() << "no pause within the bound";
+        return ::testing::AssertionSuccess();
+    }
     // Presses Start at every pause until the thread has ended; answers the presses.
     int ContinueToEnd() {
         int presses = 0;
@@ -254,7 +272,7 @@ protected:
         ASSERT_NE(Cut(), nullptr);
         ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
         frm->RunCutPauseButton->click();
-        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        ASSERT_TRUE(WaitPaused());
         Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
         Cut()->GetStopPosition(stop);
     }
@@ -282,7 +300,7 @@ protected:
         ASSERT_TRUE(LoadRun(program));
         Card()->ScriptStatus(evNoPower, 3000);
         frm->RunCutStartButton->click();
-        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        ASSERT_TRUE(WaitPaused());
         EXPECT_EQ(Cut()->GetState(), evNoPower);
         Card()->SetPowerLost(true);
         for (int i = 0; i < 1000 && calls.empty(); ++i)
@@ -380,7 +398,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     EXPECT_TRUE(frm->RunCutPauseButton->isEnabled());
     EXPECT_FALSE(frm->RunCutStopButton->isEnabled());
     frm->RunCutPauseButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    ASSERT_TRUE(WaitPaused());
     Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
     EXPECT_EQ(Cut()->GetState(), evPause);
     EXPECT_TRUE(frm->RunCutStartButton->isEnabled());
@@ -410,13 +428,13 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     // Continue with "move back" down: Z returns, and the move's end is a pause again.
     frm->RunCutStartButton->click();
     EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Paused() && Position().Z == stop.Z; }));
+    ASSERT_TRUE(WaitPaused([&] { return Position().Z == stop.Z; }));
     EXPECT_EQ(Cut()->GetState(), evPause);
 
     // Continue at the stop position: the cut goes on up to the program's pause after the first
     // cavity.
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([&] { return Paused() && Position().X == start.X && Position().Y == start.Y; }));
+    ASSERT_TRUE(WaitPaused([&] { return Position().X == start.X && Position().Y == start.Y; }));
     EXPECT_GT(Card()->ExecutedSteps().size(), 4 * 2540u - 10);
 
     // An hour stands paused in this run.
@@ -453,7 +471,7 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
     EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
     frm->RunCutStartButton->click();
     ASSERT_NE(Cut(), nullptr);
-    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    ASSERT_TRUE(WaitPaused());
     clock.Advance(30 * 60000);
     EXPECT_GT(ContinueToEnd(), 0);
     EXPECT_EQ(Position().X - start.X, 7620);
@@ -500,6 +518,37 @@ TEST_F(RunCutTest, PauseJogZContinueStopResumeAndFinish) {
 // is doing: it never waits for a pause of another operation, for the pendant's next letter or for
 // the cutting thread's next turn. The stop is the first motion mode 0 or high-voltage off written
 // after the press. (Idle, where a Stop finds nothing to halt, is the driver's test.)
+TEST_F(RunCutTest, AStopWhoseResumeFileCannotBeWrittenWarnsAndOffersNoResume) {
+    StartRun();
+    const std::string program = Program();
+    ASSERT_TRUE(LoadRun(program));
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Clocked);
+    frm->RunCutStartButton->click();
+    ASSERT_NE(Cut(), nullptr);
+    frm->RunCutPauseButton->click();
+    ASSERT_TRUE(WaitPaused());
+    Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
+    // Resume files of an earlier stop of the program, which would lead the resume elsewhere.
+    folder.Write("ExitCut/cavities.CUT", "[ExitData]\r\nLines=0\r\n");
+    folder.Write("ExitCut/cavities.DAT", std::string(64, '\0'));
+
+    SetSaveFaultHook([](size_t) { return ENOSPC; });
+    AnswerConfirmBar(Qt::Key_Return);
+    frm->RunCutStopButton->click();
+    ASSERT_TRUE(WaitUntil([this] { return frm->RunCutThread == nullptr; }));
+    SetSaveFaultHook(nullptr);
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"The resume file cannot be written: this cut cannot be resumed!"});
+    EXPECT_FALSE(folder.Exists("ExitCut/cavities.CUT"));
+    EXPECT_FALSE(folder.Exists("ExitCut/cavities.DAT"));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+
+    ASSERT_TRUE(LoadRun(program));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
+    EXPECT_TRUE(frm->CheckBoxPanel->isHidden());
+    EXPECT_FALSE(SetCutFile(program));
+}
+
 TEST_F(RunCutTest, AStopReachesTheCardAtOnceInEachStateOfTheCut) {
     ASSERT_NO_FATAL_FAILURE(StartRunWithProbe());
     const std::string program = Program();
@@ -738,16 +787,16 @@ TEST_F(RunCutTest, PauseStopsAReturnMoveButNotDuringTheDwellCountdown) {
     frm->CurrentMsg = 0;
     // Otherwise it stops the move and shows the pause.
     frm->RunCutPauseButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    ASSERT_TRUE(WaitPaused());
     EXPECT_EQ(Cut()->GetState(), evPause);
     EXPECT_NE(FromStop()[0], 0);
     Card()->SetRunMode(TSimulatedCard::TRunMode::Immediate);
     // Start returns again, pauses at the stop position, and only then continues.
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused() && FromStop()[0] == 0; }));
+    ASSERT_TRUE(WaitPaused([this] { return FromStop()[0] == 0; }));
     const size_t steps = Card()->ExecutedSteps().size();
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([&] { return Paused() && Card()->ExecutedSteps().size() > steps + 1000; }));
+    ASSERT_TRUE(WaitPaused([&] { return Card()->ExecutedSteps().size() > steps + 1000; }));
 }
 
 TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
@@ -756,7 +805,7 @@ TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
     Shift(AxisX, -1500);
     Shift(AxisZ, 3000);
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused() && FromStop()[0] == 0; }));
+    ASSERT_TRUE(WaitPaused([this] { return FromStop()[0] == 0; }));
     EXPECT_EQ(FromStop(), (std::array<int32_t, 5>{0, 0, 0, 0, 3000}));
     EXPECT_EQ(frm->RunCutCheckBoxTag, 0);
 
@@ -767,7 +816,7 @@ TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
     EXPECT_FALSE(frm->RunCutCheckBox->isChecked());
     EXPECT_TRUE(frm->RunCutCheckBox->text().isEmpty());
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+    ASSERT_TRUE(WaitPaused());
     TAxisCoor stopNow{};
     Cut()->GetStopPosition(stopNow);
     EXPECT_EQ(stopNow.Z, stop.Z + 3000);
@@ -776,7 +825,7 @@ TEST_F(RunCutTest, ReturnToTheStopPositionMovesZOnlyAfterTheQuestion) {
     // The next Start continues the cut.
     const size_t steps = Card()->ExecutedSteps().size();
     frm->RunCutStartButton->click();
-    ASSERT_TRUE(WaitUntil([&] { return Paused() && Card()->ExecutedSteps().size() > steps + 1000; }));
+    ASSERT_TRUE(WaitPaused([&] { return Card()->ExecutedSteps().size() > steps + 1000; }));
     EXPECT_EQ(FromStop()[4], 3000);
 }
 
@@ -788,7 +837,7 @@ TEST_F(RunCutTest, CutBackToTheShortCircuitPointPausesThereOrGoesOn) {
         const TAxisCoor start = Position();
         Card()->ScriptStatus(evTouch, 1000);
         frm->RunCutStartButton->click();
-        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        ASSERT_TRUE(WaitPaused());
         EXPECT_EQ(frm->RunCutCheckBoxTag, 3);
         EXPECT_EQ(frm->RunCutOptLabel->text(), "Cut to short circuit point");
         EXPECT_FALSE(frm->spdbtnShortPause->isHidden());
@@ -869,14 +918,14 @@ TEST_F(RunCutTest, MovesToTheStartPointAndToTheReferencePoint) {
     ASSERT_NE(Cut(), nullptr);
     // Through the pauses of the cavity change, to a short circuit in the second cavity.
     for (int presses = 0; presses < 6 && Position().X - start.X != 7620; ++presses) {
-        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        ASSERT_TRUE(WaitPaused());
         if (Position().X - start.X != 7620)
             frm->RunCutStartButton->click();
     }
     Card()->ScriptStatus(evTouch, 1500);
     for (int presses = 0; presses < 4 && frm->RunCutCheckBoxTag != 3; ++presses) {
         frm->RunCutStartButton->click();
-        ASSERT_TRUE(WaitUntil([this] { return Paused(); }));
+        ASSERT_TRUE(WaitPaused());
     }
     ASSERT_EQ(frm->RunCutCheckBoxTag, 3);
     EXPECT_EQ(Position().X - start.X, 7620 + 1500);
@@ -887,7 +936,7 @@ TEST_F(RunCutTest, MovesToTheStartPointAndToTheReferencePoint) {
     EXPECT_EQ(frm->CutSmallBPCoor[0]->Caption(), Format("%10.5f", reference.X / 25400.0));
     frm->RunCutCheckBox->click(); // no cut back to the short circuit
     frm->MoveToBreakCoorButton->click();
-    ASSERT_TRUE(WaitUntil([this] { return Paused() && !frm->MoveToBreakCoorButton->isChecked(); }));
+    ASSERT_TRUE(WaitPaused([this] { return !frm->MoveToBreakCoorButton->isChecked(); }));
     EXPECT_EQ(Position().X, reference.X);
     EXPECT_EQ(Position().Y, reference.Y);
     const size_t steps = Card()->ExecutedSteps().size();

@@ -4,6 +4,7 @@
 
 #include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
+#include "cutting/IsoAnalyser.h"
 #include "cutting/IsoPath.h"
 #include "machine/GlobalSettings.h"
 #include "machine/MachineState.h"
@@ -344,6 +345,22 @@ TEST_F(RunPageTest, AConfirmedStartWritesTheElementFileLogsAndStartsTheThread) {
     EXPECT_FALSE(frm->MoveButton->isEnabled());
     EXPECT_EQ(Readout(frm->CutSmallStartCoor, 0), "   3.93701");
     EXPECT_EQ(frm->CutThread()->GetStartRecord().X, 100000);
+}
+
+TEST_F(RunPageTest, AProgramFolderThatCannotBeWrittenIsSaidSoNotAWrongFile) {
+    StartRun();
+    const std::string square = Program("square.iso", Square);
+    ASSERT_TRUE(LoadRun(square));
+    std::filesystem::remove_all(folder.File("Temp"));
+    folder.Write("Temp", "a file where the folder should be");
+    warnings.clear();
+    EXPECT_FALSE(LoadRun(square));
+    EXPECT_EQ(warnings, std::vector<std::string>{SFolderNotWritable});
+    // The program loaded before is kept, but its element file cannot be written either.
+    warnings.clear();
+    frm->actRunCutStartExecute();
+    EXPECT_EQ(warnings, std::vector<std::string>{SFolderNotWritable});
+    EXPECT_FALSE(CutStarted());
 }
 
 TEST_F(RunPageTest, StartQuestionsAndRefusals) {

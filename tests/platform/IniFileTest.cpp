@@ -464,6 +464,43 @@ TEST_F(IniFileTest, OversizedFileIsTakenAsDamagedAndKeptBeforeItIsWrittenOver) {
     EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini.damaged")), bytes.size());
 }
 
+TEST_F(IniFileTest, TextWithoutASectionIsRefusedOnlyWhenAskedAndKeptWhole) {
+    struct Case {
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::string("\x7f\x45\x4c\x46\x02\x01\n\x9c\xff K=1\n\x00\x13", 15), true},
+        {"X=1\r\nY=2\r\n", true},
+        {"; only notes\r\n\r\n# and more\r\n", false},
+        {"", false},
+        {"junk\r\n[S]\r\nK=1\r\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        dir.Write("r.ini", c.bytes);
+        {
+            TIniFile plain(dir.File("r.ini"));
+            EXPECT_FALSE(plain.Unreadable()); // read as ever unless the caller asks
+        }
+        TIniFile ini(dir.File("r.ini"));
+        EXPECT_EQ(ini.RefuseWithoutSection(), c.refused);
+        EXPECT_EQ(ini.Unreadable(), c.refused);
+        EXPECT_FALSE(ini.RefuseWithoutSection()); // once is enough
+        ini.WriteInteger("S", "K", 2);
+        EXPECT_TRUE(ini.UpdateFile());
+        if (c.refused) {
+            EXPECT_EQ(ini.DamagedCopy(), dir.File("r.ini.damaged"));
+            EXPECT_EQ(dir.Read("r.ini.damaged"), c.bytes);
+            EXPECT_EQ(dir.Read("r.ini"), "[S]\r\nK=2\r\n");
+            std::filesystem::remove(dir.File("r.ini.damaged"));
+        } else {
+            EXPECT_TRUE(ini.DamagedCopy().empty());
+            EXPECT_FALSE(dir.Exists("r.ini.damaged"));
+        }
+    }
+}
+
 } // namespace
 
 TEST_F(IniFileTest, LookupsStayRightThroughEdits) {

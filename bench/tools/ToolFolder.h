@@ -1,0 +1,37 @@
+// The FOLDER argument of the tools: the program folder, taken as a path from the current folder
+// whether it is given absolute or relative.
+#pragma once
+
+#include "platform/Paths.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The folder as an absolute path with a trailing '/'; empty (after a message) when it is no folder.
+inline std::string ToolFolder(const char *tool, const std::string &argument) {
+    if (!DirectoryExists(argument)) {
+        std::fprintf(stderr, "%s: %s is not a folder\n", tool, argument.c_str());
+        return {};
+    }
+    // The program's own names are resolved below the program folder: a relative folder given to
+    // them would be taken twice (FOLDER/FOLDER/Temp).
+    std::error_code ec;
+    std::string folder = std::filesystem::absolute(argument, ec).lexically_normal().string();
+    if (ec)
+        folder = argument;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Why a compile failed, for the tools' message.
+inline void ReportNotCompiled(const char *tool, const std::string &program, const std::string &folder,
+                              bool folderNotWritable) {
+    if (folderNotWritable)
+        std::fprintf(stderr, "%s: %s not compiled; %sTemp cannot be written\n", tool, program.c_str(),
+                     folder.c_str());
+    else
+        std::fprintf(stderr, "%s: %s not compiled; see %sTemp/iso.err\n", tool, program.c_str(),
+                     folder.c_str());
+}
