@@ -188,14 +188,8 @@ bool TVexa::updateLineBand(const TDoublePoint &w) {
         return true;
     case 2: {
         P4 = w;
-        TDoublePoint r1{50, 0}, r2{100, 0};
-        if (AngleMode == 1) {
-            r1 = {0, 50};
-            r2 = {0, 100};
-        } else if (AngleMode == 2) {
-            r1 = P2;
-            r2 = P3;
-        }
+        TDoublePoint r1, r2;
+        angleReference(r1, r2);
         FootOnAngledLine(r1.X, r1.Y, r2.X, r2.Y, AngleLineAngle, P0.X, P0.Y, w.X, w.Y, P1.X, P1.Y);
         return true;
     }
@@ -212,6 +206,19 @@ bool TVexa::updateLineBand(const TDoublePoint &w) {
     }
     default:
         return true;
+    }
+}
+
+void TVexa::angleReference(TDoublePoint &r1, TDoublePoint &r2) const {
+    if (AngleMode == 1) {
+        r1 = {0, 50};
+        r2 = {0, 100};
+    } else if (AngleMode == 2) {
+        r1 = P2;
+        r2 = P3;
+    } else {
+        r1 = {50, 0};
+        r2 = {100, 0};
     }
 }
 

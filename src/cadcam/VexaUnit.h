@@ -341,6 +341,12 @@ public:
     // PreviewOn 0 the finished shape in the document's pen, its entities added.
     void DrawPreview(const TDoublePoint &A, const TDoublePoint &B, int PenMode);
 
+    // ---- Typed input (unit VexaInput) ----
+
+    // The line in InputText given to the running command as its next point or value, as a click
+    // there would be; it never picks an entity. With no command nothing happens.
+    void ProcessInput();
+
     // ---- Clicks (units VexaMouse and VexaShapes) ----
 
     // One mouse button pressed on the drawing box at paint-box pixel (X, Y): advances the running
@@ -428,4 +434,14 @@ private:
     void drawStretchFigure(const TCanvasPoint &a, const TCanvasPoint &b);
     // The circle's box from P5 and Value1 into P0 and P1.
     void circleBox();
+    // The reference line of the angle line: the X axis, the Y axis or the picked line P2-P3.
+    void angleReference(TDoublePoint &r1, TDoublePoint &r2) const;
+    // Typed input by command (unit VexaInput): p is the point, or (value, 0) when single.
+    void typedClick(const TDoublePoint &p);
+    void typedLine(TDoublePoint p, bool single, bool relative);
+    void typedArc(const TDoublePoint &p, bool single);
+    void typedCircle(const TDoublePoint &p, bool single);
+    void typedPolygon(const TDoublePoint &p, bool single);
+    // The band ended and the arc or circle of centre c and radius r made.
+    void addRound(const TDoublePoint &c, double r);
 };

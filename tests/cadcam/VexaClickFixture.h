@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cadcam/VexaUnit.h"
@@ -47,6 +48,13 @@ protected:
             click(c.X, c.Y, c.Button);
     }
     void rightClick() { click(0, 0, mbRight); }
+    // Lines typed into the command edit, each ended with Enter.
+    void type(const std::vector<std::string> &texts) {
+        for (const std::string &t : texts) {
+            v.InputText = t;
+            v.ProcessInput();
+        }
+    }
 
     std::vector<TSeg> lines() const {
         std::vector<TSeg> out;
