@@ -42,6 +42,23 @@ void TVexa::ProcessInput() {
     case cmPolygon:
         typedPolygon(p, single);
         break;
+    case cmBreak:
+        if (Step == 1)
+            breakClick(p);
+        break;
+    case cmRotate:
+    case cmMove:
+        typedTransform(p);
+        break;
+    case cmCopy:
+        if (Step == 1)
+            transformClick(p); // the base point
+        break;
+    case cmTrace:
+        // Steps 0-2 pick the contour, its direction and side; a partition pick waits for a click.
+        if ((Step == 3 && !CutInPointMode) || Step == 4 || Step == 5)
+            traceClick(p);
+        break;
     default:
         break;
     }
@@ -227,4 +244,21 @@ void TVexa::typedPolygon(const TDoublePoint &p, bool single) {
     if (PolygonPosition == 0 && PolygonSideInput == 1)
         d /= 2 * std::sin(M_PI / PolygonSides);
     typedClick({P0.X + d, P0.Y});
+}
+
+void TVexa::typedTransform(const TDoublePoint &p) {
+    if (Step == 1) {
+        transformClick(p); // the centre or the base point
+        return;
+    }
+    if (Step != 2)
+        return;
+    // The first number is the angle, or the point the offset.
+    if (Command == cmRotate)
+        Draw->RotateNodes(Selection, RotateCopy, P2.X, P2.Y, p.X);
+    else
+        Draw->MoveNodes(Selection, MoveCopy, p.X, p.Y);
+    KeepStep = 0;
+    Step = 0;
+    Selection.Clear();
 }

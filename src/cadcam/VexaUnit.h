@@ -442,6 +442,7 @@ private:
     void typedArc(const TDoublePoint &p, bool single);
     void typedCircle(const TDoublePoint &p, bool single);
     void typedPolygon(const TDoublePoint &p, bool single);
+    void typedTransform(const TDoublePoint &p);
     // The band ended and the arc or circle of centre c and radius r made.
     void addRound(const TDoublePoint &c, double r);
 };

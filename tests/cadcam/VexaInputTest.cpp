@@ -307,3 +307,62 @@ TEST_F(VexaInput, RectangleCentreMarkAndPolygon) {
         EXPECT_EQ(v.Step, 0);
     }
 }
+
+TEST_F(VexaInput, EditCommandsTakeTypedCentresAnglesOffsetsAndBreakPoints) {
+    const struct {
+        void (TVexa::*Start)();
+        std::vector<std::string> Texts; // after the selection's right click
+        size_t LinesAfter;
+        TSeg Expected;
+    } cases[] = {
+        // Rotate (copies) about the typed centre by the typed angle.
+        {&TVexa::CmdRotate, {"0,0", "90"}, 4, {0, 10, 0, 20}},
+        // Move (in place): the second point is the offset itself, whatever the base point.
+        {&TVexa::CmdMove, {"100,100", "3,4"}, 2, {13, 4, 23, 4}},
+    };
+    for (const auto &c : cases) {
+        v.Draw->Reset();
+        v.Draw->AddLine(1, 10, 0, 20, 0);
+        v.Draw->AddLine(1, 10, 5, 20, 5);
+        (v.*c.Start)();
+        type({"15,0"}); // selecting wants a pick: nothing
+        EXPECT_EQ(v.SelectionCount(), 0);
+        clicks({{15, 0}, {15, 5}, {0, 0, mbRight}});
+        ASSERT_EQ(v.Step, 1);
+        type(c.Texts);
+        const std::vector<TSeg> made = lines();
+        ASSERT_EQ(made.size(), c.LinesAfter);
+        bool found = false;
+        for (const TSeg &s : made)
+            found =
+                found || (std::fabs(s.Sx - c.Expected.Sx) < 1e-9 && std::fabs(s.Sy - c.Expected.Sy) < 1e-9 &&
+                          std::fabs(s.Ex - c.Expected.Ex) < 1e-9 && std::fabs(s.Ey - c.Expected.Ey) < 1e-9);
+        EXPECT_TRUE(found) << int(v.Command);
+        EXPECT_EQ(v.Step, 0);
+        EXPECT_EQ(v.SelectionCount(), 0);
+        EXPECT_NE(v.Command, cmNone);
+    }
+
+    // Break: the picked line at the typed point.
+    v.Draw->Reset();
+    v.Draw->AddLine(1, 0, 0, 10, 0);
+    v.CmdBreak();
+    type({"2,0"}); // the line must be picked first
+    EXPECT_EQ(v.Step, 0);
+    click(2, 0);
+    type({"4,0"});
+    const std::vector<TSeg> pieces = lines();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(pieces[0].Ex == 4 || pieces[1].Sx == 4 || pieces[0].Sx == 4 || pieces[1].Ex == 4);
+    EXPECT_EQ(v.Step, 0);
+
+    // Copy: the typed base point ends the command.
+    v.CmdCopy();
+    click(5, 0);
+    click(0, 0, mbRight);
+    ASSERT_EQ(v.Step, 1);
+    type({"7,8"});
+    EXPECT_EQ(v.P6.X, 7);
+    EXPECT_EQ(v.P6.Y, 8);
+    EXPECT_EQ(v.Command, cmNone);
+}
