@@ -1,11 +1,10 @@
-// From typed points to a compiled cut: a square drawn by typed corners, traced by the document,
-// written as a program, checked and compiled. The drawing unit is the inch, so a program written
+// From typed points to a compiled cut: a square drawn by typed corners, traced and coded by the
+// controller's commands, checked and compiled. The drawing unit is the inch, so a program written
 // in the wrong unit is 25.4 times off.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 #include "RoadCompile.h"
@@ -18,50 +17,69 @@ constexpr double Um = 25400.0; // micrometres per inch
 
 class VexaRoad : public VexaClicks {
 protected:
+    // Trace options with no offset, 400 pixels an inch, and the square 1 by 1 typed as a rectangle;
+    // then the trace command with the square picked on its bottom side, cut to the right, offset
+    // outside: it waits for the wire start.
+    void typedSquareToTrace() {
+        folder.Write("System/Option.ini",
+                     "[Trace_Last]\r\nCutNumber=1\r\nOffset1=0\r\nEpar1Data=E001= 1 2 3 4 5 6 7\r\n");
+        TViewInfo &view = v.Draw->View;
+        view.Scale = 400;
+        view.OrgX = 100;
+        view.OrgY = 500;
+        v.CmdRect();
+        type({"0,0", "1,1"});
+        ASSERT_EQ(lines().size(), 4u);
+        v.CmdTrace();
+        clicks({{0.5, 0}, {0.6, 0}, {0.5, -0.1}});
+        ASSERT_EQ(v.Step, 3);
+    }
+
     TInchRun inch;
     TTempFolder folder;
 };
 
 } // namespace
-TEST_F(VexaRoad, InchSquareDrawnByTypedCornersCompilesToSidesOf25400Micrometres) {
-    folder.Write("System/Option.ini",
-                 "[Trace_Last]\r\nCutNumber=1\r\nOffset1=0\r\nEpar1Data=E001= 1 2 3 4 5 6 7\r\n");
+
+// Typed corners, the trace command with its wire start, partition and wire end typed, the code
+// command writing the program.
+TEST_F(VexaRoad, TypedInchSquareTracedCodedAndCompiledHasSidesOf25400Micrometres) {
     folder.Write("Jobs/.keep", "");
-
-    v.CmdRect();
-    type({"0,0", "1,1"});
-    const std::vector<TSeg> sides = lines();
-    ASSERT_EQ(sides.size(), 4u);
-
-    // The trace on the left side, entered straight from the left of its middle.
-    int left = -1;
+    typedSquareToTrace();
+    type({"0.5,-0.3"}); // the wire start
+    ASSERT_EQ(v.Step, 4);
+    type({"1,0.5"}); // the partition point on the right side
+    ASSERT_EQ(v.Step, 5);
+    type({"0.5,-0.3"}); // the wire end
+    ASSERT_EQ(v.Step, 0);
+    v.CmdCode();
+    int trace = -1;
     for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-        if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'L') {
-            const auto *l = static_cast<const TLineNode *>(n);
-            if (l->Sx == 0 && l->Ex == 0)
-                left = i;
-        }
-    ASSERT_GE(left, 0);
-    TIntList chain;
-    TDoublePoint start{0, 0.25}, end{0, 0.5};
-    int direction = -1;
-    const int kind = v.Draw->ChainContour(left, start, 0, 0.25, 0, 0.5, end, chain, direction);
-    ASSERT_EQ(kind, 2);
-    auto trace = std::make_unique<TTraceNode>();
-    ASSERT_TRUE(
-        v.Draw->MakeTrace({-0.3, 0.5}, {}, {}, {}, start, end, kind, direction, chain, false, 1, 41, *trace));
-    TIntList traces;
-    traces.Add(v.Draw->Graph.AddNode(std::move(trace)));
-    ASSERT_TRUE(v.Draw->MakeCode(traces, folder.File("Jobs/part.ISO"), folder.Path()));
+        if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'T')
+            trace = i;
+    ASSERT_GE(trace, 0);
+    v.Selection.Add(trace);
+    ASSERT_TRUE(v.SaveCode(folder.File("Jobs/part.ISO")));
 
     std::vector<std::array<double, 4>> got;
     ASSERT_TRUE(CompileLines(folder.File("Jobs/part.ISO"), got)) << folder.Read("Temp/iso.err");
-    // The lead-in, then the square from the middle of its left side round to it again: three whole
-    // sides and the left one in two halves, all 25400 micrometres a side.
-    const double expected[][4] = {{-0.3, 0.5, 0, 0.5}, {0, 0.5, 0, 0}, {0, 0, 1, 0},
-                                  {1, 0, 1, 1},        {1, 1, 0, 1},   {0, 1, 0, 0.5}};
+    // In to the bottom side, round to the partition on the right side and out to the wire end;
+    // back to the partition and round to the entry. Every side is 25400 micrometres, the bottom and
+    // right ones in two halves.
+    const double expected[][4] = {{0.5, -0.3, 0.5, 0}, {0.5, 0, 1, 0},      {1, 0, 1, 0.5},
+                                  {1, 0.5, 0.5, -0.3}, {0.5, -0.3, 1, 0.5}, {1, 0.5, 1, 1},
+                                  {1, 1, 0, 1},        {0, 1, 0, 0},        {0, 0, 0.5, 0}};
     ASSERT_EQ(got.size(), std::size(expected));
     for (size_t i = 0; i < got.size(); ++i)
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(got[i][k], expected[i][k] * Um, 1) << "motion " << i;
+}
+
+TEST_F(VexaRoad, TypedWireStartIsIgnoredWhileTheCutInPointIsPicked) {
+    v.SetCutInMode(2);
+    v.SetCutInPointMode(1);
+    typedSquareToTrace();
+    type({"0.5,-0.3"});
+    EXPECT_EQ(v.Step, 3);
+    EXPECT_EQ(v.CutInPointMode, 1);
 }
