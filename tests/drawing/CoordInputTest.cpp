@@ -20,13 +20,24 @@ struct TRow {
 
 TEST(CoordInput, Table) {
     const TRow rows[] = {
-        {"10,20", 2, 10, 20, false},     {"  7 ", 1, 7, 0, false},   {"2*3", 1, 6, 0, false},
-        {"@5,0", 2, 5, 0, true},         {"@5", 1, 5, 0, true},      {" @ -2.5 , 1e1 ", 2, -2.5, 10, true},
-        {"3*2, 10/4", 2, 6, 2.5, false}, {"1,2,3", -1, 0, 0, false}, // the part after the first comma is
-                                                                     // "2,3": no number
-        {"5@", -1, 0, 0, false},         {"1,@2", -1, 0, 0, false},  {"@@1", -1, 0, 0, true},
-        {"10,", -1, 0, 0, false},        {",5", -1, 0, 0, false},    {"@", -1, 0, 0, true},
-        {"1/0", -1, 0, 0, false},        {"5,1/0", -1, 0, 0, false}, {"abc", -1, 0, 0, false},
+        {"10,20", 2, 10, 20, false},
+        {"  7 ", 1, 7, 0, false},
+        {"2*3", 1, 6, 0, false},
+        {"@5,0", 2, 5, 0, true},
+        {"@5", 1, 5, 0, true},
+        {" @ -2.5 , 1e1 ", 2, -2.5, 10, true},
+        {"3*2, 10/4", 2, 6, 2.5, false},
+        {"1,2,3", -1, 0, 0, false}, // the part after the first comma is
+                                    // "2,3": no number
+        {"5@", -1, 0, 0, false},
+        {"1,@2", -1, 0, 0, false},
+        {"@@1", -1, 0, 0, true},
+        {"10,", -1, 0, 0, false},
+        {",5", -1, 0, 0, false},
+        {"@", -1, 0, 0, true},
+        {"1/0", -1, 0, 0, false},
+        {"5,1/0", -1, 0, 0, false},
+        {"abc", -1, 0, 0, false},
         {"1e400", -1, 0, 0, false},
     };
     for (const TRow &r : rows) {
