@@ -169,6 +169,7 @@ void TMainFrm::buildFrame() {
     buildAlignPage();
     buildMovePage();
     buildSetPage();
+    buildFilePage();
 }
 
 void TMainFrm::buildTitlePanel() {
@@ -492,7 +493,7 @@ void TMainFrm::buildBottomPanel() {
              {{"FileExploreButton", "Explorer", &FileExploreButton},
               {"FileEditButton", "Editor", &FileEditButton},
               {"FileGraphButton", "Graph", &FileGraphButton}},
-             true);
+             false);
     addSheet("MoveButtonTabSheet",
              {{"PrgMoveButton", "Move", &PrgMoveButton},
               {"AlignButton", "Align", &AlignButton},
@@ -528,12 +529,6 @@ void TMainFrm::buildBottomPanel() {
         {RunParaSetButton, 2}, {RunCoorButton, 3}, {RunCutButton, 4}};
     for (const auto &[button, tag] : runSubs)
         connect(button, &QToolButton::clicked, this, [this, tag = tag] { actRunSubButtonClickExecute(tag); });
-    const std::pair<QToolButton *, int> fileSubs[] = {
-        {FileExploreButton, 0}, {FileEditButton, 1}, {FileGraphButton, 2}};
-    for (const auto &[button, index] : fileSubs)
-        connect(button, &QToolButton::clicked, this, [this, index = index] {
-            FileWinPageControl->SetActivePage(FileWinPageControl->Sheet(index));
-        });
     const std::pair<QToolButton *, int> vexaSubs[] = {
         {VexaDrawButton, 0}, {VexaTraceParaButton, 1}, {VexaOptButton, 2}};
     for (const auto &[button, index] : vexaSubs)

@@ -8,6 +8,7 @@
 #include "machine/WdmDef.h"
 #include "mainwindow/CloudUnit.h"
 #include "mainwindow/ElideLabel.h"
+#include "mainwindow/EditorUnit.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -45,6 +46,9 @@ class QButtonGroup;
 class QComboBox;
 class QListView;
 class TProgramListModel;
+class QListWidget;
+class QPlainTextEdit;
+class QSplitter;
 class TCutThread;
 class TRunPaintBox;
 struct TButtonState;
@@ -505,6 +509,26 @@ public:
     // The zero question after a zero search (code 103).
     void ZeroQuestion();
 
+    // ---- File page: its sub-pages and the program editor (MainFrmFile.cpp) ----
+    // The File sub-buttons (tag 1 explorer, 2 editor, 3 graph) and their caption labels.
+    void actFileSubButtonClick(int tag, bool fromCaption);
+    // Shows the editor; loads the file when forced or when it is not the file in the editor.
+    void OpenInEditor(const std::string &fileName, bool force);
+    void actEditorMdi();
+    void actEditorFileViso();
+    void actEditorDrawGraph();
+    void actEditorFileCut();
+    void actEditorEparLib();
+    void actEditorFind(bool replace);
+    TFilePageHooks FileHooks;
+    std::unique_ptr<TProgramEditor> Editor;
+    QPlainTextEdit *RichEditor = nullptr;
+    QSplitter *VisoErrSplitter = nullptr;
+    QListWidget *VisoErrListBox = nullptr;
+    QFrame *FileEditorStatusBar = nullptr;
+    QMenu *RichEditorPopupMenu = nullptr;
+    TEditorFindDialog *FindDialog1 = nullptr, *ReplaceDialog1 = nullptr;
+
     // ---- Services the tests and later pages replace ----
     TPageHooks Hooks;
     // The computer's power-off; the last step of the power-failure path.
@@ -731,6 +755,7 @@ private:
     void buildRunCutControls();
     void fillRunHooks();
     void buildAlignPage();
+    void buildFilePage();
     void fillAlignHooks();
     void buildMovePage();
     void applyButtonStates(const std::vector<TButtonState> &states);
