@@ -132,9 +132,19 @@ bool TComPort::setLine(int baudIndex) {
 }
 
 void TComPort::Close() {
+    close(TCIOFLUSH);
+}
+
+void TComPort::DrainAndClose() {
+    if (IsOpen())
+        tcdrain(Handle);
+    close(TCIFLUSH);
+}
+
+void TComPort::close(int flush) {
     if (!IsOpen())
         return;
-    Purge();
+    tcflush(Handle, flush);
     ioctl(Handle, TIOCNXCL);
     ::close(Handle); // releases the lock
     Handle = InvalidHandle;

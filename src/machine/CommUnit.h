@@ -20,6 +20,9 @@ public:
     // any other 9600. True at once when already open. A port whose line cannot be set is closed again.
     bool Open(int portNumber, int baudIndex);
     void Close();
+    // Waits until the bytes written have left, then closes (what arrived is discarded), so that
+    // the last byte of a transfer is not thrown away with the port.
+    void DrainAndClose();
     bool IsOpen() const { return Handle != InvalidHandle; }
     // Discards what is waiting in both directions.
     void Purge();
@@ -52,4 +55,5 @@ public:
 
 private:
     bool setLine(int baudIndex);
+    void close(int flush);
 };

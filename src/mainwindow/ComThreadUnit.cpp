@@ -53,7 +53,7 @@ void TComThread::Execute() {
     int result = trCancel;
     if (!portFailed_ && !Terminated())
         result = receive_ ? receive() : send();
-    port_.Close();
+    port_.DrainAndClose();
     result_ = result;
     if (OnTerminate)
         OnTerminate();
