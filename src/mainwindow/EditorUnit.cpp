@@ -190,29 +190,36 @@ bool TProgramEditor::EditorNew() {
     return true;
 }
 
-bool TProgramEditor::loadFile(const std::string &name) {
+bool TProgramEditor::loadFile(const std::string &name, const std::string &newName, bool modified) {
     std::vector<std::string> lines;
     if (LoadProgramLines(ResolvePath(name), lines) != TProgramLoad::Ok) {
         if (Dialogs.Warning)
             Dialogs.Warning("File cannot be read: " + name);
         return false;
     }
-    fileName_ = name;
+    fileName_ = newName;
     setText(lines);
+    editor_->document()->setModified(modified);
+    markTag_ = 0;
+    EditorUpdateStatus();
+    return true;
+}
+
+bool TProgramEditor::saveTo(const std::string &name) {
+    if (!SaveTextLines(ResolvePath(name), Lines(), true)) {
+        if (Dialogs.Warning)
+            Dialogs.Warning("File cannot be saved: " + name);
+        return false;
+    }
+    fileName_ = name;
     editor_->document()->setModified(false);
     markTag_ = 0;
     EditorUpdateStatus();
     return true;
 }
 
-bool TProgramEditor::writeFile(const std::string &name) {
-    const std::string path = ResolvePath(name);
-    if (!SaveTextLines(path, Lines(), true)) {
-        if (Dialogs.Warning)
-            Dialogs.Warning("File cannot be saved: " + name);
-        return false;
-    }
-    return true;
+bool TProgramEditor::askFileName(std::string &name) {
+    return Dialogs.SaveDialog && Dialogs.SaveDialog(name) && !name.empty();
 }
 
 bool TProgramEditor::EditorOpen() {
@@ -223,41 +230,27 @@ bool TProgramEditor::EditorOpen() {
         return false;
     if (Dialogs.FileOpened)
         Dialogs.FileOpened(name);
-    return loadFile(name);
+    return loadFile(name, name, false);
 }
 
 bool TProgramEditor::EditorSave() {
     if (!IsModified())
         return true;
     std::string name = fileName_;
-    if (name == NoName) {
-        if (!Dialogs.SaveDialog || !Dialogs.SaveDialog(name) || name.empty())
-            return false;
-    }
-    if (!writeFile(name))
+    if (name == NoName && !askFileName(name))
         return false;
-    fileName_ = name;
-    editor_->document()->setModified(false);
-    markTag_ = 0;
-    EditorUpdateStatus();
-    return true;
+    return saveTo(name);
 }
 
 bool TProgramEditor::EditorSaveAs() {
     std::string name;
-    if (!Dialogs.SaveDialog || !Dialogs.SaveDialog(name) || name.empty() || !writeFile(name))
-        return false;
-    fileName_ = name;
-    editor_->document()->setModified(false);
-    markTag_ = 0;
-    EditorUpdateStatus();
-    return true;
+    return askFileName(name) && saveTo(name);
 }
 
 bool TProgramEditor::EditorLoadFile(const std::string &name) {
     if (!EditorAskSave())
         return false;
-    return loadFile(name);
+    return loadFile(name, name, false);
 }
 
 bool TProgramEditor::SaveLinesTo(const std::string &path) {
@@ -443,20 +436,8 @@ bool TProgramEditor::EditorReceiveFile() {
     if (!EditorAskSave() || !Dialogs.ShowTransDlg)
         return false;
     const std::string path = ResolvePath(ReceiveFile);
-    if (Dialogs.ShowTransDlg(path, true) != 1)
-        return false;
-    std::vector<std::string> lines;
-    if (LoadProgramLines(path, lines) != TProgramLoad::Ok) {
-        if (Dialogs.Warning)
-            Dialogs.Warning("File cannot be read: " + path);
-        return false;
-    }
-    fileName_ = NoName;
-    setText(lines);
-    editor_->document()->setModified(true);
-    markTag_ = 0;
-    EditorUpdateStatus();
-    return true;
+    // The received text counts as a new, unsaved one.
+    return Dialogs.ShowTransDlg(path, true) == 1 && loadFile(path, NoName, true);
 }
 
 void TProgramEditor::InsertLinesAtTop(const std::vector<std::string> &lines) {

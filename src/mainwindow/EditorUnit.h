@@ -110,8 +110,12 @@ public:
     int MarkTag() const { return markTag_; }
 
 private:
-    bool writeFile(const std::string &name);
-    bool loadFile(const std::string &name);
+    // Saves the text (CR LF, whole) as the file of that name; a failed write changes nothing.
+    bool saveTo(const std::string &name);
+    // The save dialog; false when cancelled.
+    bool askFileName(std::string &name);
+    // Loads the file as the text named `newName`; a file that cannot be read changes nothing.
+    bool loadFile(const std::string &name, const std::string &newName, bool modified);
     void setText(const std::vector<std::string> &lines);
     bool isMdiFile() const;
 

@@ -72,7 +72,9 @@ void TMainFrm::buildFilePage() {
 
     VisoErrSplitter = MakeNamed<QSplitter>("VisoErrSplitter", sheet, Qt::Vertical);
     RichEditor = MakeNamed<QPlainTextEdit>("RichEditor", VisoErrSplitter);
-    RichEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont programFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    programFont.setPointSize(12);
+    RichEditor->setFont(programFont);
     VisoErrListBox = MakeNamed<QListWidget>("VisoErrListBox", VisoErrSplitter);
     VisoErrSplitter->addWidget(RichEditor);
     VisoErrSplitter->addWidget(VisoErrListBox);
