@@ -200,6 +200,31 @@ TEST_F(ComThreadTest, AReceivedFileIsStoredWholeAndTheDialogClosesWithOk) {
     EXPECT_EQ(PeerRead(0), -1);
 }
 
+TEST_F(ComThreadTest, ALongReceiveRunsTheProgressBarRound) {
+    TTransDlgWin dialog(folder.File("Temp/temp.iso"), true);
+    std::vector<int> values;
+    QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
+    dialog.OkButtonClick();
+    values.clear();
+    // A step every 11 bytes: 111 steps go up to 100, back to 0 and on to 10.
+    const std::string file(111 * 11, 'X');
+    std::thread peer([&] {
+        for (char c : file) {
+            PeerWrite(uint8_t(c));
+            EXPECT_EQ(PeerRead(), '*');
+        }
+    });
+    EXPECT_TRUE(TurnUntil([&] { return values.size() >= 111; }));
+    peer.join();
+    ASSERT_EQ(values.size(), 111u);
+    EXPECT_EQ(values[99], 100);
+    EXPECT_EQ(values[100], 0);
+    EXPECT_EQ(values.back(), 10);
+    PeerWrite(255);
+    EXPECT_TRUE(TurnUntil([&] { return !dialog.Busy(); }));
+    EXPECT_EQ(folder.Read("Temp/temp.iso"), file);
+}
+
 TEST_F(ComThreadTest, ALineThatGoesAwayEndsWithAPortError) {
     folder.Write("Temp/temp.iso", "old");
     TTransDlgWin dialog(folder.File("Temp/temp.iso"), true);
