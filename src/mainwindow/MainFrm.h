@@ -7,8 +7,8 @@
 
 #include "machine/WdmDef.h"
 #include "mainwindow/CloudUnit.h"
-#include "mainwindow/ElideLabel.h"
 #include "mainwindow/EditorUnit.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
