@@ -1,10 +1,10 @@
 #include "mainwindow/TestEparValues.h"
 
+#include "mainwindow/SetEparUnit.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 const std::array<const char *, 7> TestEparKeys = {"WS", "IMax", "ON", "Pra", "GOn", "Gra", "SF"};
@@ -17,39 +17,6 @@ TTestEparValues TTestEparValues::FromArray(const std::array<int, 7> &v) {
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
 }
 
-const std::array<int, 44> &PulseOnTable() {
-    static const std::array<int, 44> table = [] {
-        std::array<int, 44> t{};
-        size_t n = 0;
-        for (int v : {1, 2, 3, 4, 5, 6})
-            t[n++] = v;
-        for (int v = 8; v <= 32; v += 2)
-            t[n++] = v;
-        for (int v = 36; v <= 96; v += 4)
-            t[n++] = v;
-        for (int v = 120; v <= 160; v += 5)
-            t[n++] = v;
-        return t;
-    }();
-    return table;
-}
-
-int NearestPulseOnIndex(int value) {
-    const auto &table = PulseOnTable();
-    int best = 0;
-    for (int i = 1; i < static_cast<int>(table.size()); ++i) {
-        // Strictly nearer only: the earlier (smaller) entry keeps a tie.
-        if (std::llabs(static_cast<long long>(table[i]) - value) <
-            std::llabs(static_cast<long long>(table[best]) - value))
-            best = i;
-    }
-    return best;
-}
-
-int NearestPulseOn(int value) {
-    return PulseOnTable()[NearestPulseOnIndex(value)];
-}
-
 int TestEparTextValue(std::string_view text) {
     const int64_t v = StrToIntDef(text, 0);
     return static_cast<int>(
@@ -58,7 +25,7 @@ int TestEparTextValue(std::string_view text) {
 
 void ValidateTestEparValues(TTestEparValues &v) {
     if (v.PulseOn < 110)
-        v.PulseOn = NearestPulseOn(v.PulseOn);
+        v.PulseOn = PulseWidthAt(PulseWidthIndex(v.PulseOn));
     v.Current = std::clamp(v.Current, 0, 5);
     static constexpr int pulseLimit[5] = {1, 96, 56, 24, 12};
     if (v.PulseOn < 1)

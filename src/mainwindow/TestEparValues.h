@@ -22,17 +22,11 @@ struct TTestEparValues {
 inline constexpr const char *TestEparSection = "TestEpar";
 extern const std::array<const char *, 7> TestEparKeys;
 
-// The pulse-on steps of the generator, ascending (44 entries; position 1 is index 0).
-const std::array<int, 44> &PulseOnTable();
-// The nearest entry (at equal distance the smaller one: the gentler pulse).
-int NearestPulseOn(int value);
-// Position (0-based) of the nearest entry.
-int NearestPulseOnIndex(int value);
-
 // A field's text as the check reads it: a text that is no integer counts as 0.
 int TestEparTextValue(std::string_view text);
 
-// The pulse by the current, the ranges of every value, the auxiliary below the ratio and the
+// The pulse to its nearest step below 110 (PulseWidthIndex: at equal distance the smaller, the
+// gentler pulse), the pulse by the current, the ranges of every value, the auxiliary below the ratio and the
 // voltage in steps of ten.
 void ValidateTestEparValues(TTestEparValues &values);
 

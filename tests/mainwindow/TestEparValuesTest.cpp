@@ -8,20 +8,6 @@
 
 #include <fstream>
 
-TEST(TestEparValues, PulseOnTableSteps) {
-    const auto &t = PulseOnTable();
-    EXPECT_EQ(t[0], 1);
-    EXPECT_EQ(t[6], 8);
-    EXPECT_EQ(t[34], 96); // position 35
-    EXPECT_EQ(t[35], 120);
-    EXPECT_EQ(t[43], 160);
-    EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
-    EXPECT_EQ(NearestPulseOn(23), 22); // a tie keeps the smaller pulse
-    EXPECT_EQ(NearestPulseOn(107), 96);
-    EXPECT_EQ(NearestPulseOn(109), 120);
-    EXPECT_EQ(NearestPulseOn(-5), 1);
-}
-
 TEST(TestEparValues, ValidationTable) {
     struct Case {
         TTestEparValues in;
