@@ -44,10 +44,6 @@ std::string ClearnLenRowText(int row) {
     return std::to_string(upper - 10) + " < a <= " + std::to_string(upper) + "Degree";
 }
 
-bool ClearnLenKeyAccepted(int key) {
-    return (key >= '0' && key <= '9') || key == '.' || key == '\b' || key == '\r' || key == '\n';
-}
-
 void TClearnLenSet::Open() {
     const TIniFile ini(clearnLenFile());
     for (int row = 1; row <= ClearnLenRows; ++row)

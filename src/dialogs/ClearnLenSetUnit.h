@@ -15,8 +15,6 @@ class TDialogPrompt;
 
 constexpr int ClearnLenRows = 19; // grid rows 1-19: G31, then 18 angle classes
 std::string ClearnLenRowText(int row);
-// Digits, '.', Backspace and Enter; everything else is dropped.
-bool ClearnLenKeyAccepted(int key);
 
 class TClearnLenSet {
 public:

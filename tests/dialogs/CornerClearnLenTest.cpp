@@ -168,10 +168,3 @@ TEST(ClearnLenSetTest, CloseAsksOnlyAfterAnEdit) {
     set.Close();
     EXPECT_NE(folder.Read(ClearnLenFile).find("G31First=762"), std::string::npos);
 }
-
-TEST(ClearnLenSetTest, EntryKeys) {
-    for (int key : {'0', '9', '.', '\b', '\r'})
-        EXPECT_TRUE(ClearnLenKeyAccepted(key)) << key;
-    for (int key : {'-', '+', 'e', ',', ' ', 'a'})
-        EXPECT_FALSE(ClearnLenKeyAccepted(key)) << key;
-}
