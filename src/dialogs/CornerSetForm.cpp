@@ -2,7 +2,7 @@
 #include "dialogs/CornerSetUnit.h"
 
 #include "dialogs/DialogPrompt.h"
-#include "dialogs/GridDelegate.h"
+#include "dialogs/TableForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,46 +15,24 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QTableWidgetItem *fixedItem(const QString &text) {
-    auto *item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setBackground(QColor(0xF0, 0xF0, 0xF0));
-    return item;
-}
-
-} // namespace
-
 class TCornerSetWin : public QDialog {
 public:
     TCornerSetWin(TCornerSet &set, QWidget *parent) : QDialog(parent), set_(set) {
         setObjectName("CornerSetWin");
         setWindowTitle("Arc Corner Setting");
         auto *layout = new QVBoxLayout(this);
-        StringGrid1 = new QTableWidget(7, 5, this);
-        StringGrid1->setObjectName("StringGrid1");
-        StringGrid1->horizontalHeader()->hide();
-        StringGrid1->verticalHeader()->hide();
-        StringGrid1->setItemDelegate(new TCentredCellDelegate(StringGrid1));
-        StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-        StringGrid1->setShowGrid(false);
-        StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        StringGrid1 = MakeTableGrid(this, 7, 5, 620, 260);
         StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        StringGrid1->setFixedSize(620, 260);
-        StringGrid1->setEnabled(false);
         layout->addWidget(StringGrid1);
 
-        PassPanel = new QWidget(this);
-        auto *pass = new QHBoxLayout(PassPanel);
-        pass->addWidget(new QLabel("Input password:", PassPanel));
-        PasswordEdit = new QLineEdit(PassPanel);
-        PasswordEdit->setObjectName("PasswordEdit");
-        PasswordEdit->setEchoMode(QLineEdit::Password);
-        pass->addWidget(PasswordEdit);
-        OkButton = new QPushButton("OK", PassPanel);
-        pass->addWidget(OkButton);
+        PassPanel = MakePasswordRow(this, "OK", PasswordEdit, OkButton, [this](const std::string &typed) {
+            if (!set_.Unlock(typed))
+                return;
+            PassPanel->hide();
+            EditPanel->show();
+            UnlockTableGrid(StringGrid1);
+            refresh();
+        });
         layout->addWidget(PassPanel);
 
         EditPanel = new QWidget(this);
@@ -77,14 +55,14 @@ public:
         CloseButton = new QPushButton("Close", this);
         layout->addWidget(CloseButton, 0, Qt::AlignRight);
 
-        StringGrid1->setItem(0, 0, fixedItem("Arc radius(inch)"));
-        StringGrid1->setItem(0, 1, fixedItem("SF(WS>3)"));
-        StringGrid1->setItem(0, 2, fixedItem("SF"));
+        StringGrid1->setItem(0, 0, FixedCell("Arc radius(inch)"));
+        StringGrid1->setItem(0, 1, FixedCell("SF(WS>3)"));
+        StringGrid1->setItem(0, 2, FixedCell("SF"));
         for (int row = 0; row <= CornerRows; ++row) {
             if (row > 0)
-                StringGrid1->setItem(row, 0, fixedItem(CornerRadiusTexts[size_t(row - 1)]));
+                StringGrid1->setItem(row, 0, FixedCell(CornerRadiusTexts[size_t(row - 1)]));
             for (int column = 3; column <= 4; ++column)
-                StringGrid1->setItem(row, column, fixedItem("------------"));
+                StringGrid1->setItem(row, column, FixedCell("------------"));
         }
         const int width = (StringGrid1->width() - 140 - 8) / 4;
         StringGrid1->setColumnWidth(0, 140);
@@ -93,21 +71,6 @@ public:
         for (int row = 0; row <= CornerRows; ++row)
             StringGrid1->setRowHeight(row, (StringGrid1->height() - 10) / 7);
 
-        auto unlock = [this] {
-            const bool ok = set_.Unlock(PasswordEdit->text().toStdString());
-            PasswordEdit->clear();
-            if (!ok)
-                return;
-            PassPanel->hide();
-            EditPanel->show();
-            StringGrid1->setEnabled(true);
-            StringGrid1->setShowGrid(true);
-            StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-            StringGrid1->setCurrentCell(1, 1);
-            refresh();
-        };
-        connect(OkButton, &QPushButton::clicked, this, unlock);
-        connect(PasswordEdit, &QLineEdit::returnPressed, this, unlock);
         auto step = [this](int delta) {
             const int row = StringGrid1->currentRow(), column = StringGrid1->currentColumn();
             delta > 0 ? set_.Add(row, column) : set_.Dec(row, column);
@@ -143,14 +106,8 @@ protected:
 private:
     void refresh() {
         HeightComboBox->setCurrentIndex(set_.BoxIndex());
-        for (int row = 1; row <= CornerRows; ++row)
-            for (int column = 1; column <= 2; ++column) {
-                const QString text = QString::fromStdString(set_.Cell(row, column));
-                if (QTableWidgetItem *item = StringGrid1->item(row, column))
-                    item->setText(text);
-                else
-                    StringGrid1->setItem(row, column, new QTableWidgetItem(text));
-            }
+        FillTableCells(StringGrid1, CornerRows, 2,
+                       [this](int row, int column) -> const std::string & { return set_.Cell(row, column); });
     }
 
     TCornerSet &set_;

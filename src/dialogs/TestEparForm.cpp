@@ -1,6 +1,7 @@
 // The form of the discharge test over TTestEpar.
 #include "dialogs/TestEparUnit.h"
 
+#include "dialogs/TableForm.h"
 #include "machine/EparPort.h"
 #include "machine/MachineObjects.h"
 #include "mainwindow/KeyFilter.h"
@@ -76,25 +77,12 @@ public:
         buttons->addWidget(CloseButton);
         layout->addLayout(buttons);
 
-        PassPanel = new QWidget(this);
-        auto *pass = new QHBoxLayout(PassPanel);
-        pass->setContentsMargins(0, 0, 0, 0);
-        pass->addWidget(new QLabel("Input password:", PassPanel));
-        PasswordEdit = new QLineEdit(PassPanel);
-        PasswordEdit->setObjectName("PasswordEdit");
-        PasswordEdit->setEchoMode(QLineEdit::Password);
-        pass->addWidget(PasswordEdit);
-        OkButton = new QPushButton("Ok", PassPanel);
-        pass->addWidget(OkButton);
+        PassPanel = MakePasswordRow(this, "Ok", PasswordEdit, OkButton, [this](const std::string &typed) {
+            epar_.Unlock(typed);
+            showMode();
+        });
         layout->addWidget(PassPanel);
 
-        auto unlock = [this] {
-            epar_.Unlock(PasswordEdit->text().toStdString());
-            PasswordEdit->clear();
-            showMode();
-        };
-        connect(OkButton, &QPushButton::clicked, this, unlock);
-        connect(PasswordEdit, &QLineEdit::returnPressed, this, unlock);
         connect(ApplyButton, &QPushButton::clicked, this, [this] {
             epar_.Apply();
             refresh();
