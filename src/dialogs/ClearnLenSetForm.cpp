@@ -6,6 +6,7 @@
 #include "mainwindow/KeyFilter.h"
 
 #include <QApplication>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 class TClearnLenSetWin : public QDialog {
 public:
@@ -31,6 +33,7 @@ public:
             EditPanel->show();
             UnlockTableGrid(StringGrid1);
             ClearLenEdit->setFocus();
+            ClearLenEdit->selectAll();
         });
         layout->addWidget(PassPanel);
 
@@ -56,9 +59,12 @@ public:
         StringGrid1->setItem(0, 2, FixedCell("Skim cut clear length(inch)"));
         for (int row = 1; row <= ClearnLenRows; ++row)
             StringGrid1->setItem(row, 0, FixedCell(QString::fromStdString(ClearnLenRowText(row))));
-        StringGrid1->setColumnWidth(0, 130);
-        StringGrid1->setColumnWidth(1, (StringGrid1->width() - 130 - 25) / 2);
-        StringGrid1->setColumnWidth(2, (StringGrid1->width() - 130 - 25) / 2);
+        // The angle texts stay whole in the program's font: at least 130 pixels.
+        StringGrid1->resizeColumnToContents(0);
+        const int first = std::max(130, StringGrid1->columnWidth(0) + 8);
+        StringGrid1->setColumnWidth(0, first);
+        StringGrid1->setColumnWidth(1, (StringGrid1->width() - first - 25) / 2);
+        StringGrid1->setColumnWidth(2, (StringGrid1->width() - first - 25) / 2);
         for (int row = 0; row <= ClearnLenRows; ++row)
             StringGrid1->setRowHeight(row, (StringGrid1->height() - 10) / 10);
 
@@ -76,6 +82,7 @@ public:
             set_.Select(row, column);
             ClearLenEdit->setText(QString::fromStdString(set_.Entry()));
             ClearLenEdit->setFocus();
+            ClearLenEdit->selectAll(); // typing replaces the value
         });
         connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
         // Enter belongs to the edits, not to a default button.

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -21,6 +22,13 @@ QTableWidget *MakeTableGrid(QWidget *parent, int rows, int columns, int width, i
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setFixedSize(width, height);
     grid->setEnabled(false);
+    // The selected cell is yellow whether or not the grid has the focus.
+    QPalette palette = grid->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, Qt::yellow);
+        palette.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    grid->setPalette(palette);
     return grid;
 }
 
