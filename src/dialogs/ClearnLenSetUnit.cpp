@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -102,7 +103,9 @@ void TClearnLenSet::save() {
     for (int row = 1; row <= ClearnLenRows; ++row)
         for (int column = 1; column <= 2; ++column) {
             const double inch = TextToFloatDef(cells_[size_t(row - 1)][size_t(column - 1)], 0);
-            ini.WriteInteger("Len", clearnLenKey(row, column), int(std::lround(inch * MicronsPerInch)));
+            const long long microns =
+                std::llround(std::clamp(inch * MicronsPerInch, double(INT32_MIN), double(INT32_MAX)));
+            ini.WriteInteger("Len", clearnLenKey(row, column), int(microns));
         }
     // A table that did not reach the disk must not pass for saved.
     if (!ini.UpdateFile())

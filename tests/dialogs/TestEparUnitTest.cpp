@@ -1,8 +1,13 @@
 #include "dialogs/TestEparUnit.h"
 
 #include "machine/EparPort.h"
+#include "machine/GlobalSettings.h"
+#include "machine/Hardware.h"
 #include "machine/MachineObjects.h"
 #include "machine/Panel.h"
+#include "machine/SimulatedCard.h"
+#include "machine/WdmDriver.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 
 #include "common/TempFolder.h"
@@ -102,6 +107,75 @@ TEST_F(TestEparTest, ModeOneChecksTheStoredSetAndStoresTheFields) {
     EXPECT_EQ(ini.ReadString("TestEpar", "GOn", ""), "60");
     EXPECT_EQ(ini.ReadString("TestEpar", "SF", ""), "abc");
     ASSERT_TRUE(port.WaitOutputs(5000));
+}
+
+// On the simulated card: the generator's registers and switches as an operator leaves them.
+class TestEparCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeMachineObjects();
+        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\nQP32Com=6\n[Ports]\nCOM7=" +
+                                       folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") + "\n");
+        CreateMachineObjects();
+        LoadGlobalSettings(folder.Path());
+        ASSERT_TRUE(StartMachine(folder.Path(), nullptr));
+        card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());
+        ASSERT_NE(card, nullptr);
+    }
+    void TearDown() override { FreeMachineObjects(); }
+    std::vector<int> Registers() const {
+        std::vector<int> r;
+        for (uint16_t port : {TEparPort::PortCurrent, TEparPort::PortPulseOn, TEparPort::PortRatio,
+                              TEparPort::PortVoltage, TEparPort::PortAuxiliary, TEparPort::PortOutput})
+            r.push_back(card->OutputPort(port));
+        return r;
+    }
+
+    TTempFolder folder;
+    TTestClock clock;
+    TScopedClock scopedClock{clock};
+    TSimulatedCard *card = nullptr;
+};
+
+TEST_F(TestEparCardTest, ModeZeroLeavesTheGeneratorAsItFoundIt) {
+    TEparPort &port = *MachineEparPort();
+    // The generator holds the port's current set when the dialog opens.
+    port.PostOutput([](TEparPort &p) { p.Apply(); });
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    const std::vector<int> before = Registers();
+    TTestEpar t(port);
+    t.Open(0);
+    ASSERT_TRUE(t.Unlock("VAVOZAZO"));
+    t.SetText(tfImax, "1");
+    t.SetText(tfPul, "30");
+    t.SetText(tfGrp, "120");
+    t.Apply();
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    EXPECT_NE(Registers(), before);
+    ASSERT_TRUE(t.SetPower(true));
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    EXPECT_TRUE(MachineHardware()->IsGeneratorOn());
+    EXPECT_EQ(MachineHandPanel()->PowerOn, 1);
+    t.Close();
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    EXPECT_EQ(Registers(), before);
+    EXPECT_FALSE(MachineHardware()->IsGeneratorOn());
+    EXPECT_EQ(MachineHandPanel()->PowerOn, 0);
+}
+
+TEST_F(TestEparCardTest, NotReadyPopsThePowerSwitchUp) {
+    TEparPort &port = *MachineEparPort();
+    TTestEpar t(port);
+    t.Open(0);
+    ASSERT_TRUE(t.Unlock("VAVOZAZO"));
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    const std::vector<int> before = Registers();
+    card->SetPowerLost(true);
+    EXPECT_FALSE(t.SetPower(true));
+    ASSERT_TRUE(port.WaitOutputs(5000));
+    EXPECT_EQ(Registers(), before);
+    EXPECT_EQ(MachineHandPanel()->PowerOn, 0);
+    card->SetPowerLost(false);
 }
 
 } // namespace
