@@ -12,6 +12,7 @@
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
 #include "mainwindow/QtUtil.h"
+#include "mainwindow/TestEparValues.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -287,14 +288,9 @@ void TMainFrm::DispatchPanelKey(int code) {
 void TMainFrm::ApplyTestEparSettings() {
     const TIniFile ini(ResolvePath("JQVidu.ini"));
     TEparPort &epar = *MachineEparPort();
-    const struct {
-        int index;
-        const char *key;
-        int def;
-    } values[] = {{0, "WS", 1},  {1, "IMax", 2}, {2, "ON", 12}, {3, "Pra", 6},
-                  {4, "GOn", 0}, {5, "Gra", 1},  {6, "SF", 7}};
-    for (const auto &v : values)
-        epar.SetParam(v.index, ini.ReadInteger("TestEpar", v.key, v.def));
+    const std::array<int, 7> values = ReadTestEparSettings(ini).AsArray();
+    for (size_t i = 0; i < values.size(); ++i)
+        epar.SetParam(static_cast<int>(i), values[i]);
     epar.PostOutput([](TEparPort &port) { port.Apply(); });
 }
 

@@ -291,7 +291,7 @@ TEST(MsgManTest, MessageTextsColoursAndLamps) {
 class TimersAndEventsTest : public MainFrmTest {
 protected:
     void StartRecording(bool simulated = true) {
-        WriteIni(simulated, "[Zero]\nXZeroCoor=12345\n[TestEpar]\nIMax=5\nON=20\n");
+        WriteIni(simulated, "[Zero]\nXZeroCoor=12345\n[TestEpar]\nIMax=3\nON=150\n");
         Start([this](TMainFrm &f) {
             f.Hooks.SetRunButtons = [this](int s) { calls.push_back("RunButtons " + std::to_string(s)); };
             f.Hooks.SetMoveBusyState = [this](int k) { calls.push_back("MoveBusy " + std::to_string(k)); };
@@ -519,8 +519,10 @@ TEST_F(TimersAndEventsTest, PendantKeysForZeroGeneratorWireSpeedAndThreading) {
     const int current = epar.GetParam(1);
     frm->DispatchPanelKey(pcPowerOn);
     ASSERT_TRUE(epar.WaitOutputs(WaitBoundMs));
-    EXPECT_EQ(epar.GetParam(1), 5);
-    EXPECT_EQ(epar.GetParam(2), 20);
+    // The hand-edited set is checked first: a pulse of 150 is beyond the limit of current 3.
+    EXPECT_EQ(epar.GetParam(1), 3);
+    EXPECT_EQ(epar.GetParam(2), 1);
+    EXPECT_EQ(epar.GetParam(4), 60);
     EXPECT_TRUE(MachineHardware()->IsGeneratorOn());
     frm->DispatchPanelKey(pcPowerOff);
     ASSERT_TRUE(epar.WaitOutputs(WaitBoundMs));

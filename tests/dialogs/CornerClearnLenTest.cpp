@@ -1,0 +1,170 @@
+#include "dialogs/ClearnLenSetUnit.h"
+#include "dialogs/CornerSetUnit.h"
+#include "dialogs/DialogPrompt.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const CornerFile = "System/Corner.ini";
+const char *const ClearnLenFile = "System/ClearnLen.ini";
+
+} // namespace
+
+TEST(CornerSetTest, OpensOnTheRunPageHeightAndUnlocksOnTheFirst) {
+    TTempFolder folder;
+    folder.Write(CornerFile, "[0]\nr1First=4\n[3]\nr1First=7\nr6Other=12\n[25]\nr2Other=9\n");
+    TScriptedPrompt prompt;
+    TCornerSet set(prompt);
+    set.Open(3);
+    EXPECT_EQ(set.BoxIndex(), 3);
+    EXPECT_EQ(set.Cell(1, 1), "7");
+    EXPECT_EQ(set.Cell(6, 2), "12"); // out of range, kept as read
+    EXPECT_EQ(set.Cell(2, 1), "0");  // missing key
+    set.Add(1, 1);                   // locked: nothing changes
+    EXPECT_EQ(set.Cell(1, 1), "7");
+    EXPECT_FALSE(set.Unlock("wrong"));
+    EXPECT_EQ(set.Cell(1, 1), "7");
+    ASSERT_TRUE(set.Unlock("rovade")); // upper-cased before the check
+    EXPECT_EQ(set.BoxIndex(), 0);
+    EXPECT_EQ(CornerHeightTexts[size_t(set.BoxIndex())], std::string("0.19685 inch"));
+    EXPECT_EQ(set.Cell(1, 1), "4");
+
+    TCornerSet beyond(prompt);
+    beyond.Open(25);
+    EXPECT_EQ(beyond.BoxIndex(), -1);
+    EXPECT_EQ(beyond.Cell(2, 2), "9");
+}
+
+TEST(CornerSetTest, StepsStayInRangeAndSaveInKeyOrder) {
+    TTempFolder folder;
+    folder.Write(CornerFile, "[0]\nr1First=10\nr1Other=0\nr2First=x\n[2]\nr6Other=3\nr1First=2\n");
+    TScriptedPrompt prompt;
+    TCornerSet set(prompt);
+    set.Open(0);
+    ASSERT_TRUE(set.Unlock("ROVADE"));
+    set.Add(1, 1);
+    set.Dec(1, 2);
+    set.Add(7, 1); // no such cell
+    set.Add(1, 3);
+    EXPECT_EQ(set.Cell(1, 1), "10");
+    EXPECT_EQ(set.Cell(1, 2), "0");
+    set.Dec(2, 1);
+    EXPECT_EQ(set.Cell(2, 1), "0");
+    set.Add(6, 2);
+    EXPECT_TRUE(set.Modified());
+    set.ChangeHeight(2);
+    set.Add(3, 1);
+    set.Save();
+    EXPECT_FALSE(set.Modified());
+    const std::string text = folder.Read(CornerFile);
+    EXPECT_NE(
+        text.find("[2]\r\nr1First=2\r\nr1Other=0\r\nr2First=0\r\nr2Other=0\r\nr3First=1\r\nr3Other=0\r\n"
+                  "r4First=0\r\nr4Other=0\r\nr5First=0\r\nr5Other=0\r\nr6First=0\r\nr6Other=3"),
+        std::string::npos)
+        << text;
+}
+
+TEST(CornerSetTest, AnswersToTheQuestionsDecideWhatIsWritten) {
+    TTempFolder folder;
+    const std::string original = "[0]\r\nr1First=3\r\n[1]\r\nr1First=5\r\n";
+    folder.Write(CornerFile, original);
+    TScriptedPrompt prompt;
+    TCornerSet set(prompt);
+    set.Open(0);
+    ASSERT_TRUE(set.Unlock("ROVADE"));
+    set.Add(1, 1);
+    prompt.Answers = {false};
+    set.ChangeHeight(1);
+    EXPECT_EQ(prompt.Shown, std::vector<std::string>{"要保存修改过的数据吗？"});
+    EXPECT_EQ(folder.Read(CornerFile), original);
+    EXPECT_EQ(set.Cell(1, 1), "5");
+    EXPECT_FALSE(set.Modified());
+
+    // Yes keeps the change under the height it was made for, not the one picked.
+    set.Dec(1, 1);
+    prompt.Answers = {true};
+    set.ChangeHeight(0);
+    EXPECT_EQ(set.Cell(1, 1), "3");
+    set.ChangeHeight(1);
+    EXPECT_EQ(set.Cell(1, 1), "4");
+
+    set.Add(1, 2);
+    prompt.Answers = {false};
+    set.Close();
+    EXPECT_EQ(prompt.Shown.back(), "Save data？");
+    set.ChangeHeight(1);
+    EXPECT_EQ(set.Cell(1, 2), "0");
+    const size_t asked = prompt.Shown.size();
+    set.Close(); // unchanged: no question
+    EXPECT_EQ(prompt.Shown.size(), asked);
+}
+
+TEST(ClearnLenSetTest, ShowsInchesAndStoresMicrometres) {
+    TTempFolder folder;
+    folder.Write(ClearnLenFile, "[Len]\nG31First=254\na18Other=2540\na3First=x\n");
+    TScriptedPrompt prompt;
+    TClearnLenSet set(prompt);
+    set.Open();
+    EXPECT_EQ(set.Cell(1, 1), "0.01000");
+    EXPECT_EQ(set.Entry(), "0.01000");
+    EXPECT_EQ(set.Cell(19, 2), "0.10000");
+    EXPECT_EQ(set.Cell(4, 1), "0.00000");
+    EXPECT_EQ(set.Cell(2, 2), "0.00000"); // missing key
+    EXPECT_EQ(ClearnLenRowText(1), "G31");
+    EXPECT_EQ(ClearnLenRowText(2), "0< a <= 10Degree");
+    EXPECT_EQ(ClearnLenRowText(4), "20 < a <= 30Degree");
+    EXPECT_EQ(ClearnLenRowText(18), "160 < a <= 170Degree");
+    EXPECT_EQ(ClearnLenRowText(19), "170 < a < 180Degree");
+
+    set.SetEntry("0.02");
+    set.Edit(); // locked
+    EXPECT_EQ(set.Cell(1, 1), "0.01000");
+    EXPECT_FALSE(set.Unlock("ROVAD"));
+    ASSERT_TRUE(set.Unlock("Rovade"));
+    set.Select(1, 1);
+    set.SetEntry("0.02");
+    set.Edit();
+    set.Select(3, 2);
+    EXPECT_EQ(set.Entry(), "0.00000");
+    set.SetEntry("0.5");
+    set.Edit();
+    EXPECT_EQ(set.Cell(3, 2), "0.03937");
+    set.Select(5, 1);
+    set.SetEntry("..");
+    set.Edit();
+    EXPECT_EQ(set.Cell(5, 1), "0.00000");
+    set.Save();
+    const std::string text = folder.Read(ClearnLenFile);
+    EXPECT_NE(text.find("[Len]\r\nG31First=508\r\nG31Other=0\r\na1First=0\r\na1Other=0\r\na2First=0\r\n"
+                        "a2Other=1000\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("a18Other=2540"), std::string::npos);
+    EXPECT_NE(text.find("a3First=0"), std::string::npos); // damaged value written as shown
+}
+
+TEST(ClearnLenSetTest, CloseAsksOnlyAfterAnEdit) {
+    TTempFolder folder;
+    const std::string original = "[Len]\r\nG31First=100\r\n";
+    folder.Write(ClearnLenFile, original);
+    TScriptedPrompt prompt;
+    TClearnLenSet set(prompt);
+    set.Open();
+    set.Close();
+    EXPECT_TRUE(prompt.Shown.empty());
+    ASSERT_TRUE(set.Unlock("ROVADE"));
+    set.SetEntry("0.03");
+    set.Edit();
+    prompt.Answers = {false};
+    set.Close();
+    EXPECT_EQ(prompt.Shown, std::vector<std::string>{"Save data?"});
+    EXPECT_EQ(folder.Read(ClearnLenFile), original);
+
+    set.Edit();
+    prompt.Answers = {true};
+    set.Close();
+    EXPECT_NE(folder.Read(ClearnLenFile).find("G31First=762"), std::string::npos);
+}
