@@ -1,8 +1,10 @@
 #include "dialogs/DialogHooks.h"
 
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/MotorUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 
 void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowEparLibrary = ShowEparLibrary;
+    hooks.ShowMotorWin = [](const std::string &folder) { return ShowMotorWin(folder); };
 }
