@@ -225,6 +225,9 @@ void TCoorSetWin::StartCellEdit(int tag) {
     TValuePanel *panel = Panels[size_t(tag)];
     if (panel->Edit->isVisible())
         return;
+    // A click does not move the focus: the open edit is left here, before the new one opens.
+    if (Set.EditingTag() != 0)
+        CommitCellEdit(KeyEnter, Set.EditingTag());
     Set.StartCellEdit(tag);
     SetPanelColour(panel, 0xFFFFFF);
     panel->Edit->setText(Q(Set.EditText));

@@ -66,6 +66,14 @@ TEST_F(CoorSetFormTest, TypedValueCommitsOnceAndConfirmIsOffDuringACut) {
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(form.Panels[51]->text(), "    0.000");
 
+    // Clicking another panel leaves the open edit: it commits.
+    QTest::mouseClick(form.Panels[54], Qt::LeftButton);
+    form.Panels[54]->Edit->setText("120");
+    QTest::mouseClick(form.Panels[21], Qt::LeftButton);
+    EXPECT_FALSE(form.Panels[54]->Edit->isVisible());
+    EXPECT_EQ(form.Panels[54]->text(), "   90.000");
+    EXPECT_TRUE(form.Panels[21]->Edit->isVisible());
+
     EXPECT_EQ(form.AbsCoor[0]->Caption(), "   5.00000");
     SetCutRunning(true);
     form.Prepare();
