@@ -121,10 +121,18 @@ TMotorWin::TMotorWin(const std::string &folder, QWidget *parent, TDialogPrompt *
             Named(new QLineEdit(travelGroup), (a == 3 ? "TraveL" : "Travel") + axis + "Forward");
         TravelBackward[size_t(a)] = Named(new QLineEdit(travelGroup), "Travel" + axis + "Backward");
         travelLayout->addWidget(TravelForward[size_t(a)], 1, a + 1);
-        travelLayout->addWidget(TravelBackward[size_t(a)], 2, a + 1);
+        if (a != 2) {
+            travelLayout->addWidget(TravelBackward[size_t(a)], 2, a + 1);
+            continue;
+        }
+        // The unit label sits right beside the U backward travel.
+        UBackUnitLabel = Named(new QLabel(QStringLiteral("(mm)"), travelGroup), "UBackUnitLabel");
+        auto *uBack = new QHBoxLayout;
+        uBack->setSpacing(2);
+        uBack->addWidget(TravelBackward[size_t(a)], 1);
+        uBack->addWidget(UBackUnitLabel);
+        travelLayout->addLayout(uBack, 2, a + 1);
     }
-    UBackUnitLabel = Named(new QLabel(QStringLiteral("(mm)"), travelGroup), "UBackUnitLabel");
-    travelLayout->addWidget(UBackUnitLabel, 2, 6);
 
     auto *zeroGroup = new QGroupBox(QStringLiteral("Zero"), this);
     auto *zeroLayout = new QGridLayout(zeroGroup);
