@@ -1,8 +1,10 @@
 #include "dialogs/DialogHooks.h"
 
 #include "dialogs/ClearnLenSetUnit.h"
+#include "dialogs/CoorSetUnit.h"
 #include "dialogs/CornerSetUnit.h"
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/MotorUnit.h"
 #include "dialogs/TestEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 
@@ -11,4 +13,6 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowTestEparWin = ShowTestEparWin;
     hooks.ShowCornerSetWin = ShowCornerSetWin;
     hooks.ShowClearnLenSetWin = ShowClearnLenSetWin;
+    hooks.ShowCoorSetWin = [] { return ShowCoorSetWin(); };
+    hooks.ShowMotorWin = [](const std::string &folder) { return ShowMotorWin(folder); };
 }
