@@ -122,8 +122,13 @@ void TMainFrm::actSetPitchDataExecute() {
 void TMainFrm::actSetMachOptExecute() {
     if (!ShowPasswordDialog(CheckServicePassword, this))
         return;
-    if (DialogSaved(SetHooks.ShowMotorWin, AppFolder))
-        ReloadMachineSettings();
+    if (!DialogSaved(SetHooks.ShowMotorWin, AppFolder))
+        return;
+    ReloadMachineSettings();
+    // The home page names the machine type, which the dialog may just have changed.
+    std::string model;
+    GetMachineModelName(model);
+    MachTypeLabel->setText(QString::fromStdString(model));
 }
 
 void TMainFrm::actSetUserCoorExecute() {

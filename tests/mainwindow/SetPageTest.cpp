@@ -328,6 +328,7 @@ TEST_F(SetPageTest, MachineParametersAreReloadedOnlyWhenTheDialogSaved) {
         std::string model;
         GetMachineModelName(model);
         EXPECT_EQ(model, saves ? "KW31" : "KT21");
+        EXPECT_EQ(frm->MachTypeLabel->text().toStdString(), model);
     }
 }
 
