@@ -28,3 +28,6 @@ TInfoTexts FillInfoTexts(TWdmDriver *driver, const std::string &programFile, con
 
 // "Clean Date": on Yes the three hour counters are reset and show "0". True when they were.
 bool CleanInfoHours(TDialogPrompt &prompt, TInfoTexts &texts);
+
+// The dialog, modal; its questions go to the system's message boxes.
+void ShowInfoWin();
