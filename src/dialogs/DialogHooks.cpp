@@ -1,9 +1,11 @@
 #include "dialogs/DialogHooks.h"
 
+#include "dialogs/BitGridForms.h"
 #include "dialogs/ClearnLenSetUnit.h"
 #include "dialogs/CoorSetUnit.h"
 #include "dialogs/CornerSetUnit.h"
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/InfoUnit.h"
 #include "dialogs/MotorUnit.h"
 #include "dialogs/TestEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -15,4 +17,7 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowClearnLenSetWin = ShowClearnLenSetWin;
     hooks.ShowCoorSetWin = [] { return ShowCoorSetWin(); };
     hooks.ShowMotorWin = [](const std::string &folder) { return ShowMotorWin(folder); };
+    hooks.ShowInfoWin = ShowInfoWin;
+    hooks.ShowInputWin = ShowInputWin;
+    hooks.ShowOutputWin = ShowOutputWin;
 }
