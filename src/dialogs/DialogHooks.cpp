@@ -1,8 +1,10 @@
 #include "dialogs/DialogHooks.h"
 
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/Expendable.h"
 #include "mainwindow/SetupDialogHooks.h"
 
 void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowEparLibrary = ShowEparLibrary;
+    hooks.ExpendableAlarmDue = [] { return ExpendableAlarmDue(); };
 }
