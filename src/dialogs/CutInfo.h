@@ -65,3 +65,32 @@ private:
     std::array<std::string, TotalCount> totals_{"0", "0", "0", "0", "0"};
     int start_ = 0, end_ = 0;
 };
+
+#include <QDialog>
+
+class QDateEdit;
+class QPushButton;
+class QTableWidget;
+
+class TCutInfoWin : public QDialog {
+public:
+    // The records are opened already; the form shows them and forwards the operator's actions.
+    TCutInfoWin(TCutInfo &info, TDialogPrompt &prompt, QWidget *parent = nullptr);
+
+    QDateEdit *StartDatePicker = nullptr, *EndDatePicker = nullptr;
+    QTableWidget *ListGrid = nullptr, *TotalGrid = nullptr;
+    QPushButton *ExportButton = nullptr, *CloseButton = nullptr;
+
+    // A double click on a listed cell: the keypad for columns 5 and 6.
+    void CellDoubleClicked(int row, int column);
+    void ShowList();
+
+private:
+    void showTotals();
+    void rangeChanged();
+    TCutInfo &info_;
+    TDialogPrompt &prompt_;
+};
+
+// Opens the dialog over "Note\CutInfo.dat" of the program folder; writes back corrected records.
+void ShowCutInfoWin();

@@ -1,5 +1,6 @@
 #include "dialogs/DialogHooks.h"
 
+#include "dialogs/CutInfo.h"
 #include "dialogs/EparLibUnit.h"
 #include "dialogs/Expendable.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -7,4 +8,6 @@
 void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowEparLibrary = ShowEparLibrary;
     hooks.ExpendableAlarmDue = [] { return ExpendableAlarmDue(); };
+    hooks.ShowExpendWin = ShowExpendWin;
+    hooks.ShowCutInfoWin = ShowCutInfoWin;
 }

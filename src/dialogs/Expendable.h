@@ -63,3 +63,34 @@ bool ExpendableAlarmDue();
 
 // "yyyy-MM-dd": the date form of the dialogs, the same as the file page's dates.
 std::string ShortDateText(double dateTime);
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TDialogPrompt;
+
+class TExpendWin : public QDialog {
+public:
+    // The data are loaded already; the form shows and edits them.
+    TExpendWin(TExpendable &data, QWidget *parent = nullptr);
+
+    QTableWidget *StringGrid1 = nullptr;
+    QLineEdit *TimeEdit = nullptr;
+    QPushButton *EditButton = nullptr, *CloseButton = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QComboBox *DateComboBox = nullptr; // the change-date history of a row
+
+    void CellClicked(int row, int column);
+    void EditClick();
+
+private:
+    void showRow(int row);
+    TExpendable &data_;
+};
+
+// Opens the dialog over the program's file; saves it when something changed.
+void ShowExpendWin();

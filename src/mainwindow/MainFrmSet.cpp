@@ -111,6 +111,8 @@ void TMainFrm::buildSetPage() {
         RunHooks.ShowExpendWin = [this] { OpenDialog(SetHooks.ShowExpendWin); };
     if (!RunHooks.ExpendableAlarmDue)
         RunHooks.ExpendableAlarmDue = [this] { return DialogSaved(SetHooks.ExpendableAlarmDue); };
+    if (!RunHooks.ShowCutInfoWin)
+        RunHooks.ShowCutInfoWin = [this] { OpenDialog(SetHooks.ShowCutInfoWin); };
     Hooks.WriteStatusFile = [this] { WriteStatusFile(); };
 }
 

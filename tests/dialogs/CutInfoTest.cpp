@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QTableWidget>
+
 #include <sstream>
 
 namespace {
@@ -175,4 +178,23 @@ TEST(CutInfo, ExportWritesTheListAndTotals) {
     EXPECT_FALSE(info.Export(prompt));
     EXPECT_EQ(dir.Read("out.txt"), "keep");
     EXPECT_EQ(prompt.Shown.back(), out + "already exists and needs to be replaced?");
+}
+
+TEST(CutInfoWin, DatePickersRefillTheGrids) {
+    CutInfoFolder dir;
+    TScriptedPrompt prompt;
+    TCutInfo info;
+    info.Open("Note\\CutInfo.dat", at(2026, 3, 20));
+    TCutInfoWin form(info, prompt);
+    EXPECT_EQ(form.StartDatePicker->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(form.ListGrid->rowCount(), 4);
+    EXPECT_EQ(form.TotalGrid->item(1, 0)->text(), QStringLiteral("4"));
+    form.EndDatePicker->setDate(QDate(2026, 3, 5));
+    form.StartDatePicker->setDate(QDate(2026, 3, 2));
+    ASSERT_EQ(form.ListGrid->rowCount(), 2);
+    EXPECT_EQ(form.ListGrid->item(1, 0)->text(), QStringLiteral("c.iso"));
+    EXPECT_EQ(form.TotalGrid->item(0, 4)->text(), QStringLiteral("Total Cut-Area"));
+    EXPECT_EQ(form.TotalGrid->item(1, 0)->text(), QStringLiteral("2"));
+    form.CellDoubleClicked(0, 2); // not a corrected column: no keypad
+    EXPECT_TRUE(prompt.Shown.empty());
 }

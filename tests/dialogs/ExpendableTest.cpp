@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableWidget>
+
 #include <filesystem>
 
 namespace {
@@ -134,4 +139,37 @@ TEST(Expendable, ClosingWritesOnlyAfterAChange) {
     back.Load(ExpendIniFile, 130);
     EXPECT_EQ(back.CellText(1, 1), "50");
     EXPECT_EQ(back.CellText(1, 6), "Open");
+}
+
+TEST(ExpendWin, ClicksAndEditByColumn) {
+    TTempFolder dir;
+    dir.Write("System/Expend.ini", expendIni(0));
+    TExpendable e;
+    e.Load(ExpendIniFile, 130);
+    TExpendWin form(e);
+    EXPECT_EQ(form.StringGrid1->item(1, 4)->text(), QStringLiteral(" 50.0"));
+
+    form.CellClicked(1, 6); // alarm on
+    EXPECT_EQ(form.StringGrid1->item(1, 6)->text(), QStringLiteral("Open"));
+    form.CellClicked(1, 3); // life into the hours field
+    EXPECT_EQ(form.TimeEdit->text(), QStringLiteral("100"));
+    form.StringGrid1->setCurrentCell(1, 3);
+    form.TimeEdit->setText(QStringLiteral("-5"));
+    form.EditClick();
+    EXPECT_EQ(form.StringGrid1->item(1, 3)->text(), QStringLiteral("100"));
+    form.TimeEdit->setText(QStringLiteral("200"));
+    form.EditClick();
+    EXPECT_EQ(form.StringGrid1->item(1, 2)->text(), QStringLiteral("150"));
+
+    form.StringGrid1->setCurrentCell(1, 5);
+    form.DateTimePicker1->setDate(QDate(2026, 5, 4));
+    form.EditClick();
+    EXPECT_EQ(form.StringGrid1->item(1, 5)->text(), QStringLiteral("2026-05-04"));
+    form.CellClicked(1, 5); // the history drop-down
+    EXPECT_FALSE(form.DateComboBox->isHidden());
+    EXPECT_EQ(form.DateComboBox->count(), 2);
+    EXPECT_EQ(form.DateComboBox->itemText(1), QStringLiteral("2026-01-02"));
+    form.DateComboBox->hidePopup();
+    form.CellClicked(1, 1);
+    EXPECT_TRUE(form.DateComboBox->isHidden());
 }
