@@ -22,7 +22,8 @@ QString q(const std::string &s) {
     return QString::fromStdString(s);
 }
 
-constexpr int ListWidths[8] = {111, 119, 101, 106, 115, 109, 101, 114};
+// Wide enough for a 20-character name and a whole date and time.
+constexpr int ListWidths[8] = {170, 155, 80, 90, 100, 70, 90, 110};
 constexpr int TotalWidths[5] = {148, 151, 161, 162, 194};
 const char *const ListCaptions[8] = {"FileName",   "Start Date", "Run(min)",   "Spark(min)",
                                      "Length(in)", "Cut Num",    "Height(in)", "Area(sq. in)"};
