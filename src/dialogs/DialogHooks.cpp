@@ -4,7 +4,9 @@
 #include "dialogs/ClearnLenSetUnit.h"
 #include "dialogs/CoorSetUnit.h"
 #include "dialogs/CornerSetUnit.h"
+#include "dialogs/CutInfo.h"
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/Expendable.h"
 #include "dialogs/InfoUnit.h"
 #include "dialogs/MotorUnit.h"
 #include "dialogs/TestEparUnit.h"
@@ -20,4 +22,7 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowInfoWin = ShowInfoWin;
     hooks.ShowInputWin = ShowInputWin;
     hooks.ShowOutputWin = ShowOutputWin;
+    hooks.ExpendableAlarmDue = [] { return ExpendableAlarmDue(); };
+    hooks.ShowExpendWin = ShowExpendWin;
+    hooks.ShowCutInfoWin = ShowCutInfoWin;
 }

@@ -109,6 +109,10 @@ void TMainFrm::buildSetPage() {
     // The consumables alarm of the Run page opens the same dialog.
     if (!RunHooks.ShowExpendWin)
         RunHooks.ShowExpendWin = [this] { OpenDialog(SetHooks.ShowExpendWin); };
+    if (!RunHooks.ExpendableAlarmDue)
+        RunHooks.ExpendableAlarmDue = [this] { return DialogSaved(SetHooks.ExpendableAlarmDue); };
+    if (!RunHooks.ShowCutInfoWin)
+        RunHooks.ShowCutInfoWin = [this] { OpenDialog(SetHooks.ShowCutInfoWin); };
     Hooks.WriteStatusFile = [this] { WriteStatusFile(); };
 }
 

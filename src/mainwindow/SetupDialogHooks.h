@@ -24,6 +24,10 @@ struct TSetupDialogHooks {
     std::function<void(bool zEnabled)> ShowTestAxisForm;
     std::function<void(const std::string &appFolder)> BackupFolder;
     std::function<void()> ShowExpendWin;
+    // An item of the consumables with its alarm on has used up its life (checked by the cut start).
+    std::function<bool()> ExpendableAlarmDue;
+    // The cut statistics (opened from the Run page).
+    std::function<void()> ShowCutInfoWin;
     std::function<void(int heightIndex)> ShowCornerSetWin;
     std::function<void()> ShowClearnLenSetWin;
     // The E-parameter library: parameter type, program folder, mode (0 program lines, 1 trace

@@ -409,10 +409,10 @@ TEST_F(RunPageTest, StartQuestionsAndRefusals) {
          {"File has been changed, Load new file?"},
          {},
          false},
-        {"consumables maintained",
+        {"consumables maintained", // through the Set page's dialog hooks
          [this] {
-             frm->RunHooks.ExpendableAlarmDue = [] { return true; };
-             frm->RunHooks.ShowExpendWin = [this] { calls.push_back("ShowExpendWin"); };
+             frm->SetHooks.ExpendableAlarmDue = [] { return true; };
+             frm->SetHooks.ShowExpendWin = [this] { calls.push_back("ShowExpendWin"); };
          },
          {Qt::Key_Return},
          {"The machine consumables have been out of service, do they need to be maintained?\xEF\xBC\x9F"},
