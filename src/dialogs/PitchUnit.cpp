@@ -330,11 +330,41 @@ bool TPitch::Close(const std::string &folder) {
     return true;
 }
 
-void TPitch::ImportDone(const std::string &folder) {
+void TPitch::LoadRtl(const std::string &folder) {
+    if (!unlocked_ || axis_ > PitchAxisV)
+        return;
+    const char letter = "XYUV"[axis_];
+    const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
+    if (!prompt_.Question(std::string("Load ") + lower + "-rtl file, are you sure?"))
+        return;
+    std::string file;
+    if (!prompt_.OpenFile("Open", "Rtl file (*.rtl);;Raster Files (*.ras)", file))
+        return;
+    std::string error;
+    if (!ImportRtlFile(file, folder, letter, error)) {
+        prompt_.Warning(error);
+        return;
+    }
+    prompt_.Information("RTL file has been opened!!");
     LoadPitchAxis(axis_, folder);
     showCellData(page_, selRow_[size_t(page_)], selCol_[size_t(page_)]);
     result_ = 3;
     WriteLog("pitch : Load rtl file");
+}
+
+void TPitch::ExportReport(const std::string &folder) {
+    if (!unlocked_)
+        return;
+    std::string number;
+    if (!prompt_.InputBox("Please input machine number：", "Machine No.：", number))
+        number.clear();
+    std::string file = PitchReportFileName(number);
+    if (!prompt_.SaveFile("Save As", "Text Files  (*.txt)", file) || file.empty())
+        return;
+    const size_t slash = file.find_last_of("/\\");
+    if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        file += ".txt";
+    ExportPitchReport(file, folder, number);
 }
 
 // ---- Laser-calibration import -------------------------------------------------------------------

@@ -96,7 +96,10 @@ public:
     // The Close button (and F9): saves what changed while unlocked. False when the dialog stays
     // open (a verify text that is no number: the box was shown and nothing saved).
     bool Close(const std::string &folder);
-    void ImportDone(const std::string &folder); // after a successful laser-calibration import
+    // "Load RTL File" (F2): asks, picks a file and imports it into the current table (X, Y, U, V).
+    void LoadRtl(const std::string &folder);
+    // "Export Txt File": asks the machine number and the file and writes the report.
+    void ExportReport(const std::string &folder);
 
 private:
     void showCellData(int page, int row, int column);

@@ -368,3 +368,41 @@ TEST_F(PitchTest, ReportPositionsEncodingAndNoFileWithoutEntries) {
 
     EXPECT_EQ(PitchReportFileName("../a/..\\b..c"), "abc");
 }
+
+TEST_F(PitchImportTest, LoadAndExportFlowsAskFirstAndNeedTheUnlock) {
+    Travel(1, 1);
+    folder.Write("cal.rtl", File("0 1 2", {"1 0", "1 2.6"}));
+    pitch.Open(Dir());
+    prompt.Answers = {true};
+    prompt.Inputs = {folder.File("cal.rtl")};
+    pitch.LoadRtl(Dir()); // locked: nothing asked
+    EXPECT_TRUE(prompt.Shown.empty());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+
+    prompt.Answers = {false};
+    pitch.LoadRtl(Dir());
+    EXPECT_EQ(prompt.Shown, (std::vector<std::string>{"Load x-rtl file, are you sure?"}));
+    EXPECT_EQ(pitch.Result(), 0);
+
+    prompt.Shown.clear();
+    prompt.Answers = {true};
+    pitch.LoadRtl(Dir());
+    ASSERT_EQ(prompt.Shown.size(), 3u);
+    EXPECT_EQ(prompt.Shown[2], "RTL file has been opened!!");
+    EXPECT_EQ(pitch.Entry(1), -2);
+    EXPECT_EQ(pitch.DataLabel(), "1mm Data ：-2");
+    EXPECT_EQ(pitch.Result(), 3);
+    EXPECT_TRUE(logHas("pitch : Load rtl file"));
+
+    prompt.Shown.clear();
+    prompt.Inputs = {"M/7", folder.File("out")};
+    pitch.ExportReport(Dir());
+    EXPECT_EQ(prompt.Shown[0], "Machine No.：");
+    EXPECT_NE(readBytes(folder.File("out.txt")).find("Mach Num\xA3\xBA M/7 "), std::string::npos);
+
+    prompt.Shown.clear();
+    pitch.PickAxis(PitchAxisVerX, Dir());
+    prompt.Answers = {true};
+    pitch.LoadRtl(Dir()); // no import for the straightness tables
+    EXPECT_TRUE(prompt.Shown.empty());
+}
