@@ -5,6 +5,7 @@
 #include "dialogs/CornerSetUnit.h"
 #include "dialogs/EparLibUnit.h"
 #include "dialogs/MotorUnit.h"
+#include "dialogs/PitchUnit.h"
 #include "dialogs/TestEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 
@@ -15,4 +16,5 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowClearnLenSetWin = ShowClearnLenSetWin;
     hooks.ShowCoorSetWin = [] { return ShowCoorSetWin(); };
     hooks.ShowMotorWin = [](const std::string &folder) { return ShowMotorWin(folder); };
+    hooks.ShowPitchWin = ShowPitchWin;
 }

@@ -3,6 +3,8 @@
 // Threads: the main thread only.
 #pragma once
 
+#include <QDialog>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,7 +12,15 @@
 #include <vector>
 
 class TDialogPrompt;
-class QWidget;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
 
 constexpr int PitchEntries = 1600;
 constexpr int PitchPages = 8;
@@ -144,6 +154,40 @@ std::vector<std::string> PitchReportLines(const std::string &folder, const std::
 bool ExportPitchReport(const std::string &file, const std::string &folder, const std::string &machineNumber);
 // A machine number as a file name: path separators and ".." removed.
 std::string PitchReportFileName(std::string machineNumber);
+
+// The form over the logic; keys reach the form before its controls.
+class TPitchWin : public QDialog {
+public:
+    TPitchWin(TPitch &pitch, std::string folder, QWidget *parent = nullptr);
+    ~TPitchWin() override;
+
+    QGroupBox *AxisGroup = nullptr;
+    std::array<QRadioButton *, PitchSwitches> AxisButtons{};
+    std::array<QComboBox *, PitchSwitches> StateBoxes{};
+    QTabWidget *PageControl1 = nullptr;
+    std::array<QTableWidget *, PitchPages> Grids{};
+    QStackedWidget *PageControl2 = nullptr;
+    QLineEdit *PasswordEdit = nullptr;
+    QPushButton *BtnCheck = nullptr, *AddBtn = nullptr, *DecBtn = nullptr, *LoadBtn = nullptr,
+                *ExportBtn = nullptr, *CloseBtn = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QGroupBox *VerifyGroup = nullptr;
+    QLineEdit *LengthEdit = nullptr, *OffsetLenEdit = nullptr;
+
+    // Shows the logic's state again.
+    void Refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void check();
+    void step(int delta);
+    void closeClicked();
+    TPitch &pitch_;
+    std::string folder_;
+    bool refreshing_ = false;
+};
 
 // The dialog; true when something was saved.
 bool ShowPitchWin(const std::string &folder);
