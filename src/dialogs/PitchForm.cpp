@@ -28,7 +28,7 @@ const char *const AxisNames[PitchSwitches] = {"AxisBtnX",    "AxisBtnY",    "Axi
 const char *const AxisTexts[PitchSwitches] = {"X", "Y", "U", "V", "X Straight", "Y Straight", "Z Straight"};
 const char *const StateNames[PitchSwitches] = {"StateX",    "StateY",    "StateU",   "StateV",
                                                "StateVerX", "StateVerY", "StateVerZ"};
-constexpr int CellWidth = 44, CellHeight = 24, HeaderWidth = 52;
+constexpr int CellWidth = 66, CellHeight = 24, HeaderWidth = 52;
 
 } // namespace
 
@@ -56,8 +56,10 @@ TPitchWin::TPitchWin(TPitch &pitch, std::string folder, QWidget *parent)
         connect(StateBoxes[size_t(i)], &QComboBox::activated, this,
                 [this, i](int index) { pitch_.SetSwitch(i, index == 0); });
     }
-    axes->setRowStretch(PitchSwitches, 1);
-    outer->addWidget(AxisGroup);
+    // One column of controls beside the grids, so that all eight page tabs fit above them.
+    auto *side = new QVBoxLayout;
+    outer->addLayout(side);
+    side->addWidget(AxisGroup);
 
     PageControl1 = named<QTabWidget>("PageControl1", this);
     for (int k = 0; k < PitchPages; ++k) {
@@ -95,10 +97,9 @@ TPitchWin::TPitchWin(TPitch &pitch, std::string folder, QWidget *parent)
         pitch_.SetPage(page);
         Label2->setText(q(pitch_.DataLabel()));
     });
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     outer->addWidget(PageControl1);
 
-    auto *side = new QVBoxLayout;
-    outer->addLayout(side);
     Label1 = named<QLabel>("Label1", this);
     Label2 = named<QLabel>("Label2", this);
     side->addWidget(Label1);
@@ -162,6 +163,7 @@ TPitchWin::TPitchWin(TPitch &pitch, std::string folder, QWidget *parent)
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
     Refresh();
+    PasswordEdit->setFocus();
     qApp->installEventFilter(this);
 }
 
