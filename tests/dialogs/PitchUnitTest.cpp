@@ -2,14 +2,17 @@
 #include "dialogs/DialogPrompt.h"
 
 #include "common/TempFolder.h"
+#include "machine/CallLogCard.h"
 #include "machine/GlobalData.h"
 #include "machine/LogUnit.h"
+#include "machine/WdmDriver.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -405,4 +408,40 @@ TEST_F(PitchImportTest, LoadAndExportFlowsAskFirstAndNeedTheUnlock) {
     prompt.Answers = {true};
     pitch.LoadRtl(Dir()); // no import for the straightness tables
     EXPECT_TRUE(prompt.Shown.empty());
+}
+
+// ---- What the driver sends of a saved dialog ----------------------------------------------------
+
+TEST_F(PitchTest, SavedTablesReachTheCard) {
+    folder.Write("JQVidu.ini", "[Ports]\nCOM1=" + folder.File("no-such-port") + "\n");
+    pitch.Open(Dir());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    pitch.SelectCell(0, 1, 2);
+    pitch.AdjustPitchCell(-1);
+    pitch.SetSwitch(0, true);
+    pitch.SetOffsetText("0.004");
+    ASSERT_TRUE(pitch.Close(Dir()));
+
+    TWdmDriver driver;
+    auto owned = std::make_unique<TCallLogCard>();
+    TCallLogCard *card = owned.get();
+    ASSERT_TRUE(driver.Open(Dir(), std::move(owned)));
+    card->ClearCalls();
+    driver.LoadPitchTables(Dir());
+    std::vector<uint8_t> x(PitchTableBytes, 0), ver(PitchTableBytes, 0);
+    x[1] = 255; // -1
+    for (size_t i = 12; i < ver.size(); i += 25)
+        ver[i] = 255;
+    bool sentX = false, sentVer = false, sentState = false;
+    for (const TLoggedCall &c : card->Calls()) {
+        if (c.Code == IOCTL_PITCH_X)
+            sentX = c.In == x;
+        if (c.Code == IOCTL_PITCH_VER_Y_X)
+            sentVer = c.In == ver;
+        if (c.Code == IOCTL_PITCH_STATE)
+            sentState = c.In.size() >= 4 && c.In[0] == 1;
+    }
+    EXPECT_TRUE(sentX);
+    EXPECT_TRUE(sentVer);
+    EXPECT_TRUE(sentState);
 }
