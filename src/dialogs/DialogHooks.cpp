@@ -9,6 +9,7 @@
 #include "dialogs/Expendable.h"
 #include "dialogs/InfoUnit.h"
 #include "dialogs/MotorUnit.h"
+#include "dialogs/PitchUnit.h"
 #include "dialogs/TestEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 
@@ -25,4 +26,5 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ExpendableAlarmDue = [] { return ExpendableAlarmDue(); };
     hooks.ShowExpendWin = ShowExpendWin;
     hooks.ShowCutInfoWin = ShowCutInfoWin;
+    hooks.ShowPitchWin = ShowPitchWin;
 }

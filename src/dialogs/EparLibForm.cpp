@@ -1,6 +1,7 @@
 // The form of the E-parameter library dialog and its modal opening.
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/EparLibUnit.h"
+#include "dialogs/FormKit.h"
 #include "dialogs/GridDelegate.h"
 
 #include <QApplication>
@@ -20,16 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString q(const std::string &s) {
-    return QString::fromStdString(s);
-}
-
-template <class W, class... A> W *named(const char *name, QWidget *parent, A &&...args) {
-    auto *w = new W(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 const char *const BoxNames[lbBoxCount] = {"MateComboBox",  "ThickComboBox", "WireComboBox",
                                           "FlushComboBox", "ConComboBox",   "RouComboBox"};

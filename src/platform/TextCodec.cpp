@@ -1,5 +1,6 @@
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -64,21 +65,13 @@ bool IsValidUtf8(std::string_view bytes) {
 
 namespace {
 
-// `undecodable` empty keeps such a byte as it is.
-std::string decodeGbk(std::string_view bytes, std::string_view undecodable) {
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        if (undecodable.empty())
-            return std::string(bytes);
-        std::string out;
-        for (char c : bytes)
-            if (static_cast<unsigned char>(c) < 0x80)
-                out.push_back(c);
-            else
-                out += undecodable;
-        return out;
-    }
-    std::string out;
+// Converts with iconv; at a sequence it cannot convert, `bad` appends its replacement and answers
+// how many bytes to pass over. False when iconv cannot open the conversion.
+template <class Bad>
+bool convertText(const char *to, const char *from, std::string_view bytes, std::string &out, Bad bad) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
     out.reserve(bytes.size() * 3 / 2 + 4);
     char buffer[1024];
     char *in = const_cast<char *>(bytes.data());
@@ -88,20 +81,38 @@ std::string decodeGbk(std::string_view bytes, std::string_view undecodable) {
         size_t outLeft = sizeof buffer;
         const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<size_t>(outPtr - buffer));
-        if (rc != static_cast<size_t>(-1))
+        if (rc != static_cast<size_t>(-1) || errno == E2BIG)
             continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or a truncated sequence at the end: keep or replace the byte, go on after it.
-        if (undecodable.empty())
-            out.push_back(*in);
-        else
-            out += undecodable;
-        ++in;
-        --inLeft;
+        // EILSEQ or a truncated sequence at the end: go on after it.
+        const size_t skip = std::min(inLeft, bad(std::string_view(in, inLeft), out));
+        in += skip;
+        inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     iconv_close(cd);
+    return true;
+}
+
+// `undecodable` empty keeps such a byte as it is.
+std::string decodeGbk(std::string_view bytes, std::string_view undecodable) {
+    std::string out;
+    const bool converted =
+        convertText("UTF-8", "GBK", bytes, out, [&](std::string_view rest, std::string &o) {
+            if (undecodable.empty())
+                o.push_back(rest[0]);
+            else
+                o += undecodable;
+            return size_t(1);
+        });
+    if (converted)
+        return out;
+    if (undecodable.empty())
+        return std::string(bytes);
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) < 0x80)
+            out.push_back(c);
+        else
+            out += undecodable;
     return out;
 }
 
@@ -113,6 +124,22 @@ std::string GbkToUtf8(std::string_view bytes) {
 
 std::string GbkToValidUtf8(std::string_view bytes) {
     return decodeGbk(bytes, "\xEF\xBF\xBD");
+}
+
+std::string Utf8ToGbk(std::string_view text) {
+    std::string out;
+    // A character GBK lacks, or no UTF-8: one '?' for the whole character.
+    const bool converted = convertText("GBK", "UTF-8", text, out, [](std::string_view rest, std::string &o) {
+        o.push_back('?');
+        size_t skip = 1;
+        while (skip < rest.size() && (static_cast<unsigned char>(rest[skip]) & 0xC0) == 0x80)
+            ++skip;
+        return skip;
+    });
+    if (!converted)
+        for (char c : text)
+            out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+    return out;
 }
 
 std::string_view StripUtf8Bom(std::string_view bytes) {

@@ -16,6 +16,10 @@ std::string GbkToUtf8(std::string_view bytes);
 // that is saved and read again is not decoded a second time.
 std::string GbkToValidUtf8(std::string_view bytes);
 
+// UTF-8 text as GBK bytes for files read by older machines; a character GBK lacks (or a byte
+// that is no UTF-8) becomes '?'.
+std::string Utf8ToGbk(std::string_view text);
+
 // Drops a leading UTF-8 byte order mark.
 std::string_view StripUtf8Bom(std::string_view bytes);
 
