@@ -90,22 +90,9 @@ const char *const ResumeFileDamagedText =
     "The resume file is missing or damaged, can not continue to cut! Clear \"Continue cutting\" to cut the "
     "program afresh.";
 
-namespace {
-
 // The resume file and its ".DAT" block are two files, each replaced whole; a stop killed between
 // the two saves would leave a block of one stop beside the file of another. The resume file names
-// the block it was saved with by this stamp of its bytes.
-std::string BlockStamp(const std::string &bytes) {
-    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
-    for (const char c : bytes)
-        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
-
-} // namespace
-
+// the block it was saved with by its ContentStamp.
 bool ResumeFileLeadsBack(const std::string &program) {
     if (SafeFileName(program).empty())
         return false;
@@ -122,7 +109,7 @@ bool ResumeFileLeadsBack(const std::string &program) {
     if (ini.ValueExists("ExitData", "Block")) {
         std::string block;
         if (!ReadFileBytes(ResolvePath(GetExitCutFileName(program, 1)), block) ||
-            BlockStamp(block) != ini.ReadString("ExitData", "Block", ""))
+            ContentStamp(block) != ini.ReadString("ExitData", "Block", ""))
             return false;
     }
     // Nothing cut yet: the cut starts afresh and needs no more.
@@ -1082,7 +1069,7 @@ bool TCutThread::SaveExitState() {
     if (driver_->SaveDriverBlock()) {
         std::string block;
         if (ReadFileBytes(ResolvePath(GetExitCutFileName(GetCutFile(), 1)), block))
-            ini.WriteString("ExitData", "Block", BlockStamp(block));
+            ini.WriteString("ExitData", "Block", ContentStamp(block));
     } else if (driver_->IsOpen()) {
         WriteLog("cut : Save driver block error " + GetExitCutFileName(GetCutFile(), 1));
         blockSaved = false;

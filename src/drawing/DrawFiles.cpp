@@ -8,6 +8,7 @@
 #include "drawing/DrawUnit.h"
 #include "drawing/DxfFiles.h"
 #include "drawing/IsoReader.h"
+#include "drawing/OptionFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int FarLimit = 2000;
 
 const char *const OptMissingWarning = "OPT file not found，please make trance again!";
+const char *const OptMixedWarning = "OPT file is of another save of this drawing, please make trace again!";
 const char *const FarQuestion = "Graphic coordinates is bigger, need to move it to coordinate near zero?";
 
 bool isDrawingFile(const std::string &ext) {
@@ -39,9 +41,12 @@ TDrawingFileResult TDraw::SaveFile(const std::string &FileName) {
     const std::string path = ResolvePath(FileName);
     TDrawingFileResult result = TDrawingFileResult::CannotWrite;
     if (isDrawingFile(ext)) {
-        result = Graph.SaveToFile(path);
+        // The drawing goes first; its companion names it by a stamp, so that a companion left from
+        // another save (a save killed between the two) is told apart when the pair is read.
+        const std::string bytes = Graph.SaveToBytes();
+        result = WriteFileAtomic(path, bytes) ? TDrawingFileResult::Done : TDrawingFileResult::CannotWrite;
         // A drawing whose options could not travel with it is not saved as a whole.
-        if (result == TDrawingFileResult::Done && !SaveOptCopy(path))
+        if (result == TDrawingFileResult::Done && !SaveOptCopy(path, ContentStamp(bytes)))
             result = TDrawingFileResult::CannotWrite;
     } else if (ext == ".DXF")
         result = ExportDxf(path) ? TDrawingFileResult::Done : TDrawingFileResult::CannotWrite;
@@ -60,11 +65,17 @@ TDrawingFileResult TDraw::OpenFile(const std::string &FileName) {
     const std::string path = ResolvePath(FileName);
     TDrawingFileResult result = TDrawingFileResult::CannotOpen;
     if (isDrawingFile(ext)) {
-        result = Graph.LoadFromFile(path);
+        std::string bytes;
+        if (ReadFileBytes(path, bytes))
+            result = Graph.LoadFromBytes(bytes) ? TDrawingFileResult::Done : TDrawingFileResult::Damaged;
         RecalcExtents();
         if (TraceIndexes.Count() > 0) {
             const std::string companion = ResolvePath(ChangeFileExt(path, ".OPT"));
-            if (FileExists(companion)) {
+            if (FileExists(companion) && !OptCopySavedWith(companion, ContentStamp(bytes))) {
+                // Options of another save would give the traces settings they were never made
+                // with: the drawing opens, its traces keep the options file as it is.
+                Dialogs().ShowWarning(OptMixedWarning);
+            } else if (FileExists(companion)) {
                 if (!LoadOptSections(companion) && result == TDrawingFileResult::Done)
                     result = TDrawingFileResult::Damaged;
             } else if (ext == ".VXA") {

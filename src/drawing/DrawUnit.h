@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drawing/DrawDialogs.h"
@@ -203,8 +204,9 @@ public:
     // ---- Trace options and code output (units OptionFile, CodeGen) ----
 
     // Writes the options file whole as the drawing's ".OPT" companion (the drawing's name with that
-    // extension). False when the options file cannot be read or the companion not written.
-    bool SaveOptCopy(const std::string &DrawingFile) const;
+    // extension); a DrawingStamp (the ContentStamp of the drawing file) is added as the section
+    // "Drawing". False when the options file cannot be read or the companion not written.
+    bool SaveOptCopy(const std::string &DrawingFile, std::string_view DrawingStamp = {}) const;
     // Each trace's section "Trace_<stored OptionIndex>" of the companion replaces the options file's
     // "Trace_<slot>", and OptionIndex becomes the slot; a trace whose section the companion lacks
     // has its slot's section erased (it reads "Trace_Last"). False, nothing changed, when the
@@ -227,7 +229,8 @@ public:
     TDrawingFileResult SaveFile(const std::string &FileName);
     // Empties the document and its history first, then reads by the extension: ".VXA"/".TMP" the
     // drawing file, whose traces take their options back from the ".OPT" companion (a ".VXA" with
-    // traces and no companion is warned about), ".DXF" with the offer to move a far drawing to the
+    // traces and no companion is warned about; a companion saved with another drawing file is
+    // warned about and not taken), ".DXF" with the offer to move a far drawing to the
     // origin, ".ISO" the program's lines and arcs; any other reads nothing (CannotOpen). Damaged:
     // what could be read is open (also: the companion's options could not be taken back). The
     // history is empty afterwards, whatever happened; Modified is not cleared.

@@ -98,12 +98,24 @@ bool TTraceOptions::CutJump() const {
 
 // ---- The drawing's companion ----
 
-bool TDraw::SaveOptCopy(const std::string &DrawingFile) const {
+bool OptCopySavedWith(const std::string &OptFile, std::string_view DrawingStamp) {
+    const TIniFile companion(ResolvePath(OptFile));
+    if (!companion.ValueExists(DrawingStampSection, "Stamp"))
+        return true;
+    return companion.ReadString(DrawingStampSection, "Stamp", "") == DrawingStamp;
+}
+
+bool TDraw::SaveOptCopy(const std::string &DrawingFile, std::string_view DrawingStamp) const {
     std::string bytes;
     errno = 0;
     if (!ReadFileBytes(OptionFileName(), bytes)) {
         ReportSaveFailure(OptionFileName(), errno ? errno : ENOENT);
         return false;
+    }
+    if (!DrawingStamp.empty()) {
+        if (!bytes.empty() && bytes.back() != '\n')
+            bytes += "\r\n";
+        bytes += "[" + std::string(DrawingStampSection) + "]\r\nStamp=" + std::string(DrawingStamp) + "\r\n";
     }
     return WriteFileAtomic(ResolvePath(ChangeFileExt(DrawingFile, ".OPT")), bytes);
 }

@@ -14,9 +14,16 @@
 
 inline constexpr std::string_view TraceLastSection = "Trace_Last";
 inline constexpr std::string_view CodeOptionSection = "Option";
+// In a drawing's ".OPT" companion only: "Stamp", the ContentStamp of the drawing file saved with it.
+inline constexpr std::string_view DrawingStampSection = "Drawing";
 
 // "Trace_<Index>".
 std::string TraceSectionName(int Index);
+
+// False when the companion names a drawing file of another save (the drawing and its companion are
+// two files, each replaced whole: a save killed between the two leaves a mixed pair). A companion
+// without a stamp (an older save) or one that cannot be read answers true.
+bool OptCopySavedWith(const std::string &OptFile, std::string_view DrawingStamp);
 
 // Key is the text before the first '=', Value the text after it; a line without '=' gives an
 // empty Key and the whole line as Value.

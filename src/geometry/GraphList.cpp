@@ -48,12 +48,17 @@ int TGraphBaseList::AddNode(std::unique_ptr<TGraphNode> Node) {
     return Count() - 1;
 }
 
-TDrawingFileResult TGraphBaseList::SaveToFile(const std::string &FileName) const {
+std::string TGraphBaseList::SaveToBytes() const {
     TByteWriter w;
     for (const auto &node : nodes_)
         if (node && node->Tag != '*')
             node->SaveToStream(w);
-    return WriteFileAtomic(FileName, w.Bytes()) ? TDrawingFileResult::Done : TDrawingFileResult::CannotWrite;
+    return w.Bytes();
+}
+
+TDrawingFileResult TGraphBaseList::SaveToFile(const std::string &FileName) const {
+    return WriteFileAtomic(FileName, SaveToBytes()) ? TDrawingFileResult::Done
+                                                    : TDrawingFileResult::CannotWrite;
 }
 
 // ---- TGraphList ----

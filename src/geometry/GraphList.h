@@ -50,8 +50,10 @@ public:
     char GetKind(int Index) const;
     // Appends; answers the new slot number.
     virtual int AddNode(std::unique_ptr<TGraphNode> Node);
-    // Writes every entity in slot order (not those tagged '*'), whole under a temporary name that
-    // replaces the old file only after a complete write.
+    // Every entity in slot order (not those tagged '*'), as the drawing file holds them.
+    std::string SaveToBytes() const;
+    // Writes SaveToBytes whole under a temporary name that replaces the old file only after a
+    // complete write.
     TDrawingFileResult SaveToFile(const std::string &FileName) const;
 
 protected:

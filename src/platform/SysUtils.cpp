@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -401,6 +402,15 @@ bool TryStrToInt(std::string_view text, int64_t &value) {
 int64_t StrToIntDef(std::string_view text, int64_t def) {
     int64_t value = 0;
     return parseInt64(text, value) ? value : def;
+}
+
+std::string ContentStamp(std::string_view bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : bytes)
+        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 std::string Trim(std::string_view text) {

@@ -69,5 +69,9 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 
+// A stamp of the bytes (16 hex digits, FNV-1a 64): files saved as a pair name each other's content
+// by it, so that a reader can tell a pair of two saves.
+std::string ContentStamp(std::string_view bytes);
+
 // VCL colour 0x00BBGGRR to 0xRRGGBB.
 uint32_t ColorToRgb(uint32_t vclColor);

@@ -7,9 +7,12 @@
 #include "machine/Global.h"
 #include "platform/ByteStream.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -85,6 +88,7 @@ std::string dxfLine(double x1, double y1, double x2, double y2) {
 }
 
 const std::string OptMissing = "OPT file not found，please make trance again!";
+const std::string OptMixed = "OPT file is of another save of this drawing, please make trace again!";
 const std::string Options = "[Trace_Last]\r\nCutNum=1\r\n";
 
 class DrawFiles : public ::testing::Test {
@@ -140,7 +144,9 @@ TEST_F(DrawFiles, SaveChoosesTheFormatByExtensionAndAlwaysEmptiesTheHistory) {
         const std::string companion = ChangeFileExt(c.name, ".OPT");
         EXPECT_EQ(folder.Exists(companion), std::string(c.format) == "vxa");
         if (std::string(c.format) == "vxa") {
-            EXPECT_EQ(folder.Read(companion), Options);
+            // The options file whole, then the stamp of the drawing file saved with it.
+            EXPECT_EQ(folder.Read(companion),
+                      Options + "[Drawing]\r\nStamp=" + ContentStamp(written) + "\r\n");
             TGraphList back;
             ASSERT_EQ(back.LoadFromFile(folder.File(c.name)), R::Done);
             EXPECT_EQ(back.GetKind(0), 'L');
@@ -150,6 +156,60 @@ TEST_F(DrawFiles, SaveChoosesTheFormatByExtensionAndAlwaysEmptiesTheHistory) {
             EXPECT_NE(written.find("LINE"), std::string::npos);
         } else {
             EXPECT_EQ(EntryNames(folder.Path()), before); // nothing at all was written
+        }
+    }
+}
+
+// Writes fail except those of this size (the drawing file's): a save stopped between its two files.
+size_t KeptWriteBytes = 0;
+int failOtherWrites(size_t bytes) {
+    return bytes > 0 && bytes != KeptWriteBytes ? ENOSPC : 0;
+}
+int failAllWrites(size_t bytes) {
+    return bytes > 0 ? ENOSPC : 0;
+}
+
+TEST_F(DrawFiles, ASaveStoppedBetweenDrawingAndOptionsNeverOpensAsAMixedPair) {
+    struct Case {
+        const char *name;
+        TSaveFaultHook fault; // of the second save
+        bool newDrawing;      // the second save's drawing is on disk
+    };
+    const Case cases[] = {
+        {"a.VXA", failOtherWrites, true},
+        {"Temp/Vexa.TMP", failOtherWrites, true},
+        {"b.VXA", failAllWrites, false},
+        {"c.VXA", nullptr, true},
+    };
+    std::filesystem::create_directories(folder.File("Temp"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // First save: one trace whose options say 2 cuts (the file ends without a line break).
+        folder.Write("System/Option.ini", "[Trace_1]\r\nCutNum=2");
+        TDraw source;
+        source.AddTrace(squareTrace(20, 20, 1), false, 1);
+        ASSERT_EQ(source.SaveFile(folder.File(c.name)), R::Done);
+        // Second save: one line more, and 5 cuts.
+        source.AddLine(0, 1, 2, 3, 4);
+        folder.Write("System/Option.ini", "[Trace_1]\r\nCutNum=5\r\n");
+        KeptWriteBytes = source.Graph.SaveToBytes().size();
+        SetSaveFaultHook(c.fault);
+        EXPECT_EQ(source.SaveFile(folder.File(c.name)), c.fault ? R::CannotWrite : R::Done);
+        SetSaveFaultHook(nullptr);
+
+        folder.Write("System/Option.ini", Options);
+        dialogs.Texts.clear();
+        EXPECT_EQ(draw.OpenFile(folder.File(c.name)), R::Done);
+        EXPECT_EQ(draw.Graph.Count(), c.newDrawing ? 2 : 1);
+        const std::string cuts =
+            TIniFile(folder.File("System/Option.ini")).ReadString("Trace_0", "CutNum", "");
+        if (c.newDrawing && c.fault) {
+            // The options of the first save are not given to the drawing of the second.
+            EXPECT_EQ(dialogs.Texts, std::vector<std::string>{OptMixed});
+            EXPECT_EQ(cuts, "");
+        } else {
+            EXPECT_TRUE(dialogs.Texts.empty());
+            EXPECT_EQ(cuts, c.newDrawing ? "5" : "2"); // a whole pair, older or newer
         }
     }
 }
