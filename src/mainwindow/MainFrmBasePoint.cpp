@@ -203,6 +203,8 @@ void TMainFrm::buildBasePointPages() {
     LaserTestMoveSpeedLabel->setMinimumWidth(30);
     speedRow->addWidget(LaserTestMoveSpeedLabel);
     speedRow->addWidget(LaserTestSpeedTrackBar, 1);
+    LaserTestSpeedTrackBar->setValue(10);
+    actTrackBarChangeExecute(1);
     auto *infoBox = groupBox("LaserTestInfoBox", laser, QStringLiteral("Information"));
     auto *infoColumn = new QVBoxLayout(infoBox);
     LaserTestInfoLabel->setParent(infoBox);

@@ -289,6 +289,8 @@ TEST_F(BasePointTest, LaserScriptRunsToItsEndAndShowsItsSteps) {
         return frm->LaserTestInfoLabel->text() == "Measure finished!" && start->isEnabled();
     }));
     EXPECT_EQ(Card()->Position(AxisX), x + 1500);
+    EXPECT_EQ(frm->LaserTestMoveSpeedLabel->text(), "10");
+    EXPECT_EQ(MachineDriver()->TargetLevel.load(), 10);
     EXPECT_EQ(warnings.size(), 1u);
 
     // A cancelled choice empties the file.
