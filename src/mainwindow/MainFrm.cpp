@@ -168,6 +168,7 @@ void TMainFrm::buildFrame() {
     buildRunPage();
     buildAlignPage();
     buildMovePage();
+    buildBasePointPages();
     buildSetPage();
     buildFilePage();
 }
@@ -334,7 +335,7 @@ void TMainFrm::buildPages() {
     VexaOptPageControl->AddSheet("CenterLineOptTabSheet");
     fill(VexaWinPageControl->Sheet(2), VexaOptPageControl);
 
-    // The speed track bars of the Move page and the laser test.
+    // The speed track bar of the Move page.
     QWidget *prgMove = MoveWinPageControl->Sheet(0);
     auto *prgLayout = new QHBoxLayout(prgMove);
     PrgMoveSpeedTrackBar = MakeNamed<QSlider>("PrgMoveSpeedTrackBar", prgMove, Qt::Vertical);
@@ -344,15 +345,12 @@ void TMainFrm::buildPages() {
     prgLayout->addWidget(MoveSpeedLabel);
     prgLayout->addWidget(PrgMoveSpeedTrackBar);
     connect(PrgMoveSpeedTrackBar, &QSlider::valueChanged, this, [this] { actTrackBarChangeExecute(0); });
+    // The laser test's bar, placed on its sheet with the sheet's other controls.
     QWidget *laser = MoveWinPageControl->Sheet(4);
-    auto *laserLayout = new QHBoxLayout(laser);
     LaserTestSpeedTrackBar = MakeNamed<QSlider>("LaserTestSpeedTrackBar", laser, Qt::Horizontal);
     LaserTestSpeedTrackBar->setRange(0, 15);
     LaserTestMoveSpeedLabel = MakeNamed<QLabel>("LaserTestMoveSpeedLabel", laser);
     LaserTestInfoLabel = MakeNamed<TElideLabel>("LaserTestInfoLabel", laser);
-    laserLayout->addWidget(LaserTestInfoLabel, 1);
-    laserLayout->addWidget(LaserTestSpeedTrackBar, 1);
-    laserLayout->addWidget(LaserTestMoveSpeedLabel);
     connect(LaserTestSpeedTrackBar, &QSlider::valueChanged, this, [this] { actTrackBarChangeExecute(1); });
 
     buildHomePage();

@@ -45,6 +45,7 @@ class TSystemDlgFrm;
 class QButtonGroup;
 class QComboBox;
 class QListView;
+class QListWidget;
 class TProgramListModel;
 class QListWidget;
 class QPlainTextEdit;
@@ -474,6 +475,44 @@ public:
     QToolButton *ZeroVerStartButton = nullptr, *ZeroVerAbortButton = nullptr;
     std::array<QToolButton *, 4> FastZeroButtons{}; // XZeroSpeedButton .. VZeroSpeedButton
 
+    // ---- Move page: base points, laser and taper tests; off-rotate angle, Z lift
+    // (MainFrmBasePoint.cpp) ----
+    void AddBasePointLine(const TAxisCoor &pos, int kind);
+    bool BasePointFigure(int mode, double &angle, TAxisCoor &point);
+    void ShowBasePointCoorControls(bool show);
+    void actBasePointFigureExecute();
+    void BasePointFigureModeRGClick(int mode);
+    void actBasePointSaveOrMoveExecute();
+    void SetBasePointUserCoorButtonClick();
+    void actLaserTestFileExecute();
+    void actLaserTestStartExecute();
+    void actLaserTestAbortExecute();
+    void ShowLaserTestProgress(int code, intptr_t value);
+    void GetTaperDirection(uint8_t &axis, uint8_t &minus) const;
+    bool ClampTaperTestAngle();
+    void actStartTestTaper();
+    void actStopTestTaperExecute();
+    void ShowTaperHeights();
+    void OffAngleChangeButtonClick();
+    void QuickMoveZ(bool chinesePrompt);
+    // The keypad (caption, answer; true for OK) and the laser file's choice (empty when cancelled).
+    std::function<bool(const std::string &caption, std::string &text)> NumPad;
+    std::function<std::string()> ChooseLaserTestFile;
+    QListWidget *BasePointCheckListBox = nullptr;
+    QButtonGroup *BasePointFigureModeRG = nullptr;
+    QComboBox *AnglePosModeCombobox = nullptr, *WireRComboBox = nullptr;
+    QLabel *BasePointNumLabel = nullptr, *BasePointCoorLabel = nullptr, *BasePointCoorXLabel = nullptr,
+           *BasePointCoorYLabel = nullptr, *LaserTestFileNameLabel = nullptr;
+    QToolButton *BPFigureButton = nullptr, *SaveOrMoveButton = nullptr, *BasePointMoveStopButton = nullptr,
+                *SetBasePointUserCoorButton = nullptr, *BasePointCoorXBtn = nullptr,
+                *BasePointCoorYBtn = nullptr;
+    QWidget *AnglePosBox = nullptr;
+    QButtonGroup *LaserTestAxisRG = nullptr, *TaperDirectionGroup = nullptr;
+    std::array<QLineEdit *, 3> TestTaperEdits{}; // height, HD, angle
+    std::array<QLabel *, 5> TaperHeightLabels{}; // HA, HB, HC, HD, HP
+    int32_t DelteZValueTag = 0;                  // the Z lift in micrometres
+    QLabel *DelteZValue = nullptr;
+
     // ---- Set page, the readme and the status file (MainFrmSet.cpp) ----
     // Pitch and Machine ask for the service password first; a saved dialog's changes are then
     // loaded (pitch tables, machine settings, work frame).
@@ -758,6 +797,7 @@ private:
     void buildFilePage();
     void fillAlignHooks();
     void buildMovePage();
+    void buildBasePointPages();
     void applyButtonStates(const std::vector<TButtonState> &states);
     void buildSetPage();
     void buildMessagePanel();
