@@ -184,17 +184,8 @@ void TMainFrm::buildReadoutPages() {
 }
 
 void TMainFrm::buildFrameMenus() {
-    WorkCoorIndexPopupMenu = new QMenu(this);
-    WorkCoorIndexPopupMenu->setObjectName("WorkCoorIndexPopupMenu");
-    auto *frames = new QActionGroup(WorkCoorIndexPopupMenu);
-    for (int tag = 1; tag <= 5; ++tag) {
-        QAction *item = WorkCoorIndexPopupMenu->addAction(QStringLiteral(" Work Coor %1").arg(tag));
-        item->setObjectName(QStringLiteral("WorkCoorMenuItem%1").arg(tag));
-        item->setCheckable(true);
-        item->setActionGroup(frames);
-        connect(item, &QAction::triggered, this, [this, tag] { actWorkCoorIndexMenuClickExecute(tag); });
-        WorkCoorMenuItems[size_t(tag - 1)] = item;
-    }
+    WorkCoorIndexPopupMenu = MakeWorkFrameMenu(this, QStringLiteral(" Work Coor %1"), WorkCoorMenuItems,
+                                               [this](int tag) { actWorkCoorIndexMenuClickExecute(tag); });
     WorkCoorMenuItems[0]->setChecked(true);
 
     RunCutCoorSwitchPopupMenu = new QMenu(this);

@@ -3,12 +3,16 @@
 
 #include "platform/SysUtils.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QPalette>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 // Runs a job on the main thread at the next turn of its event loop (any thread may post).
@@ -72,3 +76,21 @@ private:
     QEvent::Type type_;
     std::function<void()> action_;
 };
+
+// The work-frame menu (frames 1 to 5, one checked) of the main window and the machine panel; the
+// caption holds %1 for the frame number.
+inline QMenu *MakeWorkFrameMenu(QWidget *parent, const QString &caption, std::array<QAction *, 5> &items,
+                                std::function<void(int)> onPick) {
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("WorkCoorIndexPopupMenu"));
+    auto *group = new QActionGroup(menu);
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction *item = menu->addAction(caption.arg(tag));
+        item->setObjectName(QStringLiteral("WorkCoorMenuItem%1").arg(tag));
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        QObject::connect(item, &QAction::triggered, menu, [onPick, tag] { onPick(tag); });
+        items[size_t(tag - 1)] = item;
+    }
+    return menu;
+}

@@ -252,17 +252,8 @@ void TVirtualPanelFrm::buildForm() {
     SetTextColor(PreWireHint, 0x0000FF);
 
     // Work-frame menu.
-    WorkCoorIndexPopupMenu = new QMenu(this);
-    WorkCoorIndexPopupMenu->setObjectName(QStringLiteral("WorkCoorIndexPopupMenu"));
-    auto *group = new QActionGroup(WorkCoorIndexPopupMenu);
-    for (int tag = 1; tag <= 5; ++tag) {
-        QAction *item = WorkCoorIndexPopupMenu->addAction(QStringLiteral("  Work Coor %1").arg(tag));
-        item->setObjectName(QStringLiteral("WorkCoorMenuItem%1").arg(tag));
-        item->setCheckable(true);
-        item->setActionGroup(group);
-        connect(item, &QAction::triggered, this, [this, tag] { actWorkCoorMenuSelectedExecute(tag); });
-        WorkCoorMenuItems[size_t(tag - 1)] = item;
-    }
+    WorkCoorIndexPopupMenu = MakeWorkFrameMenu(this, QStringLiteral("  Work Coor %1"), WorkCoorMenuItems,
+                                               [this](int tag) { actWorkCoorMenuSelectedExecute(tag); });
 
     VirtualPanelTimer = new QTimer(this);
     VirtualPanelTimer->setObjectName(QStringLiteral("VirtualPanelTimer"));
