@@ -153,6 +153,18 @@ protected:
         const QList<QTimer *> timers = frm->findChildren<QTimer *>("answerer");
         return std::any_of(timers.begin(), timers.end(), [](const QTimer *t) { return t->isActive(); });
     }
+    // A question no step expects is recorded and cancelled, so it fails the test instead of hanging it.
+    void WatchUnexpectedQuestions(std::vector<std::string> &unexpected) {
+        auto *watchdog = new QTimer(frm.get());
+        watchdog->setInterval(2000);
+        QObject::connect(watchdog, &QTimer::timeout, watchdog, [this, &unexpected] {
+            if (!frm->SystemDlgFrm->isVisible() || Answering())
+                return;
+            unexpected.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
+            frm->SystemDlgFrm->CancelButtonClick();
+        });
+        watchdog->start();
+    }
     // Answers the confirm bar with a key once it is up.
     void AnswerConfirmBar(Qt::Key key) {
         auto *timer = Answerer();

@@ -179,15 +179,7 @@ protected:
                                        folder.File("no-tty7") + "\nCOM6=" + folder.File("no-tty6") +
                                        "\n[AbsCoor]\nX=203200\nY=25400\nU=0\nV=0\nZ=0\n" + extra);
         Start();
-        auto *watchdog = new QTimer(frm.get());
-        watchdog->setInterval(2000);
-        QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
-            if (!frm->SystemDlgFrm->isVisible() || Answering())
-                return;
-            unexpected.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
-            frm->SystemDlgFrm->CancelButtonClick();
-        });
-        watchdog->start();
+        WatchUnexpectedQuestions(unexpected);
     }
     void TearDown() override {
         if (frm)

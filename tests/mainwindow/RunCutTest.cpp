@@ -178,16 +178,7 @@ protected:
             WriteIni(true);
         Start(prepare);
         SetArcIgnore(false);
-        // A question no step expects fails the test instead of hanging it.
-        auto *watchdog = new QTimer(frm.get());
-        watchdog->setInterval(2000);
-        QObject::connect(watchdog, &QTimer::timeout, watchdog, [this] {
-            if (!frm->SystemDlgFrm->isVisible() || Answering())
-                return;
-            unexpected.push_back(frm->SystemDlgFrm->MsgLabel->text().toStdString());
-            frm->SystemDlgFrm->CancelButtonClick();
-        });
-        watchdog->start();
+        WatchUnexpectedQuestions(unexpected);
     }
     void TearDown() override {
         if (probe)
