@@ -1,5 +1,6 @@
 #include "machine/GlobalSettings.h"
 
+#include "machine/Global.h"
 #include "machine/GlobalData.h"
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
@@ -184,6 +185,24 @@ int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key,
         logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,
                                ini.ReadString(section, key, ""), held));
     return held;
+}
+
+TLockLimits ReadLockLimits(const TIniFile &ini) {
+    TLockLimits limits;
+    limits.Forward =
+        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XFor", 2000000), ReadAxisValue(ini, "Lock", "YFor", 2000000),
+                     ReadAxisValue(ini, "Lock", "UFor", 80000), ReadAxisValue(ini, "Lock", "VFor", 80000),
+                     ReadAxisValue(ini, "Lock", "ZFor", 500000));
+    limits.Back =
+        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XBack", -10000), ReadAxisValue(ini, "Lock", "YBack", -10000),
+                     ReadAxisValue(ini, "Lock", "UBack", -80000), ReadAxisValue(ini, "Lock", "VBack", -80000),
+                     ReadAxisValue(ini, "Lock", "ZBack", -10000));
+    limits.Mode = uint8_t(ini.ReadInteger("Lock", "Mode", 0));
+    return limits;
+}
+
+void SendLockLimits(const TLockLimits &limits) {
+    SendSoftLimits(limits.Forward, limits.Back, limits.Mode);
 }
 
 void ReadMachineSettings(TIniFile &ini) {

@@ -2,6 +2,8 @@
 // Main thread only: start-up, shut-down and the setup dialogs.
 #pragma once
 
+#include "machine/WdmDef.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,17 @@ constexpr int32_t AxisReach = 10000000;
 // A position or limit of an axis: held within +-AxisReach. A value beyond it, or no number, is
 // damaged: it gives the nearest end or the default, with a log line.
 int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def);
+
+// Soft limits of the [Lock] section with start-up's defaults. The work-area dialog and the Z lock
+// change only the fields they own and send the rest as start-up sent it.
+struct TLockLimits {
+    TAxisCoor Forward{};
+    TAxisCoor Back{};
+    uint8_t Mode = 0;
+};
+TLockLimits ReadLockLimits(const TIniFile &ini);
+// Sends the limits to the driver (nothing without a driver).
+void SendLockLimits(const TLockLimits &limits);
 
 // Readers of the main settings file, each with its keys' defaults.
 void ReadSystemSettings(TIniFile &ini);

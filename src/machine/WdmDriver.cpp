@@ -569,15 +569,8 @@ bool TWdmDriver::UploadSettings(const std::string &appFolder) {
 }
 
 void TWdmDriver::LoadSoftLimits(TIniFile &ini) {
-    const TAxisCoor forward =
-        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XFor", 2000000), ReadAxisValue(ini, "Lock", "YFor", 2000000),
-                     ReadAxisValue(ini, "Lock", "UFor", 80000), ReadAxisValue(ini, "Lock", "VFor", 80000),
-                     ReadAxisValue(ini, "Lock", "ZFor", 500000));
-    const TAxisCoor back =
-        MakeAxisCoor(ReadAxisValue(ini, "Lock", "XBack", -10000), ReadAxisValue(ini, "Lock", "YBack", -10000),
-                     ReadAxisValue(ini, "Lock", "UBack", -80000), ReadAxisValue(ini, "Lock", "VBack", -80000),
-                     ReadAxisValue(ini, "Lock", "ZBack", -10000));
-    SetSoftLimits(forward, back, uint8_t(ini.ReadInteger("Lock", "Mode", 0)));
+    const TLockLimits limits = ReadLockLimits(ini);
+    SetSoftLimits(limits.Forward, limits.Back, limits.Mode);
 }
 
 void TWdmDriver::LoadCoordinates(TIniFile &ini) {

@@ -495,3 +495,19 @@ TEST_F(SettingsTest, LastCutFileNotesTheCurrentProgram) {
     EXPECT_FALSE(folder.Exists("ExitCut/B.CUT"));
     EXPECT_FALSE(folder.Exists("ExitCut/B.DAT"));
 }
+
+TEST_F(SettingsTest, LockLimitsTakeStartUpDefaultsAndKeepStoredKeys) {
+    TIniFile ini(folder.File("lock.ini"));
+    TLockLimits limits = ReadLockLimits(ini);
+    EXPECT_EQ(limits.Forward, MakeAxisCoor(2000000, 2000000, 80000, 80000, 500000));
+    EXPECT_EQ(limits.Back, MakeAxisCoor(-10000, -10000, -80000, -80000, -10000));
+    EXPECT_EQ(limits.Mode, 0);
+
+    ini.WriteInteger("Lock", "ZBack", 150000);
+    ini.WriteInteger("Lock", "UFor", 5000);
+    ini.WriteInteger("Lock", "Mode", 1);
+    limits = ReadLockLimits(ini);
+    EXPECT_EQ(limits.Back.Z, 150000);
+    EXPECT_EQ(limits.Forward.U, 5000);
+    EXPECT_EQ(limits.Mode, 1);
+}
