@@ -1,5 +1,6 @@
 #include "cadcam/DrawBox.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -25,4 +26,14 @@ void TDrawBox::paintEvent(QPaintEvent *Event) {
 void TDrawBox::resizeEvent(QResizeEvent *Event) {
     Canvas.Resize(Event->size().width(), Event->size().height());
     Repaint();
+}
+
+void TDrawBox::mousePressEvent(QMouseEvent *Event) {
+    if (OnMouseDown)
+        OnMouseDown(Event);
+}
+
+void TDrawBox::mouseMoveEvent(QMouseEvent *Event) {
+    if (OnMouseMove)
+        OnMouseMove(Event);
 }

@@ -17,10 +17,16 @@ public:
     // Draws the drawing on Canvas after the image was cleared (the controller's Redraw).
     std::function<void()> OnRedraw;
 
+    // A mouse button pressed on the box, and the mouse moved over it (tracked without a button too).
+    std::function<void(QMouseEvent *Event)> OnMouseDown;
+    std::function<void(QMouseEvent *Event)> OnMouseMove;
+
     // Clears the image, redraws it and schedules the copy to the screen.
     void Repaint();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
 };

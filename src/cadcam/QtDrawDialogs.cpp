@@ -1,11 +1,11 @@
 #include "cadcam/QtDrawDialogs.h"
 
+#include "cadcam/VexaCursors.h"
+
 #include <QCursor>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QRegularExpression>
 
 namespace {
@@ -14,22 +14,6 @@ const char *const BoxTitle = "QMTEDM";
 
 QString qs(const std::string &text) {
     return QString::fromStdString(text);
-}
-
-// A magnifier with a plus (or minus) sign, hot spot in the middle of the glass.
-QCursor zoomCursor(bool plus) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(Qt::black, 2));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRect(2, 2, 18, 18));
-    painter.drawLine(18, 18, 29, 29);
-    painter.drawLine(7, 11, 15, 11);
-    if (plus)
-        painter.drawLine(11, 7, 11, 15);
-    painter.end();
-    return QCursor(pixmap, 11, 11);
 }
 
 } // namespace
@@ -138,13 +122,9 @@ void TQtDrawDialogs::SetCursorShape(int Shape) {
         box_->setCursor(Qt::BlankCursor);
         break;
     case crZoomIn:
-        box_->setCursor(zoomCursor(true));
-        break;
     case crZoomOut:
-        box_->setCursor(zoomCursor(false));
-        break;
     case crPan:
-        box_->setCursor(Qt::OpenHandCursor);
+        box_->setCursor(VexaCursor(Shape));
         break;
     default:
         box_->unsetCursor();

@@ -340,6 +340,14 @@ void TVexa::viewRightClick() {
     ViewChanged = 1;
     if (Command == cmZoomWindow)
         RepaintRequest = 1;
+    EndViewCommand();
+    KeepCommand = 1;
+    clickEnded_ = true;
+}
+
+void TVexa::EndViewCommand() {
+    if (!IsViewCommand(Command))
+        return;
     Command = IsViewCommand(PrevCommand) ? uint8_t(cmNone) : PrevCommand;
     Step = SavedStep;
     PreviewOn = SavedPreview;
@@ -349,6 +357,4 @@ void TVexa::viewRightClick() {
     P3 = P10;
     // The view is painted afresh: the band comes back with the next move, nothing to erase.
     EraseSkip = 0;
-    KeepCommand = 1;
-    clickEnded_ = true;
 }

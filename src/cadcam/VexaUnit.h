@@ -307,6 +307,9 @@ public:
     void CmdZoomIn();
     void CmdZoomOut();
     void CancelCommand();
+    // A running view command ends and gives back the command it interrupted, with its step, band
+    // and P0..P3, as its right click does; any other command stays.
+    void EndViewCommand();
     void SuspendCommand();
     void ClearPicks();
 

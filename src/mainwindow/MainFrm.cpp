@@ -171,6 +171,7 @@ void TMainFrm::buildFrame() {
     buildBasePointPages();
     buildSetPage();
     buildFilePage();
+    buildVexaPage();
 }
 
 void TMainFrm::buildTitlePanel() {
@@ -323,14 +324,16 @@ void TMainFrm::buildPages() {
         RunCutInfoPageControl->AddSheet(QString::fromLatin1(name));
     fill(RunWinPageControl->Sheet(2), RunCutInfoPageControl);
 
+    VexaWinTabSheet = MainWinPageControl->Sheet(pgVexaWin);
     VexaWinPageControl = new TPageControl("VexaWinPageControl", this);
-    for (const char *name : {"VexaDrawTabSheet", "VexaParaTabSheet", "VexaDrawOptTabSheet"})
-        VexaWinPageControl->AddSheet(QString::fromLatin1(name));
-    fill(MainWinPageControl->Sheet(pgVexaWin), VexaWinPageControl);
+    VexaDrawTabSheet = VexaWinPageControl->AddSheet("VexaDrawTabSheet");
+    VexaParaTabSheet = VexaWinPageControl->AddSheet("VexaParaTabSheet");
+    VexaDrawOptTabSheet = VexaWinPageControl->AddSheet("VexaDrawOptTabSheet");
+    fill(VexaWinTabSheet, VexaWinPageControl);
+    // The draw sheet's tool pages; buildVexaPage places them.
     VexaToolPageControl = new TPageControl("VexaToolPageControl", this);
     for (const char *name : {"VexaDrawToolsTabSheet", "VexaEditToolsTabSheet", "VexaTraceToolsTabSheet"})
         VexaToolPageControl->AddSheet(QString::fromLatin1(name));
-    fill(VexaWinPageControl->Sheet(0), VexaToolPageControl);
     VexaOptPageControl = new TPageControl("VexaOptPageControl", this);
     VexaOptPageControl->AddSheet("CenterLineOptTabSheet");
     fill(VexaWinPageControl->Sheet(2), VexaOptPageControl);
@@ -508,9 +511,10 @@ void TMainFrm::buildBottomPanel() {
     addSheet("TestButtonTabSheet", {}, false);
     addSheet("VexaButtonTabSheet",
              {{"VexaDrawButton", "Draw", &VexaDrawButton},
-              {"VexaTraceParaButton", "Trace", &VexaTraceParaButton},
-              {"VexaOptButton", "Option", &VexaOptButton}},
+              {"VexaOptButton", "Option", &VexaOptButton},
+              {"VexaTraceParaButton", "Trace", &VexaTraceParaButton}},
              true);
+    VexaButtonTabSheet = SubButtonPageControl->Sheet(sbVexa);
     TaperTestButton->setVisible(false);
     PrgMoveButton->setChecked(true);
     RunCutButton->setChecked(true);
@@ -528,11 +532,10 @@ void TMainFrm::buildBottomPanel() {
     for (const auto &[button, tag] : runSubs)
         connect(button, &QToolButton::clicked, this, [this, tag = tag] { actRunSubButtonClickExecute(tag); });
     const std::pair<QToolButton *, int> vexaSubs[] = {
-        {VexaDrawButton, 0}, {VexaTraceParaButton, 1}, {VexaOptButton, 2}};
-    for (const auto &[button, index] : vexaSubs)
-        connect(button, &QToolButton::clicked, this, [this, index = index] {
-            VexaWinPageControl->SetActivePage(VexaWinPageControl->Sheet(index));
-        });
+        {VexaDrawButton, 1}, {VexaOptButton, 2}, {VexaTraceParaButton, 3}};
+    for (const auto &[button, kind] : vexaSubs)
+        connect(button, &QToolButton::clicked, this,
+                [this, kind = kind] { actVexaSubButtonClickExecute(kind, false); });
 
     TimePanel = MakeNamed<QLabel>("TimePanel", Panel38);
     TimePanel->setFont(fontOf(16, true));

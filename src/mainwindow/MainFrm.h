@@ -13,6 +13,7 @@
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 #include "mainwindow/TimerUnit.h"
+#include "mainwindow/VexaPageUnit.h"
 #include "platform/MachineEvent.h"
 #include "platform/WorkQueue.h"
 
@@ -40,6 +41,9 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class TIsoPath;
+class TVexa;
+class TDrawBox;
+class TQtDrawDialogs;
 class TLabelEx;
 class TSystemDlgFrm;
 class QButtonGroup;
@@ -568,6 +572,83 @@ public:
     QMenu *RichEditorPopupMenu = nullptr;
     TEditorFindDialog *FindDialog1 = nullptr, *ReplaceDialog1 = nullptr;
 
+    // ---- Drawing page (MainFrmVexa.cpp) ----
+    // Kind 1 draw, 2 drawing options, 3 trace parameters: the sheet of that sub-button while it is
+    // down, none while it is up.
+    void ShowVexaSubPage(int kind);
+    void ToggleVexaSubButton(int kind);
+    // The three sub-buttons and their caption labels.
+    void actVexaSubButtonClickExecute(int kind, bool fromCaption);
+    // The drawing-option sub-page takes the controller's options (VexaHooks.SyncDrawOptionPage).
+    void SyncDrawOptionPage();
+    // A drawing chosen in the file explorer: the page and its draw sheet are shown, then the
+    // question about a modified drawing, then the file is opened.
+    void OpenVexaDrawing(const std::string &fileName);
+    // The drawing's repaint (image cleared, drawing redrawn, prompt and edit actions refreshed).
+    void RepaintVexaDrawBox();
+    void ResetVexaZoomButtons();
+    void ResetVexaToolButtons();
+    void ShowVexaPrompt();
+    void UpdateVexaEditActions();
+    // Kind 0 draw, 1 edit, 2 trace tool bar.
+    void SelectVexaToolBar(int kind);
+    void VexaWinTabSheetShow();
+    void VexaDrawTabSheetShow();
+    void VexaDrawTabSheetHide();
+    void VexaCommEditChange();
+    void VexaDrawBoxMouseDown(int button, bool shift, int x, int y);
+    void VexaDrawBoxMouseMove(bool leftHeld, int x, int y);
+    void VexaDrawBoxPaint();
+    // The file commands; false when the command did not go through (cancelled or not written).
+    bool actVexaNewFileExecute();
+    bool actVexaOpenFileExecute();
+    bool actVexaSaveFileExecute();
+    bool actVexaSaveAsFileExecute();
+    void actVexaToolBarMenuButtonExecute();
+    void actVexaToolBarSelectExecute(int kind);
+    void VexaTBLButtonClick();
+    void VexaTBRButtonClick();
+    void VexaPointComboBoxChange();
+    void CaptureComboBoxChange();
+    void CapturePointButtonClick();
+    // The drawing keys of the window's key handling (TKeyAction values).
+    void VexaKey(int action);
+    // The controller (never null) and the drawing box it draws on. Its header clashes with the
+    // cutting headers: the files of the drawing page include "cadcam/VexaUnit.h" themselves.
+    struct TVexaDelete {
+        void operator()(TVexa *vexa) const;
+        void operator()(TQtDrawDialogs *dialogs) const;
+    };
+    std::unique_ptr<TVexa, TVexaDelete> Vexa;
+    TDrawBox *VexaDrawBox = nullptr;
+    // The screen dialogs installed on the controller at start.
+    std::unique_ptr<TQtDrawDialogs, TVexaDelete> VexaDialogs;
+    TVexaPageHooks VexaHooks;
+    QWidget *VexaWinTabSheet = nullptr, *VexaButtonTabSheet = nullptr;
+    // The three sub-pages of VexaWinPageControl; the trace-parameter and option pages fill the
+    // last two.
+    QWidget *VexaDrawTabSheet = nullptr, *VexaParaTabSheet = nullptr, *VexaDrawOptTabSheet = nullptr;
+    QFrame *VexaMsgPanel = nullptr, *VexaDrawPanel = nullptr, *VexaToolPanel = nullptr;
+    QLabel *VexaMsgLabel = nullptr, *VexaCoorPanel = nullptr;
+    QToolButton *CapturePointButton = nullptr;
+    QComboBox *VexaPointComboBox = nullptr, *CaptureComboBox = nullptr;
+    QLineEdit *VexaCommEdit = nullptr;
+    QToolButton *VexaTBLButton = nullptr, *VexaTBRButton = nullptr;
+    // Tool buttons (the ones the page's routines press, release, show or hide).
+    QToolButton *BtnVexaZoomIn = nullptr, *BtnVexaZoomout = nullptr, *BtnVexaShowWin = nullptr;
+    QToolButton *BtnVexaDrawCenterLine = nullptr, *BtnVexaDrawLine = nullptr, *BtnVexaDrawArc = nullptr,
+                *BtnVexaDrawCircle = nullptr, *BtnVexaDrawRect = nullptr, *BtnVexaDrawPolygon = nullptr;
+    QToolButton *BtnVexaCurveDel = nullptr, *BtnVexaCurveClip = nullptr, *BtnVexaCurveCorner = nullptr,
+                *BtnVexaCurveBreak = nullptr, *BtnVexaCurveStretch = nullptr, *BtnVexaCurveRotate = nullptr,
+                *BtnVexaCurveMove = nullptr, *BtnVexaCurveMirror = nullptr, *BtnVexaCurveArray = nullptr;
+    QToolButton *BtnVexaMakeTrace = nullptr, *BtnVexaUDTrace = nullptr, *BtnVexaMakeCode = nullptr,
+                *BtnVexaSPoint = nullptr;
+    QToolButton *BtnVexaToolBarMode = nullptr;
+    int BtnVexaToolBarModeTag = 0;
+    QMenu *VexaToolBarPopupMenu = nullptr;
+    std::array<QAction *, 3> VexaToolBarMenuItems{}; // "Draw", "Edit", "Trace"
+    QAction *actVexaUndo = nullptr, *actVexaRedo = nullptr, *actVexaCopy = nullptr, *actVexaPaste = nullptr;
+
     // ---- Services the tests and later pages replace ----
     TPageHooks Hooks;
     // The computer's power-off; the last step of the power-failure path.
@@ -795,6 +876,7 @@ private:
     void fillRunHooks();
     void buildAlignPage();
     void buildFilePage();
+    void buildVexaPage();
     void fillAlignHooks();
     void buildMovePage();
     void buildBasePointPages();
@@ -804,6 +886,14 @@ private:
     void buildBottomPanel();
     void fillMainWindowHooks();
     void detachFromMachine();
+    // The drawing page: a command from a tool button (button pressed unless nullptr), the code
+    // file of the code command (true when the click ends there), the question before a drawing is
+    // left (false: stay), and the controller's start on the draw box.
+    void startVexaCommand(QToolButton *button, void (TVexa::*command)());
+    bool saveVexaCode();
+    bool leaveVexaDrawing();
+    void StartVexa();
+    bool vexaViewSized_ = false;
 
     void handleMachineEvent(int code, intptr_t value);
     void showShortSign();

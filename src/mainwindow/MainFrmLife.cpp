@@ -101,8 +101,8 @@ void TMainFrm::FormCreate() {
     TmpTimerBusy = 0;
     SystemTimer->start();
 
-    // A drawing saved at the last shut-down comes back once; it stays on disk until a drawing page
-    // exists to take it.
+    // The drawing controller on its box; a drawing saved at the last shut-down comes back once.
+    StartVexa();
     const std::string vexaRecovery = ResolvePath("Temp\\Vexa.TMP");
     if (Hooks.VexaLoadRecovery && FileExists(vexaRecovery)) {
         Hooks.VexaLoadRecovery(vexaRecovery);
@@ -194,6 +194,9 @@ TMainFrm::~TMainFrm() {
     AlignUnit::WaitSetupOperations(SetupWaitMs);
     AlignUnit::ClearAlignPageHooks();
     RunCutThread.reset();
+    // The drawing page's sheets answer their hide events while the window can still take them.
+    delete VexaWinPageControl;
+    VexaWinPageControl = nullptr;
 }
 
 void TMainFrm::SaveOnShutdown(bool cutting) {

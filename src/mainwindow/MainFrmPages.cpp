@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 
@@ -142,6 +143,10 @@ void TMainFrm::ResetAllPages() {
     VexaToolPageControl->SetActivePage(VexaToolPageControl->Sheet("VexaDrawToolsTabSheet"));
     VexaWinPageControl->SetActivePage(VexaWinPageControl->Sheet("VexaDrawTabSheet"));
     VexaOptPageControl->SetActivePage(VexaOptPageControl->Sheet("CenterLineOptTabSheet"));
+    // Set without their change handlers: the drawing page's rules run when it is chosen.
+    const QSignalBlocker pointBlocker(VexaPointComboBox), captureBlocker(CaptureComboBox);
+    VexaPointComboBox->setCurrentIndex(3);
+    CaptureComboBox->setCurrentIndex(5);
 }
 
 void TMainFrm::ShowRotateControls(bool on) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "cadcam/DrawBox.h"
 #include "cadcam/QtDrawDialogs.h"
@@ -175,10 +176,17 @@ TEST(QtDrawDialogs, PointerShapesOfTheDrawingBox) {
     TQtDrawDialogs dialogs(nullptr, &box);
     dialogs.SetCursorShape(TDrawDialogs::crNone);
     EXPECT_EQ(box.cursor().shape(), Qt::BlankCursor);
-    dialogs.SetCursorShape(TDrawDialogs::crPan);
-    EXPECT_EQ(box.cursor().shape(), Qt::OpenHandCursor);
-    dialogs.SetCursorShape(TDrawDialogs::crZoomIn);
-    EXPECT_EQ(box.cursor().shape(), Qt::BitmapCursor);
+    // The three view pointers are pictures of their own, each a different one.
+    std::vector<QImage> pictures;
+    for (int shape : {TDrawDialogs::crZoomIn, TDrawDialogs::crZoomOut, TDrawDialogs::crPan}) {
+        dialogs.SetCursorShape(shape);
+        EXPECT_EQ(box.cursor().shape(), Qt::BitmapCursor);
+        pictures.push_back(box.cursor().pixmap().toImage());
+        EXPECT_FALSE(pictures.back().isNull());
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
     dialogs.SetCursorShape(TDrawDialogs::crDefault);
     EXPECT_EQ(box.cursor().shape(), Qt::ArrowCursor);
 }

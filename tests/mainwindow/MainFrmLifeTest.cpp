@@ -162,13 +162,6 @@ TEST_F(MainFrmTest, TheDrawingsRecoveryFileIsLoadedOnceAndDeleted) {
     EXPECT_EQ(loaded.size(), 1u);
 }
 
-TEST_F(MainFrmTest, TheDrawingsRecoveryFileWaitsForADrawingPage) {
-    WriteIni(false);
-    folder.Write("Temp/Vexa.TMP", "drawing");
-    Start();
-    EXPECT_TRUE(folder.Exists("Temp/Vexa.TMP"));
-}
-
 TEST_F(MainFrmTest, RecoveryFilesAreWrittenOnlyWhenModified) {
     WriteIni(false);
     // The window outlives the test body (its shutdown saves again): the flag must too.
