@@ -20,12 +20,18 @@ TCopyFolderWin::TCopyFolderWin(TDialogPrompt &prompt, std::function<std::vector<
       mounts_(std::move(mounts)) {
     setObjectName("CopyFolderWin");
     setWindowTitle("Backup ");
+    // Sized for a finger on the touch screen.
+    QFont large = font();
+    large.setPointSize(13);
+    setFont(large);
     DriveGroup = named<QGroupBox>("DriveGroup", this, QStringLiteral("Select backup directory"));
     DriveList = named<QListWidget>("DriveList", DriveGroup);
-    DriveList->setMinimumSize(520, 150);
+    DriveList->setMinimumSize(560, 170);
+    DriveList->setStyleSheet("QListWidget::item { min-height: 34px; }");
     PathLabel = named<QLabel>("PathLabel", DriveGroup, QStringLiteral("Bacup path："));
     PathLabel->setWordWrap(true);
     RefreshBtn = named<QPushButton>("RefreshBtn", DriveGroup, QStringLiteral("Refresh"));
+    RefreshBtn->setMinimumSize(110, 40);
     auto *groupLayout = new QVBoxLayout(DriveGroup);
     auto *listRow = new QHBoxLayout;
     listRow->addWidget(DriveList, 1);
@@ -38,11 +44,11 @@ TCopyFolderWin::TCopyFolderWin(TDialogPrompt &prompt, std::function<std::vector<
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     FileLabel = named<QLabel>("FileLabel", this);
-    FileLabel->setMinimumWidth(520);
+    FileLabel->setMinimumWidth(560);
     BackupBtn = named<QPushButton>("BackupBtn", this, QStringLiteral("Backup"));
     CloseBtn = named<QPushButton>("CloseBtn", this, QStringLiteral("Close"));
-    BackupBtn->setMinimumSize(110, 40);
-    CloseBtn->setMinimumSize(110, 40);
+    BackupBtn->setMinimumSize(120, 48);
+    CloseBtn->setMinimumSize(120, 48);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BackupBtn);

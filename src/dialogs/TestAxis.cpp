@@ -94,8 +94,13 @@ TfrmTestAxis::TfrmTestAxis(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::F
     connect(btnMoveStop, &QPushButton::clicked, this, [this] { btnMoveStopClick(); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
 
+    // Frameless: the window names itself.
+    auto *heading = new QLabel(windowTitle(), this);
+    heading->setFont(big);
+    heading->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->addWidget(heading);
     layout->addLayout(axes);
     layout->addWidget(Label1);
     layout->addLayout(buttons);
@@ -122,7 +127,9 @@ int TfrmTestAxis::SelectionNumber() const {
 void TfrmTestAxis::showAxisState(int tag) {
     const bool down = AxisButtons[size_t(tag)]->isChecked();
     QPalette buttonColours = AxisButtons[size_t(tag)]->palette();
-    buttonColours.setColor(QPalette::ButtonText, down ? Lime : QColor(Qt::red));
+    // A disabled button keeps the style's grey text.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        buttonColours.setColor(group, QPalette::ButtonText, down ? Lime : QColor(Qt::red));
     AxisButtons[size_t(tag)]->setPalette(buttonColours);
     TLabelEx *label = CoorLabels[size_t(tag)];
     QPalette labelColours = label->palette();

@@ -2,6 +2,9 @@
 // elapsed time over several runs and the stop on every way out.
 #include "dialogs/TestAxis.h"
 
+#include "dialogs/DialogHooks.h"
+#include "mainwindow/SetupDialogHooks.h"
+
 #include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
 #include "machine/MainHooks.h"
@@ -207,6 +210,13 @@ TEST_F(TestAxisTest, ZButtonFollowsTheCallersFlag) {
         EXPECT_TRUE(seen);
         EXPECT_EQ(enabled, zEnabled);
     }
+}
+
+TEST(SetPageHooks, TheAxisTestAndTheBackupAreFilled) {
+    TSetupDialogHooks hooks;
+    FillDialogHooks(hooks);
+    EXPECT_TRUE(hooks.ShowTestAxisForm);
+    EXPECT_TRUE(hooks.BackupFolder);
 }
 
 } // namespace
