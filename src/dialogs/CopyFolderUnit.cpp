@@ -92,7 +92,8 @@ std::string withSlash(const fs::path &p) {
 }
 
 // A file copied through a temporary name and renamed, so that a cut-off copy never replaces a
-// good one. A link at the destination is removed first: the backup writes only its own files.
+// good one; its permission bits and times go with it. A link at the destination is removed first: the backup
+// writes only its own files.
 bool copyOneFile(const std::string &from, const std::string &to) {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(to.c_str()) != 0)
@@ -114,7 +115,14 @@ bool copyOneFile(const std::string &from, const std::string &to) {
         ok = writer.Write(std::string_view(buffer.data(), size_t(n)));
     }
     ::close(fd);
-    return ok && writer.Commit();
+    if (!ok || !writer.Commit())
+        return false;
+    // As a copy keeps them elsewhere: the program's version text is its file's time, and the
+    // program must stay runnable. File systems without them (FAT) keep what they can.
+    ::chmod(to.c_str(), st.st_mode & 0777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return true;
 }
 
 // A folder of the destination: a link in its place is replaced by a real folder.

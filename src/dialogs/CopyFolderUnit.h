@@ -62,9 +62,9 @@ std::string BackupDestination(const std::string &source, const std::string &volu
 // lets pending window events run.
 using TCopyProgress = std::function<void(size_t index, const std::string &destination)>;
 
-// Makes the destination and every folder of the tree, then copies each file to a temporary name
-// in its folder and renames it over the old one. The first failure ends the copy (what was copied
-// stays) and answers false.
+// Makes the destination and every folder of the tree, then copies each file (with its permission
+// bits and times) to a temporary name in its folder and renames it over the old one. The first failure ends
+// the copy (what was copied stays) and answers false.
 bool CopyFolderTree(const TFolderTree &tree, const std::string &destination, const TCopyProgress &progress);
 
 // The message after a successful backup: the skipped entries' line follows when there were some.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -159,6 +160,9 @@ TEST_F(BackupTest, BackupCopiesTheTreeAndASecondRunOverwritesTheFirst) {
     fs::create_directories(path("outside"));
     root.Write("outside/secret.txt", "outside");
     fs::create_directory_symlink(path("outside"), path("v1/prog/app/linked"));
+    ::chmod(path("v1/prog/app/Temp/Sub/deep.iso").c_str(), 0750);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 123456789}};
+    ::utimensat(AT_FDCWD, path("v1/prog/app/Temp/Sub/deep.iso").c_str(), old, 0);
     auto win = window(1);
     EXPECT_EQ(win->PathLabel->text().toStdString(), "Bacup path：" + path("v2/prog/app/"));
     win->BackupClick();
@@ -169,6 +173,14 @@ TEST_F(BackupTest, BackupCopiesTheTreeAndASecondRunOverwritesTheFirst) {
     EXPECT_EQ(root.Read("v2/prog/app/Temp/Sub/deep.iso"), "deep");
     EXPECT_EQ(EntryNames(path("v2/prog/app")), (std::vector<std::string>{"System", "Temp", "a.txt"}));
     EXPECT_EQ(win->ProgressBar1->value(), 3);
+    // A restored program still runs and keeps its version (its file's time).
+    struct stat from {
+    }, to{};
+    ASSERT_EQ(::stat(path("v1/prog/app/Temp/Sub/deep.iso").c_str(), &from), 0);
+    ASSERT_EQ(::stat(path("v2/prog/app/Temp/Sub/deep.iso").c_str(), &to), 0);
+    EXPECT_EQ(to.st_mode & 0777, 0750u);
+    EXPECT_EQ(to.st_mtim.tv_sec, from.st_mtim.tv_sec);
+    EXPECT_EQ(to.st_mtim.tv_nsec, from.st_mtim.tv_nsec);
 
     root.Write("v1/prog/app/a.txt", "second");
     fs::remove(path("v1/prog/app/locked.txt"));
