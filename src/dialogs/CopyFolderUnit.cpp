@@ -92,8 +92,8 @@ std::string withSlash(const fs::path &p) {
 }
 
 // A file copied through a temporary name and renamed, so that a cut-off copy never replaces a
-// good one; its permission bits and times go with it. A link at the destination is removed first: the backup
-// writes only its own files.
+// good one; its permission bits and times go with it. A link at the destination is removed first:
+// the backup writes only its own files.
 bool copyOneFile(const std::string &from, const std::string &to) {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(to.c_str()) != 0)
