@@ -3,6 +3,7 @@
 #include "dialogs/BitGridForms.h"
 #include "dialogs/ClearnLenSetUnit.h"
 #include "dialogs/CoorSetUnit.h"
+#include "dialogs/CopyFolderForm.h"
 #include "dialogs/CornerSetUnit.h"
 #include "dialogs/CutInfo.h"
 #include "dialogs/EparLibUnit.h"
@@ -10,6 +11,7 @@
 #include "dialogs/InfoUnit.h"
 #include "dialogs/MotorUnit.h"
 #include "dialogs/PitchUnit.h"
+#include "dialogs/TestAxis.h"
 #include "dialogs/TestEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
 
@@ -23,6 +25,8 @@ void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowInfoWin = ShowInfoWin;
     hooks.ShowInputWin = ShowInputWin;
     hooks.ShowOutputWin = ShowOutputWin;
+    hooks.ShowTestAxisForm = [](bool zEnabled) { ShowTestAxisForm(zEnabled); };
+    hooks.BackupFolder = BackupFolder;
     hooks.ExpendableAlarmDue = [] { return ExpendableAlarmDue(); };
     hooks.ShowExpendWin = ShowExpendWin;
     hooks.ShowCutInfoWin = ShowCutInfoWin;
