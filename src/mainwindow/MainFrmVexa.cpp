@@ -248,36 +248,26 @@ void TMainFrm::buildVexaPage() {
         std::function<void()> run;
         QToolButton **field;
     };
+    // A view command starts once (a second click leaves it running), with the pointer it shows.
+    const auto view = [this](uint8_t code, void (TVexa::*command)(), int cursor, bool repaint) {
+        return [this, code, command, cursor, repaint] {
+            if (Vexa->Command == code)
+                return;
+            Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
+            (Vexa.get()->*command)();
+            if (cursor != TDrawDialogs::crNone)
+                Vexa->Dialogs().SetCursorShape(cursor);
+            if (repaint)
+                RepaintVexaDrawBox();
+        };
+    };
     const TZoomTool zoomTools[] = {
         {"BtnVexaZoomIn", "Zoom +", "Zoom In", "actVexaZoomIn", true,
-         [this] {
-             if (Vexa->Command == cmZoomIn)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomIn();
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crZoomIn);
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaZoomIn},
+         view(cmZoomIn, &TVexa::CmdZoomIn, TDrawDialogs::crZoomIn, true), &BtnVexaZoomIn},
         {"BtnVexaZoomout", "Zoom -", "Zoom Out", "actVexaZoomOut", true,
-         [this] {
-             if (Vexa->Command == cmZoomOut)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomOut();
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crZoomOut);
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaZoomout},
+         view(cmZoomOut, &TVexa::CmdZoomOut, TDrawDialogs::crZoomOut, true), &BtnVexaZoomout},
         {"BtnVexaShowWin", "Window", "Zoom", "actVexaShowWin", true,
-         [this] {
-             if (Vexa->Command == cmZoomWindow)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomWindow();
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaShowWin},
+         view(cmZoomWindow, &TVexa::CmdZoomWindow, TDrawDialogs::crNone, true), &BtnVexaShowWin},
         {"BtnVexaViewAll", "All", "Show All", "actVexaViewAll", false,
          [this] {
              Vexa->ViewAll();
@@ -285,14 +275,7 @@ void TMainFrm::buildVexaPage() {
          },
          nullptr},
         {"BtnVexaDMove", "Pan", "Move", "actVexaDMove", false,
-         [this] {
-             if (Vexa->Command == cmPan)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crPan);
-             Vexa->CmdPan();
-         },
-         nullptr},
+         view(cmPan, &TVexa::CmdPan, TDrawDialogs::crPan, false), nullptr},
         {"BtnVexaMeasure", "Measure", "Measure", "actVexaMeasure", false,
          [this] { startVexaCommand(nullptr, &TVexa::CmdDistance); }, nullptr},
         {"ToolButton24", "Property", "Property", nullptr, false,
@@ -420,6 +403,7 @@ void TMainFrm::buildVexaPage() {
               {{"BtnVexaMakeTrace", "Make Trace", "Make Trace", "actVexaMakeTrace",
                 [this] {
                     Vexa->SuspendCommand();
+                    BtnVexaMakeTrace->setChecked(true);
                     VexaTraceParaButton->setChecked(true);
                     VexaWinPageControl->SetActivePage(VexaParaTabSheet);
                 },
@@ -430,8 +414,6 @@ void TMainFrm::buildVexaPage() {
                 trace(&BtnVexaMakeCode, &TVexa::CmdCode), &BtnVexaMakeCode},
                {"BtnVexaSPoint", "Special point", "Special point", "actVexaSPoint",
                 trace(&BtnVexaSPoint, &TVexa::CmdSpecialPoint), &BtnVexaSPoint}});
-    // Make Trace only leads to the parameter page; its button never stays down.
-    BtnVexaMakeTrace->setCheckable(false);
     layout->addWidget(VexaToolPanel);
 
     TEventHook::On(VexaWinTabSheet, QEvent::Show, [this] { VexaWinTabSheetShow(); });
@@ -699,6 +681,9 @@ void TMainFrm::VexaKey(int action) {
     case TKeyAction::VexaEnter:
         Vexa->ProcessInput();
         VexaCommEdit->clear();
+        // The prompt of the next input, also when the edit was empty already.
+        VexaCommEditChange();
+        UpdateVexaEditActions();
         if (Vexa->RepaintRequest)
             RepaintVexaDrawBox();
         break;
@@ -785,6 +770,8 @@ void TMainFrm::VexaDrawBoxMouseDown(int button, bool shift, int x, int y) {
         Vexa->SetInquiryReady(0);
     }
     ShowVexaPrompt();
+    // A shape made by the click changes what undo and copy can do, repainted or not.
+    UpdateVexaEditActions();
 }
 
 bool TMainFrm::saveVexaCode() {
