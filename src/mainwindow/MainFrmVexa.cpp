@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +81,20 @@ protected:
         menu->popup(event->globalPos());
     }
 };
+
+// The capture button's picture: a snap square on a cross hair.
+QIcon captureIcon() {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(12, 1, 12, 23);
+    painter.drawLine(1, 12, 23, 12);
+    painter.setPen(QPen(QColor(0, 0, 160), 2));
+    painter.drawRect(7, 7, 10, 10);
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QToolButton *toolButton(const char *name, const char *caption, const char *hint, QWidget *parent,
                         bool checkable) {
@@ -174,7 +190,9 @@ void TMainFrm::buildVexaPage() {
     fileRow->addStretch(1);
 
     auto *catchLabel = MakeNamed<QLabel>("VexaCatchLabel", fileBar, QStringLiteral("Catch"));
-    CapturePointButton = toolButton("CapturePointButton", "\u2316", "Capture point", fileBar, true);
+    CapturePointButton = toolButton("CapturePointButton", "", "Capture point", fileBar, true);
+    CapturePointButton->setIcon(captureIcon());
+    CapturePointButton->setIconSize(QSize(24, 24));
     CapturePointButton->setMinimumSize(36, 36);
     connect(CapturePointButton, &QToolButton::clicked, this, [this] { CapturePointButtonClick(); });
     VexaPointComboBox = MakeNamed<QComboBox>("VexaPointComboBox", fileBar);
@@ -199,7 +217,6 @@ void TMainFrm::buildVexaPage() {
     fileRow->addWidget(CapturePointButton);
     fileRow->addWidget(CaptureComboBox);
     fileRow->addWidget(VexaPointComboBox);
-    fileRow->addWidget(VexaCoorPanel);
     layout->addWidget(fileBar);
 
     // ---- Prompt ----
@@ -215,6 +232,8 @@ void TMainFrm::buildVexaPage() {
     promptFont.setBold(true);
     VexaMsgLabel->setFont(promptFont);
     msgRow->addWidget(VexaMsgLabel, 1);
+    VexaCoorPanel->setParent(VexaMsgPanel);
+    msgRow->addWidget(VexaCoorPanel);
     layout->addWidget(VexaMsgPanel);
 
     // ---- Draw box, command edit, zoom tool bar ----
@@ -576,6 +595,10 @@ void TMainFrm::VexaDrawBoxPaint() {
             Vexa->ViewAll();
     }
     vexaViewSized_ = VexaDrawBox->isVisible() || vexaViewSized_;
+    // The box was cleared to black: the brush is left as a fill of the background leaves it, so
+    // text drawn on it (the origin's letters) has the background's colour behind it.
+    VexaDrawBox->Canvas.Brush.Style = bsSolid;
+    VexaDrawBox->Canvas.Brush.Color = clBlack;
     Vexa->Redraw();
     ShowVexaPrompt();
     UpdateVexaEditActions();
@@ -772,6 +795,7 @@ void TMainFrm::VexaDrawBoxMouseDown(int button, bool shift, int x, int y) {
     ShowVexaPrompt();
     // A shape made by the click changes what undo and copy can do, repainted or not.
     UpdateVexaEditActions();
+    VexaDrawBox->update();
 }
 
 bool TMainFrm::saveVexaCode() {
@@ -804,6 +828,8 @@ void TMainFrm::VexaDrawBoxMouseMove(bool leftHeld, int x, int y) {
     VexaCoorPanel->setText(QString::fromStdString(Vexa->ReadOut));
     if (leftHeld && Vexa->Command == cmPan)
         RepaintVexaDrawBox();
+    else
+        VexaDrawBox->update(); // the band and the mark were drawn on the image
 }
 
 // ---- Files ----------------------------------------------------------------------------------------
@@ -856,6 +882,8 @@ bool TMainFrm::actVexaSaveAsFileExecute() {
         return false;
     const bool saved = Vexa->SaveFile(name);
     MainWinLabel->setText(QString::fromStdString(Vexa->Title));
+    // A save ends the undo history.
+    UpdateVexaEditActions();
     return saved;
 }
 
@@ -866,6 +894,7 @@ bool TMainFrm::actVexaSaveFileExecute() {
     else if (Vexa->IsModified())
         saved = Vexa->SaveFile(Vexa->FileName);
     MainWinLabel->setText(QString::fromStdString(Vexa->Title));
+    UpdateVexaEditActions();
     return saved;
 }
 

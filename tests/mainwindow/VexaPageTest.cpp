@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(frm->Vexa->SaveFile(file));
     }
 
+    // 20 pixels a unit, the origin at (100, 300) of the box.
+    void SetPlainView() {
+        TViewInfo &view = frm->Vexa->Draw->View;
+        view.Scale = 20;
+        view.OrgX = 100;
+        view.OrgY = 300;
+        view.OffX = view.OffY = 0;
+    }
     // Drawings are saved with a copy of the option file.
     void WriteOptionFile() { folder.Write("system/Option.ini", "[Trace_Last]\r\nCutMode=1\r\n"); }
 
@@ -404,11 +412,7 @@ TEST_F(VexaPageTest, TheCodeFileAlwaysEndsInIsoAndOpensInTheEditor) {
     TVexa &v = *frm->Vexa;
     // A square traced on the controller: picked on its bottom side, cut to the right, offset
     // inside, wire start inside, ended by the right click.
-    TViewInfo &view = v.Draw->View;
-    view.Scale = 20;
-    view.OrgX = 100;
-    view.OrgY = 300;
-    view.OffX = view.OffY = 0;
+    SetPlainView();
     v.Draw->AddLine(1, 0, 0, 10, 0);
     v.Draw->AddLine(1, 10, 0, 10, 10);
     v.Draw->AddLine(1, 10, 10, 0, 10);
@@ -466,14 +470,10 @@ TEST_F(VexaPageTest, TheCodeFileAlwaysEndsInIsoAndOpensInTheEditor) {
 TEST_F(VexaPageTest, APropertyInquiryShowsItsLinesInTheInquiryWindow) {
     StartOnDrawing();
     TVexa &v = *frm->Vexa;
-    TViewInfo &view = v.Draw->View;
-    view.Scale = 20;
-    view.OrgX = 100;
-    view.OrgY = 300;
-    view.OffX = view.OffY = 0;
+    SetPlainView();
     v.Draw->AddLine(0, 0, 0, 10, 0);
     int sx = 0, sy = 0;
-    WorldToScreen(sx, sy, view, 5, 0);
+    WorldToScreen(sx, sy, v.Draw->View, 5, 0);
     QTest::mouseClick(frm->findChild<QToolButton *>("ToolButton24"), Qt::LeftButton);
     EXPECT_EQ(v.Command, cmInquiry);
     frm->VexaDrawBoxMouseDown(mbLeft, false, sx, sy);
