@@ -499,3 +499,40 @@ TEST_F(VexaPageTest, APropertyInquiryShowsItsLinesInTheInquiryWindow) {
     EXPECT_EQ(v.InquiryReady, 0);
     EXPECT_EQ(v.Command, cmNone);
 }
+
+TEST_F(VexaPageTest, TheDrawingKeysActOnlyOnTheDrawSheet) {
+    StartOnDrawing();
+    QLineEdit *edit = frm->VexaCommEdit;
+    QTest::mouseClick(frm->BtnVexaDrawLine, Qt::LeftButton);
+    // Enter and Space give the typed line to the controller and empty the edit.
+    QTest::keyClicks(edit, "0,0");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(frm->VexaMsgLabel->text().toStdString(), frm->Vexa->Prompt);
+    QTest::keyClicks(edit, "30,0");
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(frm->Vexa->NodeCount(), 1);
+    // Shift and Ctrl choose the tangent sides while a band is shown.
+    ASSERT_EQ(frm->Vexa->PreviewOn, 1);
+    const uint8_t side1 = frm->Vexa->TangentSel1, side2 = frm->Vexa->TangentSel2;
+    QTest::keyClick(edit, Qt::Key_Shift);
+    QTest::keyClick(edit, Qt::Key_Control);
+    EXPECT_NE(frm->Vexa->TangentSel1, side1);
+    EXPECT_NE(frm->Vexa->TangentSel2, side2);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    // Undo and redo.
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frm->Vexa->NodeCount(), 0);
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(frm->Vexa->NodeCount(), 1);
+
+    // On the option sheet the same keys leave the drawing alone.
+    QTest::mouseClick(frm->VexaOptButton, Qt::LeftButton);
+    ASSERT_EQ(frm->VexaDrawTabSheetTag, 0);
+    QTest::keyClick(frm->VexaOptButton, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(frm->Vexa->NodeCount(), 1);
+    frm->Vexa->CmdLine();
+    QTest::keyClick(frm->VexaOptButton, Qt::Key_Escape);
+    EXPECT_EQ(frm->Vexa->Command, cmLine);
+}
