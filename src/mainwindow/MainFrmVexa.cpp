@@ -567,7 +567,9 @@ void TMainFrm::ResetVexaToolButtons() {
 }
 
 void TMainFrm::ShowVexaPrompt() {
-    VexaCommEdit->setFocus();
+    // A hidden edit is not focused: the keys stay with the page that is shown.
+    if (VexaCommEdit->isVisible())
+        VexaCommEdit->setFocus();
     VexaCommEdit->selectAll();
     VexaMsgLabel->setText(QString::fromStdString(Vexa->Prompt));
     VexaMsgLabel->repaint();
