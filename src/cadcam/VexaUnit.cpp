@@ -136,7 +136,9 @@ void TVexa::Redraw() {
     if (Command != cmNone && Command != cmTrace)
         Draw->UnselectAll();
     LastPoint = {NoPoint, NoPoint};
+    // The snap goes with its mark: a click must not take the point it no longer shows.
     SnapPoint = {NoPoint, NoPoint};
+    Snapped = 0;
     Draw->Paint(canvas());
     PasteReady = Clipboard.Count() > 0 ? 1 : 0;
 }

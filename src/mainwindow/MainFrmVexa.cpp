@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +81,20 @@ protected:
         menu->popup(event->globalPos());
     }
 };
+
+// The capture button's picture: a snap square on a cross hair.
+QIcon captureIcon() {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(12, 1, 12, 23);
+    painter.drawLine(1, 12, 23, 12);
+    painter.setPen(QPen(QColor(0, 0, 160), 2));
+    painter.drawRect(7, 7, 10, 10);
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QToolButton *toolButton(const char *name, const char *caption, const char *hint, QWidget *parent,
                         bool checkable) {
@@ -174,7 +190,9 @@ void TMainFrm::buildVexaPage() {
     fileRow->addStretch(1);
 
     auto *catchLabel = MakeNamed<QLabel>("VexaCatchLabel", fileBar, QStringLiteral("Catch"));
-    CapturePointButton = toolButton("CapturePointButton", "\u2316", "Capture point", fileBar, true);
+    CapturePointButton = toolButton("CapturePointButton", "", "Capture point", fileBar, true);
+    CapturePointButton->setIcon(captureIcon());
+    CapturePointButton->setIconSize(QSize(24, 24));
     CapturePointButton->setMinimumSize(36, 36);
     connect(CapturePointButton, &QToolButton::clicked, this, [this] { CapturePointButtonClick(); });
     VexaPointComboBox = MakeNamed<QComboBox>("VexaPointComboBox", fileBar);
@@ -199,7 +217,6 @@ void TMainFrm::buildVexaPage() {
     fileRow->addWidget(CapturePointButton);
     fileRow->addWidget(CaptureComboBox);
     fileRow->addWidget(VexaPointComboBox);
-    fileRow->addWidget(VexaCoorPanel);
     layout->addWidget(fileBar);
 
     // ---- Prompt ----
@@ -215,6 +232,8 @@ void TMainFrm::buildVexaPage() {
     promptFont.setBold(true);
     VexaMsgLabel->setFont(promptFont);
     msgRow->addWidget(VexaMsgLabel, 1);
+    VexaCoorPanel->setParent(VexaMsgPanel);
+    msgRow->addWidget(VexaCoorPanel);
     layout->addWidget(VexaMsgPanel);
 
     // ---- Draw box, command edit, zoom tool bar ----
@@ -248,36 +267,26 @@ void TMainFrm::buildVexaPage() {
         std::function<void()> run;
         QToolButton **field;
     };
+    // A view command starts once (a second click leaves it running), with the pointer it shows.
+    const auto view = [this](uint8_t code, void (TVexa::*command)(), int cursor, bool repaint) {
+        return [this, code, command, cursor, repaint] {
+            if (Vexa->Command == code)
+                return;
+            Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
+            (Vexa.get()->*command)();
+            if (cursor != TDrawDialogs::crNone)
+                Vexa->Dialogs().SetCursorShape(cursor);
+            if (repaint)
+                RepaintVexaDrawBox();
+        };
+    };
     const TZoomTool zoomTools[] = {
         {"BtnVexaZoomIn", "Zoom +", "Zoom In", "actVexaZoomIn", true,
-         [this] {
-             if (Vexa->Command == cmZoomIn)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomIn();
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crZoomIn);
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaZoomIn},
+         view(cmZoomIn, &TVexa::CmdZoomIn, TDrawDialogs::crZoomIn, true), &BtnVexaZoomIn},
         {"BtnVexaZoomout", "Zoom -", "Zoom Out", "actVexaZoomOut", true,
-         [this] {
-             if (Vexa->Command == cmZoomOut)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomOut();
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crZoomOut);
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaZoomout},
+         view(cmZoomOut, &TVexa::CmdZoomOut, TDrawDialogs::crZoomOut, true), &BtnVexaZoomout},
         {"BtnVexaShowWin", "Window", "Zoom", "actVexaShowWin", true,
-         [this] {
-             if (Vexa->Command == cmZoomWindow)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->CmdZoomWindow();
-             RepaintVexaDrawBox();
-         },
-         &BtnVexaShowWin},
+         view(cmZoomWindow, &TVexa::CmdZoomWindow, TDrawDialogs::crNone, true), &BtnVexaShowWin},
         {"BtnVexaViewAll", "All", "Show All", "actVexaViewAll", false,
          [this] {
              Vexa->ViewAll();
@@ -285,14 +294,7 @@ void TMainFrm::buildVexaPage() {
          },
          nullptr},
         {"BtnVexaDMove", "Pan", "Move", "actVexaDMove", false,
-         [this] {
-             if (Vexa->Command == cmPan)
-                 return;
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crNone);
-             Vexa->Dialogs().SetCursorShape(TDrawDialogs::crPan);
-             Vexa->CmdPan();
-         },
-         nullptr},
+         view(cmPan, &TVexa::CmdPan, TDrawDialogs::crPan, false), nullptr},
         {"BtnVexaMeasure", "Measure", "Measure", "actVexaMeasure", false,
          [this] { startVexaCommand(nullptr, &TVexa::CmdDistance); }, nullptr},
         {"ToolButton24", "Property", "Property", nullptr, false,
@@ -420,6 +422,7 @@ void TMainFrm::buildVexaPage() {
               {{"BtnVexaMakeTrace", "Make Trace", "Make Trace", "actVexaMakeTrace",
                 [this] {
                     Vexa->SuspendCommand();
+                    BtnVexaMakeTrace->setChecked(true);
                     VexaTraceParaButton->setChecked(true);
                     VexaWinPageControl->SetActivePage(VexaParaTabSheet);
                 },
@@ -430,8 +433,6 @@ void TMainFrm::buildVexaPage() {
                 trace(&BtnVexaMakeCode, &TVexa::CmdCode), &BtnVexaMakeCode},
                {"BtnVexaSPoint", "Special point", "Special point", "actVexaSPoint",
                 trace(&BtnVexaSPoint, &TVexa::CmdSpecialPoint), &BtnVexaSPoint}});
-    // Make Trace only leads to the parameter page; its button never stays down.
-    BtnVexaMakeTrace->setCheckable(false);
     layout->addWidget(VexaToolPanel);
 
     TEventHook::On(VexaWinTabSheet, QEvent::Show, [this] { VexaWinTabSheetShow(); });
@@ -566,7 +567,9 @@ void TMainFrm::ResetVexaToolButtons() {
 }
 
 void TMainFrm::ShowVexaPrompt() {
-    VexaCommEdit->setFocus();
+    // A hidden edit is not focused: the keys stay with the page that is shown.
+    if (VexaCommEdit->isVisible())
+        VexaCommEdit->setFocus();
     VexaCommEdit->selectAll();
     VexaMsgLabel->setText(QString::fromStdString(Vexa->Prompt));
     VexaMsgLabel->repaint();
@@ -594,6 +597,10 @@ void TMainFrm::VexaDrawBoxPaint() {
             Vexa->ViewAll();
     }
     vexaViewSized_ = VexaDrawBox->isVisible() || vexaViewSized_;
+    // The box was cleared to black: the brush is left as a fill of the background leaves it, so
+    // text drawn on it (the origin's letters) has the background's colour behind it.
+    VexaDrawBox->Canvas.Brush.Style = bsSolid;
+    VexaDrawBox->Canvas.Brush.Color = clBlack;
     Vexa->Redraw();
     ShowVexaPrompt();
     UpdateVexaEditActions();
@@ -699,6 +706,9 @@ void TMainFrm::VexaKey(int action) {
     case TKeyAction::VexaEnter:
         Vexa->ProcessInput();
         VexaCommEdit->clear();
+        // The prompt of the next input, also when the edit was empty already.
+        VexaCommEditChange();
+        UpdateVexaEditActions();
         if (Vexa->RepaintRequest)
             RepaintVexaDrawBox();
         break;
@@ -785,6 +795,9 @@ void TMainFrm::VexaDrawBoxMouseDown(int button, bool shift, int x, int y) {
         Vexa->SetInquiryReady(0);
     }
     ShowVexaPrompt();
+    // A shape made by the click changes what undo and copy can do, repainted or not.
+    UpdateVexaEditActions();
+    VexaDrawBox->update();
 }
 
 bool TMainFrm::saveVexaCode() {
@@ -817,6 +830,8 @@ void TMainFrm::VexaDrawBoxMouseMove(bool leftHeld, int x, int y) {
     VexaCoorPanel->setText(QString::fromStdString(Vexa->ReadOut));
     if (leftHeld && Vexa->Command == cmPan)
         RepaintVexaDrawBox();
+    else
+        VexaDrawBox->update(); // the band and the mark were drawn on the image
 }
 
 // ---- Files ----------------------------------------------------------------------------------------
@@ -869,6 +884,8 @@ bool TMainFrm::actVexaSaveAsFileExecute() {
         return false;
     const bool saved = Vexa->SaveFile(name);
     MainWinLabel->setText(QString::fromStdString(Vexa->Title));
+    // A save ends the undo history.
+    UpdateVexaEditActions();
     return saved;
 }
 
@@ -879,6 +896,7 @@ bool TMainFrm::actVexaSaveFileExecute() {
     else if (Vexa->IsModified())
         saved = Vexa->SaveFile(Vexa->FileName);
     MainWinLabel->setText(QString::fromStdString(Vexa->Title));
+    UpdateVexaEditActions();
     return saved;
 }
 

@@ -440,6 +440,25 @@ TEST_F(Vexa, ObjectSnapHoldsItsPointWhileTheMouseStaysInTheAperture) {
     EXPECT_EQ(v.ReadOut, "  10.00000,     0.00000");
 }
 
+TEST_F(Vexa, ARepaintForgetsTheSnapSoTheNextZoomCentresOnTheClick) {
+    v.Draw->AddLine(0, 0, 0, 10, 0);
+    v.CaptureMode = 3;
+    v.SnapMode = cpEndPoint;
+    moveTo(10.25, 0.25);
+    ASSERT_EQ(v.Snapped, 1);
+    // The page repaints (the snap mark is gone with it), then zooms in at a point far from it.
+    v.Redraw();
+    EXPECT_EQ(v.Snapped, 0);
+    v.CmdZoomIn();
+    const TCanvasPoint at = pixel(-20, 15);
+    v.MouseMove(false, at.X, at.Y);
+    v.MouseDown(mbLeft, false, at.X, at.Y);
+    // The clicked point is now in the middle of the box.
+    const TCanvasPoint middle = pixel(-20, 15);
+    EXPECT_NEAR(middle.X, 400, 1);
+    EXPECT_NEAR(middle.Y, 300, 1);
+}
+
 TEST_F(Vexa, PanDragPushesTheViewOnlyOnTheFirstDrag) {
     int repaints = 0;
     v.RepaintHook = [&] { ++repaints; };
