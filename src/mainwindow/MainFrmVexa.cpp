@@ -7,6 +7,8 @@
 #include "cadcam/QueryUnit.h"
 #include "cadcam/VexaCursors.h"
 #include "cadcam/VexaUnit.h"
+#include "drawing/VexaGlobals.h"
+#include "machine/LogUnit.h"
 #include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/QtUtil.h"
 #include "platform/Paths.h"
@@ -26,6 +28,8 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace {
 
@@ -478,6 +482,15 @@ void TMainFrm::TVexaDelete::operator()(TQtDrawDialogs *dialogs) const {
 
 void TMainFrm::StartVexa() {
     TVexa::SetAppPath(AppFolder);
+    // Drawings are saved with a copy of the trace options: a fresh program folder gets an empty
+    // option file, so its first drawing can be saved.
+    const std::string options = OptionFileName();
+    std::error_code error;
+    if (!std::filesystem::exists(options, error)) {
+        std::filesystem::create_directories(std::filesystem::path(options).parent_path(), error);
+        if (!WriteFileAtomic(options, ""))
+            WriteLog("Drawing : cannot create " + options);
+    }
     Vexa->Init(VexaDrawBox->height(), VexaDrawBox->width());
     RegisterVexaCursors();
 }

@@ -5,6 +5,7 @@
 #include "cadcam/DrawBox.h"
 #include "cadcam/VexaUnit.h"
 #include "drawing/ScriptedDialogs.h"
+#include "drawing/VexaGlobals.h"
 #include "mainwindow/VexaPageUnit.h"
 
 #include <QClipboard>
@@ -271,6 +272,22 @@ TEST_F(VexaPageTest, SaveAskForANameOnlyWhileTheDrawingHasNone) {
     EXPECT_TRUE(frm->actVexaSaveFileExecute());
     EXPECT_TRUE(folder.Exists("part.VXA"));
     EXPECT_EQ(dialogs.FileRequests.size(), 2u);
+}
+
+TEST_F(VexaPageTest, AFreshProgramFolderGetsAnEmptyOptionFileSoDrawingsCanBeSaved) {
+    WriteIni(false);
+    Start([&](TMainFrm &f) { f.Vexa->SetDialogs(&dialogs); });
+    // The resolver finds the folder whatever its case.
+    ASSERT_TRUE(std::filesystem::exists(OptionFileName()));
+    EXPECT_EQ(std::filesystem::file_size(OptionFileName()), 0u);
+    SaveOneLine(folder.File("first.VXA"));
+    EXPECT_TRUE(folder.Exists("first.VXA"));
+    EXPECT_TRUE(folder.Exists("first.OPT"));
+}
+
+TEST_F(VexaPageTest, AnExistingOptionFileIsLeftAsItIs) {
+    StartOnDrawing();
+    EXPECT_EQ(folder.Read("system/Option.ini"), "[Trace_Last]\r\nCutMode=1\r\n");
 }
 
 TEST_F(VexaPageTest, SaveAsTakesTheExtensionOfTheFilterAndAsksBeforeReplacing) {
