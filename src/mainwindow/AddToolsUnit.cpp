@@ -174,8 +174,15 @@ int32_t ApplyZLock(TIniFile &ini, bool lock, int32_t presentZ) {
 // ---- Outside programs ------------------------------------------------------------------------------
 
 bool TToolProgram::IsRunning() const {
-    // The detached program is no child of ours: it leaves no zombie, and a signal 0 tells if it lives.
-    return pid_ > 0 && ::kill(pid_t(pid_), 0) == 0;
+    if (pid_ <= 0 || ::kill(pid_t(pid_), 0) != 0)
+        return false;
+    // The detached program is no child of ours; where nobody reaps it, an ended one stays a zombie.
+    std::string stat;
+    if (!ReadFileBytes("/proc/" + std::to_string(pid_) + "/stat", stat))
+        return true;
+    const size_t close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'R';
+    return state != 'Z' && state != 'X';
 }
 
 int64_t TToolProgram::Handle() const {

@@ -4,6 +4,7 @@
 #include "machine/DeviceLink.h"
 #include "machine/EparPort.h"
 #include "machine/Hardware.h"
+#include "machine/Panel.h"
 #include "mainwindow/AddToolsUnit.h"
 #include "platform/TextFile.h"
 
@@ -11,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,9 +121,18 @@ TEST(AddToolsUnit, ToolProgramsStartOnlyFromAnAbsolutePathThatExists) {
     TTempFolder folder;
     TToolProgram program;
     EXPECT_FALSE(program.Launch("", {}));
-    EXPECT_FALSE(program.Launch("true", {}));
+    EXPECT_FALSE(program.Launch("sleep", {"60"}));
     EXPECT_FALSE(program.Launch(folder.File("missing"), {}));
     EXPECT_FALSE(program.IsRunning());
+    EXPECT_EQ(program.Handle(), 0);
+
+    // A live program is one still running; once it ended the next use starts it again.
+    ASSERT_TRUE(program.Launch("/bin/sleep", {"60"}));
+    const int64_t pid = program.Handle();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(program.IsRunning());
+    ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(eventually([&] { return !program.IsRunning(); }));
     EXPECT_EQ(program.Handle(), 0);
 }
 
@@ -132,10 +145,11 @@ protected:
                          "\n[AbsCoor]\nX=100000\nY=150000\nU=0\nV=0\nZ=0\n" + extra);
         Start();
     }
+    // Until the move's end has reached the window (it gives the pendant back).
     void FinishMove() {
         ASSERT_TRUE(eventually([] {
             QCoreApplication::sendPostedEvents();
-            return !MachineDriver()->IsBusy();
+            return !MachineDriver()->IsBusy() && MachineHandPanel()->Enabled == 1;
         }));
     }
     TAxisCoor LastMove() const {
@@ -182,6 +196,7 @@ TEST_F(AddToolsTest, LiftSendsTheLiftAndALoweringAfterZMovedSendsNothing) {
     const int32_t z0 = Card()->Position(AxisZ);
 
     QTest::mouseClick(frm->MoveUpDelteZ, Qt::LeftButton);
+    EXPECT_EQ(MachineHandPanel()->Enabled, 0);
     EXPECT_FALSE(frm->MoveUpDelteZ->isEnabled());
     EXPECT_TRUE(frm->MoveDownDelteZ->isEnabled());
     EXPECT_FALSE(frm->DelteZValue->isEnabled());
@@ -293,6 +308,15 @@ TEST_F(AddToolsTest, ToolButtonsFollowTheInstalledPrograms) {
     frm->LaunchVexaProgram(0);
     EXPECT_EQ(frm->VxaButtonTag, 0);
     EXPECT_EQ(frm->GetVexaProgramWindow(), 0);
+
+    // Started without a shell with "QMT_VIDU" and the window's id as its arguments.
+    const std::string program = folder.File("drives/D/VEXA/VEXA.exe");
+    folder.Write("drives/D/VEXA/VEXA.exe", "#!/bin/sh\necho \"$1 $2\" > \"$0.args\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    frm->LaunchVexaProgram(0);
+    EXPECT_TRUE(eventually([&] { return folder.Read("drives/D/VEXA/VEXA.exe.args").size() > 9; }));
+    EXPECT_EQ(folder.Read("drives/D/VEXA/VEXA.exe.args"),
+              "QMT_VIDU " + std::to_string(qulonglong(frm->winId())) + "\n");
 }
 
 } // namespace
