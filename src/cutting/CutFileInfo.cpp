@@ -224,7 +224,7 @@ void TCutFileInfoList::Clear() {
 bool AddCutRecord(const std::string &fileName, const std::string &cutFile, int runMinutes, int sparkMinutes,
                   double lengthInches) {
     const std::string name = ExtractFileName(cutFile);
-    if (name == "fLine.iso" || name == "TRV3MDI.ISO")
+    if (SameText(name, "fLine.iso") || SameText(name, "TRV3MDI.ISO"))
         return true;
     TCutFileInfoList list;
     list.LoadFromFile(fileName);

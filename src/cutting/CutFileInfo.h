@@ -77,7 +77,7 @@ private:
 
 // The record of an ended cut added to the ring of the record file `fileName`: the cut file's name
 // without folder, its minutes, its length in inches, one cut. The fast line cut ("fLine.iso") and the
-// MDI program ("TRV3MDI.ISO") leave no record. False when the file could not be written.
+// MDI program ("TRV3MDI.ISO") leave no record, in any letter case. False when the file could not be written.
 bool AddCutRecord(const std::string &fileName, const std::string &cutFile, int runMinutes, int sparkMinutes,
                   double lengthInches);
 

@@ -172,6 +172,7 @@ void TMainFrm::buildFrame() {
     buildSetPage();
     buildFilePage();
     buildVexaPage();
+    buildToolControls();
 }
 
 void TMainFrm::buildTitlePanel() {
@@ -200,9 +201,10 @@ void TMainFrm::buildTitlePanel() {
     NetShape = MakeNamed<QFrame>("NetShape", TitlePanel);
     NetShape->setFixedSize(14, 14);
     SetWidgetColor(NetShape, 0x808080);
-    NetokImage = MakeNamed<QLabel>("NetokImage", TitlePanel);
+    NetokImage = new TClickLabel(QStringLiteral("NetokImage"), QString(), TitlePanel);
     ComputerLabel = MakeNamed<TElideLabel>("ComputerLabel", TitlePanel);
-    for (QLabel *label : {logo, MainWinLabel, ShowAngleLabel, NetokImage, ComputerLabel})
+    for (QLabel *label :
+         {logo, MainWinLabel, ShowAngleLabel, static_cast<QLabel *>(NetokImage), ComputerLabel})
         SetTextColor(label, 0xFFFFFF);
 
     layout->addWidget(logo);

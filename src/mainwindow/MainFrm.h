@@ -6,12 +6,14 @@
 #pragma once
 
 #include "machine/WdmDef.h"
+#include "mainwindow/AddToolsUnit.h"
 #include "mainwindow/CloudUnit.h"
 #include "mainwindow/EditorUnit.h"
 #include "mainwindow/ElideLabel.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
+#include "mainwindow/SocketDef.h"
 #include "mainwindow/TimerUnit.h"
 #include "mainwindow/VexaPageUnit.h"
 #include "platform/MachineEvent.h"
@@ -54,6 +56,7 @@ class TProgramListModel;
 class QListWidget;
 class QPlainTextEdit;
 class QSplitter;
+class QTcpSocket;
 class TCutThread;
 class TRunPaintBox;
 struct TButtonState;
@@ -517,6 +520,68 @@ public:
     int32_t DelteZValueTag = 0;                  // the Z lift in micrometres
     QLabel *DelteZValue = nullptr;
 
+    // ---- Operator tools and the remote-monitoring link (MainFrmTools.cpp) ----
+    void LoadNotes();
+    void SaveNotes();
+    void LoadMachineAddress();
+    void ShowVexaButton();
+    void ShowZDLButton();
+    void LoadDeltaZSettings();
+    void SaveDeltaZ();
+    void ShowZLockState();
+    // Mode 1 looks for the Chinese window titles (nothing to look for on Linux).
+    void OpenCalculator(int mode);
+    // The notepad menu's items, tags 0-4.
+    void NotepadCommand(int tag);
+    void LaunchVexaProgram(int mode);
+    // The running CAD program's process id, else 0.
+    int64_t GetVexaProgramWindow() const;
+    // Messages to another program's window cannot be posted here: both do nothing.
+    void PostToVexaProgram(int kind, int code);
+    void NotifyVexaProgramClose();
+    void UpdateMeters();
+    // 0 lifts Z by the lift distance, 1 lowers it back.
+    void DeltaZMove(int direction);
+    void MoveUpDelteZClick();
+    void MoveDownDelteZClick();
+    void DelteZValueClick();
+    // The button has already toggled: up locks Z at its height, down unlocks it.
+    void LockZSpeedButtonClick();
+    void ZDLButtonClick();
+    // The link: one read event is one request.
+    void HandleRemoteRequest();
+    void RemoteAutoReconnect();
+    void ResetRemoteTransfer();
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error();
+    void NetokImageClick();
+    void NetViewBtnClick();
+    bool RemoteLinkActive() const;
+    // A running cut shown on the Run page's cut view (the picture the server gets).
+    bool RemoteRunViewShown() const;
+    // The notepad's lines (none for an empty notepad).
+    std::vector<std::string> NotepadLines() const;
+    // The server and its port (tests use a local one).
+    std::string RemoteAddress;
+    uint16_t RemotePort = 1011;
+    TRemoteTransfer RemoteTransfer;
+    TRemoteReconnect RemoteReconnect;
+    // The network dialog (active link, out address; true on Save) and the notepad's save dialog
+    // (the chosen file, empty when cancelled); tests replace them.
+    std::function<bool(bool active, std::string &address)> NetSetDialog;
+    std::function<std::string()> NotepadSaveDialog;
+    TToolProgram Calculator, VexaProgram;
+    int64_t CalculatorButtonTag = 0, VxaButtonTag = 0;
+    TDeltaZState DeltaZ;
+    QTcpSocket *ClientSocket1 = nullptr;
+    QToolButton *NetViewBtn = nullptr;
+    QPlainTextEdit *NotepadMemo = nullptr;
+    QMenu *NotepadePopupMenu = nullptr;
+    QFrame *pnlDelteZ = nullptr;
+    QToolButton *MoveUpDelteZ = nullptr, *MoveDownDelteZ = nullptr, *LockZSpeedButton = nullptr;
+    QLabel *LockZPanel = nullptr, *LockZImage = nullptr, *UnlockZImage = nullptr;
+
     // ---- Set page, the readme and the status file (MainFrmSet.cpp) ----
     // Pitch and Machine ask for the service password first; a saved dialog's changes are then
     // loaded (pitch tables, machine settings, work frame).
@@ -699,7 +764,7 @@ public:
     QToolButton *VxaButton = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QFrame *NetShape = nullptr;
-    QLabel *NetokImage = nullptr;
+    TClickLabel *NetokImage = nullptr;
     QLabel *ComputerLabel = nullptr;
 
     QFrame *MainButtonPanel = nullptr;
@@ -880,6 +945,7 @@ private:
     void fillAlignHooks();
     void buildMovePage();
     void buildBasePointPages();
+    void buildToolControls();
     void applyButtonStates(const std::vector<TButtonState> &states);
     void buildSetPage();
     void buildMessagePanel();
@@ -924,6 +990,12 @@ private:
     std::unique_ptr<TWorkQueue> runLoader_ = std::make_unique<TWorkQueue>();
     bool runLoading_ = false;
     std::deque<std::shared_ptr<TRunLoad>> queuedRunLoads_;
+    // The link's socket is no child widget: it goes while the window is still whole, so its last
+    // signals reach a living window.
+    struct TSocketDeleter {
+        void operator()(QTcpSocket *socket) const;
+    };
+    std::unique_ptr<QTcpSocket, TSocketDeleter> clientSocket_;
     QWidget *RunCutStartGate = nullptr;
     QWidget *RunCutZoomGate = nullptr;
     QLabel *RunLoadingLabel = nullptr;

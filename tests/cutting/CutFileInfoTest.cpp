@@ -132,14 +132,16 @@ TEST(CutFileInfo, AddInfoStampsTheCutStart) {
     EXPECT_GT(GetCutStartTime(), 45000.25);
 }
 
-TEST(CutFileInfo, AddCutRecordAppendsToTheFileButNotForTheLineCutOrMdi) {
+TEST(CutFileInfo, AddCutRecordAppendsToTheFileButNotForTheLineCutOrMdiInAnyCase) {
     TTempFolder folder;
     const std::string file = folder.File("Note/CutInfo.dat");
     SetCutStartTime(45001.5);
     EXPECT_TRUE(AddCutRecord(file, "/jobs/a/PART-WITH-A-LONG-NAME.iso", 12, 9, 1.25));
-    EXPECT_TRUE(AddCutRecord(file, "/jobs/fLine.iso", 1, 1, 1));
-    EXPECT_TRUE(AddCutRecord(file, "/jobs/TRV3MDI.ISO", 1, 1, 1));
-    EXPECT_TRUE(AddCutRecord(file, "/jobs/trv3mdi.iso", 2, 1, 0.5)); // compared exactly
+    // The line cut and the MDI program in any letter case leave no record.
+    for (const char *skipped :
+         {"/jobs/fLine.iso", "/jobs/FLINE.ISO", "/jobs/TRV3MDI.ISO", "/jobs/trv3mdi.iso"})
+        EXPECT_TRUE(AddCutRecord(file, skipped, 1, 1, 1));
+    EXPECT_TRUE(AddCutRecord(file, "/jobs/fLine2.iso", 2, 1, 0.5));
     TCutFileInfoList list;
     ASSERT_TRUE(list.LoadFromFile(file));
     ASSERT_EQ(list.Count(), 2);
@@ -153,7 +155,7 @@ TEST(CutFileInfo, AddCutRecordAppendsToTheFileButNotForTheLineCutOrMdi) {
     EXPECT_EQ(info.Thickness, 0.0);
     EXPECT_EQ(info.CutCount, 1);
     list.Get(1, info);
-    EXPECT_EQ(info.FileName, "trv3mdi.iso");
+    EXPECT_EQ(info.FileName, "fLine2.iso");
 }
 
 TEST(CutFileInfo, PutAtStoresOnlyWhereARecordIs) {

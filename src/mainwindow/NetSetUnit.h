@@ -1,0 +1,32 @@
+// The network dialog of the remote-monitoring link: the server's address and the automatic
+// connection, saved only after the setup password and never while the link is connected.
+// Threads: the main thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TNetSetWin : public QDialog {
+public:
+    explicit TNetSetWin(QWidget *parent);
+
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit *PasswordEdit = nullptr, *Edit1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *BtnCheck = nullptr, *SaveBtn = nullptr, *ExitBtn = nullptr;
+    // The address saved by Save.
+    std::string Address;
+
+    void BtnCheckClick();
+    void SaveBtnClick();
+};
+
+// The dialog; true when it ended with Save, with the saved address. The password can be checked
+// only while the link is down.
+bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent = nullptr);
