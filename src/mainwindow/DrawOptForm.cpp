@@ -48,15 +48,17 @@ const TInnerControl InnerControls[] = {
      {"PauseSPTabSheet", "TaperSPTabSheet", "EparSPTabSheet", "ClearSPTabSheet"}},
 };
 
-// Frames inside a page that rules show and hide, with the page or frame that holds them.
+// Frames inside a page that rules show and hide, with the page or frame that holds them; a frame
+// beside the holder's radio groups rather than below its values.
 const struct {
     const char *Name, *Parent;
+    bool Beside;
 } Boxes[] = {
-    {"LineLenPanel", "TwoPointLineTabSheet"},
-    {"CirArrayNumPanel", "CirArrayOptTabSheet"},
-    {"CirArrayAnglePanel", "CirArrayOptTabSheet"},
-    {"TaperOptPanel", "TaperSPTabSheet"},
-    {"TaperRadPanel", "TaperOptPanel"},
+    {"LineLenPanel", "TwoPointLineTabSheet", false},
+    {"CirArrayNumPanel", "CirArrayOptTabSheet", false},
+    {"CirArrayAnglePanel", "CirArrayOptTabSheet", false},
+    {"TaperOptPanel", "TaperSPTabSheet", true},
+    {"TaperRadPanel", "TaperOptPanel", false},
 };
 
 // The layout parts of a page or frame: a row of radio groups over a grid of values, then frames and
@@ -255,7 +257,8 @@ void TDrawOptPage::build(QWidget *parent) {
         auto *box = MakeNamed<QFrame>(b.Name, holder);
         makeContainerLayout(box);
         box->layout()->setContentsMargins(0, 0, 0, 0);
-        layoutOf(holder).Column->addWidget(box);
+        if (!b.Beside)
+            layoutOf(holder).Column->addWidget(box);
         sheets_[b.Name] = box;
     }
     for (const TDrawOptGroup &g : DrawOptGroups) {
@@ -267,6 +270,9 @@ void TDrawOptPage::build(QWidget *parent) {
         layoutOf(holder).Groups->addWidget(group, 0, Qt::AlignTop);
         groups_[g.Name] = group;
     }
+    for (const auto &b : Boxes)
+        if (b.Beside)
+            layoutOf(Sheet(b.Parent)).Groups->addWidget(Sheet(b.Name), 0, Qt::AlignTop);
     for (int tag = 0; tag < DrawOptValueCount; ++tag)
         buildValue(tag);
     for (const auto &[name, w] : sheets_) {
