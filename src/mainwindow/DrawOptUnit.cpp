@@ -301,6 +301,10 @@ bool CheckDrawOptionText(int tag, const std::string &text, double &value, std::s
         return false;
     value = parsed;
     shown = row->Integer ? IntToStr(int64_t(parsed)) : FloatToStr(parsed);
+    // Apply reads the panel again: its text must give this very value.
+    double again = 0;
+    if (!TryStrToFloat(shown, again) || again != parsed)
+        shown = Trim(text);
     return true;
 }
 

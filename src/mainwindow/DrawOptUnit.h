@@ -62,8 +62,9 @@ constexpr int DrawOptGroupCount = 33;
 extern const TDrawOptGroup DrawOptGroups[DrawOptGroupCount];
 const TDrawOptGroup *DrawOptGroupOf(const char *name);
 
-// The text typed for a value checked by its rule: true with the value and the panel's text of it,
-// false when the text is no number of the value's kind or lies outside its range.
+// The text typed for a value checked by its rule: true with the value and the panel's text of it
+// (which checks again to the same value), false when the text is no number of the value's kind or
+// lies outside its range; value and text are then left as they were.
 bool CheckDrawOptionText(int tag, const std::string &text, double &value, std::string &shown);
 
 // Hands every option over in Apply's order: the value of each tag from its panel text (which the
