@@ -5,6 +5,7 @@
 #include "mainwindow/DrawOptUnit.h"
 #include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/KeyFilter.h"
+#include "mainwindow/MainFrm.h"
 #include "mainwindow/QtUtil.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,8 +148,9 @@ void TDrawOptRadioGroup::OnChange(std::function<void(int)> rule) {
 
 // ---- Building ---------------------------------------------------------------------------------
 
-TDrawOptPage::TDrawOptPage(QWidget *parent, TVexa &vexa) : QObject(parent), vexa_(vexa) {
-    build(parent);
+TDrawOptPage::TDrawOptPage(QWidget *parent, TVexa &vexa, TPageControl *optionPages)
+    : QObject(parent), vexa_(vexa) {
+    build(parent, optionPages);
     wireGroups();
     // The start items' rules lay the pages out; the controller keeps its own start options.
     for (const TDrawOptGroup &g : DrawOptGroups)
@@ -173,7 +174,7 @@ TDrawOptRadioGroup *TDrawOptPage::Group(const char *name) const {
     return it == groups_.end() ? nullptr : it->second;
 }
 
-void TDrawOptPage::build(QWidget *parent) {
+void TDrawOptPage::build(QWidget *parent, TPageControl *optionPages) {
     auto *outer = new QHBoxLayout(parent);
     outer->setContentsMargins(0, 0, 0, 0);
     VexaDrawOptPanel = MakeNamed<QWidget>("VexaDrawOptPanel", parent);
@@ -215,21 +216,22 @@ void TDrawOptPage::build(QWidget *parent) {
     auto *optionBox = MakeNamed<QGroupBox>("VexaDrawOptGroupBox", VexaDrawOptPanel, QStringLiteral("Option"));
     auto *optionColumn = new QVBoxLayout(optionBox);
     optionColumn->setContentsMargins(6, 6, 6, 6);
-    VexaOptPageControl = MakeNamed<QStackedWidget>("VexaOptPageControl", optionBox);
+    VexaOptPageControl = optionPages ? optionPages : new TPageControl("VexaOptPageControl", optionBox);
     optionColumn->addWidget(VexaOptPageControl);
     right->addWidget(optionBox, 1);
 
-    const auto addSheet = [this](QStackedWidget *control, const char *name) {
-        auto *sheet = MakeNamed<QWidget>(name, control);
+    const auto addSheet = [this](TPageControl *control, const char *name) {
+        const QString sheetName = QString::fromLatin1(name);
+        QWidget *sheet = control->Sheet(sheetName);
+        if (!sheet)
+            sheet = control->AddSheet(sheetName);
         makeContainerLayout(sheet);
-        control->addWidget(sheet);
         sheets_[name] = sheet;
     };
     for (int tag = 0; tag < DrawOptModeCount; ++tag)
         addSheet(VexaOptPageControl, DrawOptModeOf(tag)->Page);
-    VexaOptPageControl->addWidget(new QWidget(VexaOptPageControl)); // no page
 
-    std::map<std::string, QStackedWidget **> controls = {
+    std::map<std::string, TPageControl **> controls = {
         {"LineOptPageControl", &LineOptPageControl},   {"ArcOptPageControl", &ArcOptPageControl},
         {"RectOptPageControl", &RectOptPageControl},   {"CornerOptPageControl", &CornerOptPageControl},
         {"ArrayOptPageControl", &ArrayOptPageControl}, {"SPointOptPageControl", &SPointOptPageControl},
@@ -245,10 +247,9 @@ void TDrawOptPage::build(QWidget *parent) {
     }
     for (const TInnerControl &c : InnerControls) {
         QWidget *sheet = Sheet(c.Sheet);
-        auto *control = MakeNamed<QStackedWidget>(c.Name, sheet);
+        auto *control = new TPageControl(QString::fromLatin1(c.Name), sheet);
         for (const char *page : c.Pages)
             addSheet(control, page);
-        control->addWidget(new QWidget(control)); // no page
         layoutOf(sheet).Column->addWidget(control, 1);
         *controls.at(c.Name) = control;
     }
@@ -341,9 +342,8 @@ void TDrawOptPage::wireGroups() {
 
 // ---- Rules ------------------------------------------------------------------------------------
 
-void TDrawOptPage::showInner(QStackedWidget *control, const char *sheet) {
-    QWidget *page = sheet ? Sheet(sheet) : nullptr;
-    control->setCurrentIndex(page ? control->indexOf(page) : control->count() - 1);
+void TDrawOptPage::showInner(TPageControl *control, const char *sheet) {
+    control->SetActivePage(sheet ? Sheet(sheet) : nullptr);
 }
 
 void TDrawOptPage::showTaperUnit() {
@@ -424,10 +424,10 @@ void TDrawOptPage::ShowDrawOptionPage(int tag) {
     showTaperUnit();
     if (ModeButtons[size_t(tag)]->isChecked()) {
         VexaDrawOptLabel->setText(QString::fromLatin1(mode->Label));
-        VexaOptPageControl->setCurrentWidget(Sheet(mode->Page));
+        VexaOptPageControl->SetActivePage(Sheet(mode->Page));
     } else {
         VexaDrawOptLabel->clear();
-        VexaOptPageControl->setCurrentIndex(VexaOptPageControl->count() - 1);
+        VexaOptPageControl->SetActivePage(nullptr);
     }
 }
 

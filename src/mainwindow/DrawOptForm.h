@@ -16,9 +16,9 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QWidget;
+class TPageControl;
 class TVexa;
 
 // A radio group: a titled box of radio buttons, its item index the checked one. Setting the index
@@ -39,7 +39,8 @@ private:
 
 class TDrawOptPage : public QObject {
 public:
-    TDrawOptPage(QWidget *parent, TVexa &vexa);
+    // optionPages: the window's option page control, given its sheets here (nullptr: one of its own).
+    TDrawOptPage(QWidget *parent, TVexa &vexa, TPageControl *optionPages = nullptr);
 
     // Apply and Cancel: the draw sub page shown with its button down. Unset: nothing.
     std::function<void()> ShowDrawPage;
@@ -72,10 +73,10 @@ public:
     QWidget *VexaDrawOptPanel = nullptr;
     std::array<QToolButton *, 12> ModeButtons{};
     QLabel *VexaDrawOptLabel = nullptr;
-    QStackedWidget *VexaOptPageControl = nullptr;
-    QStackedWidget *LineOptPageControl = nullptr, *ArcOptPageControl = nullptr, *RectOptPageControl = nullptr,
-                   *CornerOptPageControl = nullptr, *ArrayOptPageControl = nullptr,
-                   *SPointOptPageControl = nullptr;
+    TPageControl *VexaOptPageControl = nullptr;
+    TPageControl *LineOptPageControl = nullptr, *ArcOptPageControl = nullptr, *RectOptPageControl = nullptr,
+                 *CornerOptPageControl = nullptr, *ArrayOptPageControl = nullptr,
+                 *SPointOptPageControl = nullptr;
     std::array<QToolButton *, 32> InputButtons{};
     std::array<QLabel *, 32> InputPanels{};
     std::array<QLineEdit *, 32> InputEdits{};
@@ -86,13 +87,13 @@ public:
     QWidget *Sheet(const char *name) const;
 
 private:
-    void build(QWidget *parent);
+    void build(QWidget *parent, TPageControl *optionPages);
     QWidget *container(const char *name) const;
     void buildValue(int tag);
     void wireGroups();
     // The click rule of a group; the immediate groups also tell the controller unless starting.
     void groupRule(const std::string &name, int item);
-    void showInner(QStackedWidget *control, const char *sheet);
+    void showInner(TPageControl *control, const char *sheet);
     void setModeDown(int tag);
     void showTaperUnit();
 

@@ -4,13 +4,13 @@
 #include "cadcam/VexaUnit.h"
 #include "machine/Global.h"
 #include "mainwindow/DrawOptUnit.h"
+#include "mainwindow/MainFrm.h"
 #include "mainwindow/QtUtil.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ protected:
     QString Panel(int tag) const { return page->InputPanels[size_t(tag)]->text(); }
     bool Shown(const char *name) const { return !page->Sheet(name) ? false : !page->Sheet(name)->isHidden(); }
     bool GroupShown(const char *name) const { return !page->Group(name)->isHidden(); }
-    QWidget *Current(QStackedWidget *control) const { return control->currentWidget(); }
+    QWidget *Current(TPageControl *control) const { return control->ActivePage(); }
 
     struct TStart {
         int Mode;
@@ -83,7 +83,7 @@ TEST_F(DrawOptPageTest, StartsWithTheCentreLinePageAndStartValues) {
     EXPECT_FALSE(GroupShown("ParaLineTPOrTLRG"));
     EXPECT_EQ(page->Group("VexaMoveOptBox")->ItemIndex(), 1);
     EXPECT_EQ(page->Group("LineIsContRG")->ItemIndex(), 1);
-    EXPECT_EQ(Current(page->ArcOptPageControl), page->ArcOptPageControl->widget(2)); // no page
+    EXPECT_EQ(Current(page->ArcOptPageControl), nullptr); // no page
 }
 
 TEST_F(DrawOptPageTest, ApplyWithLineModeSetsTheLineTypeBeforeTheLineCommand) {
@@ -182,7 +182,7 @@ TEST_F(DrawOptPageTest, MirrorAndMoveHandOverTheOptionsAndStartNoCommand) {
     ClickMode(11);
     EXPECT_FALSE(page->ModeButtons[11]->isChecked());
     EXPECT_TRUE(page->VexaDrawOptLabel->text().isEmpty());
-    EXPECT_EQ(Current(page->VexaOptPageControl), page->VexaOptPageControl->widget(DrawOptModeCount));
+    EXPECT_EQ(Current(page->VexaOptPageControl), nullptr);
     QTest::mouseClick(page->VexaDrawOptApplyButton, Qt::LeftButton);
     EXPECT_TRUE(started.empty());
 }
@@ -361,7 +361,7 @@ TEST_F(DrawOptPageTest, PageRulesOfTheGroups) {
     EXPECT_EQ(Current(page->SPointOptPageControl), page->Sheet("ClearSPTabSheet"));
     EXPECT_EQ(page->Group("ClearAngleRG")->ItemIndex(), 1);
     ClickItem("SPointTypeRG", 3);
-    EXPECT_EQ(Current(page->SPointOptPageControl), page->SPointOptPageControl->widget(4)); // no page
+    EXPECT_EQ(Current(page->SPointOptPageControl), nullptr); // no page
 
     ClickMode(5);
     ClickItem("PolyRadOrLenRG", 1);
