@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -88,7 +89,7 @@ void makeContainerLayout(QWidget *w) {
     column->addLayout(values);
 }
 
-QStringList latin(std::initializer_list<const char *> items) {
+QStringList itemTexts(std::initializer_list<const char *> items) {
     QStringList list;
     for (const char *i : items)
         list << QString::fromUtf8(i);
@@ -139,8 +140,8 @@ void TDrawOptRadioGroup::SetItemIndex(int index) {
         b->setChecked(true);
 }
 
-void TDrawOptRadioGroup::OnChange(std::function<void(int)> rule) {
-    connect(items_, &QButtonGroup::idToggled, this, [rule = std::move(rule)](int id, bool checked) {
+void TDrawOptRadioGroup::OnChange(QObject *owner, std::function<void(int)> rule) {
+    connect(items_, &QButtonGroup::idToggled, owner, [rule = std::move(rule)](int id, bool checked) {
         if (checked)
             rule(id);
     });
@@ -163,10 +164,6 @@ TDrawOptPage::TDrawOptPage(QWidget *parent, TVexa &vexa, TPageControl *optionPag
 QWidget *TDrawOptPage::Sheet(const char *name) const {
     const auto it = sheets_.find(name);
     return it == sheets_.end() ? nullptr : it->second;
-}
-
-QWidget *TDrawOptPage::container(const char *name) const {
-    return Sheet(name);
 }
 
 TDrawOptRadioGroup *TDrawOptPage::Group(const char *name) const {
@@ -240,8 +237,8 @@ void TDrawOptPage::build(QWidget *parent, TPageControl *optionPages) {
     for (const TDrawOptGroup &g : DrawOptGroups) {
         if (!Sheet(g.Sheet))
             continue; // on an inner page or frame: made below
-        auto *group = new TDrawOptRadioGroup(g.Name, QString::fromUtf8(g.Caption), latin(g.Items), g.Start,
-                                             Sheet(g.Sheet));
+        auto *group = new TDrawOptRadioGroup(g.Name, QString::fromUtf8(g.Caption), itemTexts(g.Items),
+                                             g.Start, Sheet(g.Sheet));
         layoutOf(Sheet(g.Sheet)).Groups->addWidget(group, 0, Qt::AlignTop);
         groups_[g.Name] = group;
     }
@@ -267,7 +264,7 @@ void TDrawOptPage::build(QWidget *parent, TPageControl *optionPages) {
             continue;
         QWidget *holder = Sheet(g.Sheet);
         auto *group =
-            new TDrawOptRadioGroup(g.Name, QString::fromUtf8(g.Caption), latin(g.Items), g.Start, holder);
+            new TDrawOptRadioGroup(g.Name, QString::fromUtf8(g.Caption), itemTexts(g.Items), g.Start, holder);
         layoutOf(holder).Groups->addWidget(group, 0, Qt::AlignTop);
         groups_[g.Name] = group;
     }
@@ -296,7 +293,10 @@ void TDrawOptPage::build(QWidget *parent, TPageControl *optionPages) {
     connect(VexaDrawOptApplyButton, &QPushButton::clicked, this, [this] { VexaDrawOptApplyButtonClick(); });
     connect(VexaDrawOptCancelButton, &QPushButton::clicked, this, [this] { VexaDrawOptCancelButtonClick(); });
 
-    TEventHook::On(Sheet("TaperSPTabSheet"), QEvent::Show, [this] { showTaperUnit(); });
+    TEventHook::On(Sheet("TaperSPTabSheet"), QEvent::Show, [self = QPointer(this)] {
+        if (self)
+            self->showTaperUnit();
+    });
     showTaperUnit();
 }
 
@@ -317,7 +317,11 @@ void TDrawOptPage::buildValue(int tag) {
     QLineEdit *edit = MakePanelEdit((base + "Edit").c_str(), panel, QString::fromLatin1(v.Start));
     edit->setMaxLength(MaxValueLength);
     TKeyFilter::Install(edit, filterKind(v.Filter), [this, tag] { VexaOptionEditKey(KeyEnter, tag); });
-    TEventHook::On(edit, QEvent::FocusOut, [this, tag] { CenterLineLenEditExit(tag); });
+    // The widgets outlive the page when their sheet is torn down: an open edit then loses the focus.
+    TEventHook::On(edit, QEvent::FocusOut, [self = QPointer(this), tag] {
+        if (self)
+            self->CenterLineLenEditExit(tag);
+    });
     connect(button, &QToolButton::clicked, this, [this, tag] { actVexaInputButtonClickExecute(tag); });
 
     QGridLayout *grid = layoutOf(holder).Values;
@@ -337,7 +341,7 @@ void TDrawOptPage::buildValue(int tag) {
 
 void TDrawOptPage::wireGroups() {
     for (auto &[name, group] : groups_)
-        group->OnChange([this, name = name](int item) { groupRule(name, item); });
+        group->OnChange(this, [this, name = name](int item) { groupRule(name, item); });
 }
 
 // ---- Rules ------------------------------------------------------------------------------------

@@ -29,8 +29,8 @@ public:
                        QWidget *parent);
     int ItemIndex() const;
     void SetItemIndex(int index);
-    // The rule runs whenever an item becomes checked.
-    void OnChange(std::function<void(int)> rule);
+    // The rule runs whenever an item becomes checked, while the owner lives.
+    void OnChange(QObject *owner, std::function<void(int)> rule);
     QButtonGroup *Items() const { return items_; }
 
 private:
@@ -88,7 +88,6 @@ public:
 
 private:
     void build(QWidget *parent, TPageControl *optionPages);
-    QWidget *container(const char *name) const;
     void buildValue(int tag);
     void wireGroups();
     // The click rule of a group; the immediate groups also tell the controller unless starting.

@@ -86,6 +86,19 @@ TEST_F(DrawOptPageTest, StartsWithTheCentreLinePageAndStartValues) {
     EXPECT_EQ(Current(page->ArcOptPageControl), nullptr); // no page
 }
 
+TEST_F(DrawOptPageTest, OtherTagsAndKeysDoNothing) {
+    page->ShowDrawOptionPage(12);
+    page->ShowDrawOptionPage(-1);
+    page->DrawOptionInput(32);
+    page->VexaOptionEditKey(13, 40);
+    EXPECT_EQ(page->VexaDrawOptLabel->text(), QStringLiteral("(Center line)"));
+    QTest::mouseClick(page->InputButtons[0], Qt::LeftButton);
+    page->VexaOptionEditKey('5', 0);
+    EXPECT_TRUE(page->InputButtons[0]->isChecked()) << "only Enter ends the input";
+    EXPECT_FALSE(page->InputEdits[0]->isHidden());
+    // The fixture deletes the page before its widgets: the open edit then loses the focus.
+}
+
 TEST_F(DrawOptPageTest, ApplyWithLineModeSetsTheLineTypeBeforeTheLineCommand) {
     ClickMode(1);
     ClickItem("LineTypeRG", 1);
@@ -136,6 +149,9 @@ TEST_F(DrawOptPageTest, StepAndContinueActWithoutApply) {
     ClickItem("LineIsContRG", 1);
     EXPECT_EQ(v.LineContinue, 1);
     EXPECT_EQ(drawPageShown, 0);
+    // Set by code, a group runs its rule as a click does.
+    page->Group("LineIsContRG")->SetItemIndex(0);
+    EXPECT_EQ(v.LineContinue, 0);
 }
 
 TEST_F(DrawOptPageTest, InputButtonOfAnotherValueEndsTheRunningInputAndCopiesItsText) {
