@@ -172,6 +172,7 @@ void TMainFrm::buildFrame() {
     buildSetPage();
     buildFilePage();
     buildVexaPage();
+    buildDrawOptPage();
     buildToolControls();
 }
 
@@ -337,8 +338,7 @@ void TMainFrm::buildPages() {
     for (const char *name : {"VexaDrawToolsTabSheet", "VexaEditToolsTabSheet", "VexaTraceToolsTabSheet"})
         VexaToolPageControl->AddSheet(QString::fromLatin1(name));
     VexaOptPageControl = new TPageControl("VexaOptPageControl", this);
-    VexaOptPageControl->AddSheet("CenterLineOptTabSheet");
-    fill(VexaWinPageControl->Sheet(2), VexaOptPageControl);
+    VexaOptPageControl->AddSheet("CenterLineOptTabSheet"); // buildDrawOptPage places it
 
     // The speed track bar of the Move page.
     QWidget *prgMove = MoveWinPageControl->Sheet(0);

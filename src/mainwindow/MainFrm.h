@@ -43,6 +43,7 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class TIsoPath;
+class TDrawOptPage;
 class TVexa;
 class TDrawBox;
 class TQtDrawDialogs;
@@ -636,6 +637,10 @@ public:
     QFrame *FileEditorStatusBar = nullptr;
     QMenu *RichEditorPopupMenu = nullptr;
     TEditorFindDialog *FindDialog1 = nullptr, *ReplaceDialog1 = nullptr;
+
+    // ---- Drawing option sub-page (MainFrmDrawOpt.cpp) ----
+    TDrawOptPage *DrawOptPage = nullptr; // on VexaDrawOptTabSheet, owned by it
+    void buildDrawOptPage();
 
     // ---- Drawing page (MainFrmVexa.cpp) ----
     // Kind 1 draw, 2 drawing options, 3 trace parameters: the sheet of that sub-button while it is

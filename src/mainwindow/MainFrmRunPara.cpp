@@ -101,13 +101,7 @@ void TMainFrm::buildRunParaPages() {
                 button = makeButton(e.Button, e.Caption, box);
                 button->setCheckable(true);
                 panel = makePanel(e.Panel, box, Qt::AlignRight);
-                auto *edit = MakeNamed<QLineEdit>(e.Edit, panel);
-                edit->setAlignment(Qt::AlignRight);
-                edit->setVisible(false);
-                edit->setEnabled(false);
-                auto *editLayout = new QHBoxLayout(panel);
-                editLayout->setContentsMargins(0, 0, 0, 0);
-                editLayout->addWidget(edit);
+                QLineEdit *edit = MakePanelEdit(e.Edit, panel);
                 TKeyFilter::Install(edit, TKeyFilter::Number,
                                     [this, tag] { CommitRunParaEntry(KeyEnter, tag); });
                 connect(edit, &QLineEdit::textEdited, this, [this, tag](const QString &text) {

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QWidget>
@@ -51,6 +53,18 @@ template <class W, class... A> W *MakeNamed(const char *name, QWidget *parent, A
     W *widget = new W(std::forward<A>(args)..., parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// The edit of a value entry laid over its panel: right-aligned, hidden until the entry opens.
+inline QLineEdit *MakePanelEdit(const char *name, QWidget *panel, const QString &text = {}) {
+    auto *edit = MakeNamed<QLineEdit>(name, panel, text);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setVisible(false);
+    edit->setEnabled(false);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit);
+    return edit;
 }
 
 // Runs an action when an object receives an event of one type (a sheet shown, an edit left); the
