@@ -34,6 +34,7 @@ namespace {
 constexpr const char *ColumnHeader = "(     W_Sp   I_Max   Pul_On    P_Ratio   Voltage   Auxiliary  Speed)";
 constexpr const char *InputDataError = "Input data error!";
 constexpr int EditWidth = 90;
+constexpr int EditHeight = 28;
 
 int32_t clampToInt32(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -65,7 +66,7 @@ QGridLayout *makeGroupGrid(QGroupBox *&box, const char *name, const char *title,
     box = named<QGroupBox>(name, parent, title);
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(6, 2, 6, 2);
-    grid->setVerticalSpacing(3);
+    grid->setVerticalSpacing(5);
     return grid;
 }
 
@@ -76,7 +77,7 @@ void enableAll(std::initializer_list<QWidget *> widgets, bool enabled) {
 
 QLineEdit *makeEdit(const char *name, QWidget *parent, const char *text) {
     auto *edit = named<QLineEdit>(name, parent, text);
-    edit->setFixedWidth(EditWidth);
+    edit->setFixedSize(EditWidth, EditHeight);
     return edit;
 }
 
@@ -157,7 +158,7 @@ void TTraceParaPage::buildControls() {
 
     // Left: modes, remain height and width, taper, scrapless, blanking die.
     auto *left = new QVBoxLayout;
-    left->setSpacing(4);
+    left->setSpacing(8);
     const auto radioGroup = [this](const char *name, const char *title, QButtonGroup *&items,
                                    std::initializer_list<const char *> captions, int checked) {
         auto *box = named<QGroupBox>(name, this, title);
@@ -186,7 +187,7 @@ void TTraceParaPage::buildControls() {
 
     auto *remain = new QGridLayout;
     remain->setHorizontalSpacing(6);
-    remain->setVerticalSpacing(3);
+    remain->setVerticalSpacing(5);
     HighLabel = named<QLabel>("HighLabel", this, "R-Height:");
     HighEdit = makeEdit("HighEdit", this, "0.2");
     WidthLabel = named<QLabel>("WidthLabel", this, "R-Width : ");
@@ -277,7 +278,7 @@ void TTraceParaPage::buildControls() {
     fixed.setPointSize(font().pointSize() > 0 ? std::max(8, font().pointSize() - 1) : 9);
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(8);
-    rows->setVerticalSpacing(2);
+    rows->setVerticalSpacing(4);
     for (int i = 0; i < 9; ++i) {
         auto *label = MakeNamed<QLabel>(("EparStrLabel" + std::to_string(i + 1)).c_str(), this);
         label->setFont(fixed);
@@ -321,12 +322,12 @@ void TTraceParaPage::buildControls() {
     cuts->addWidget(OffsetDeltaEdit);
     cuts->addStretch(1);
     VexaEparLibButton = named<QPushButton>("VexaEparLibButton", this, "E-Library");
-    VexaEparLibButton->setMinimumHeight(34);
+    VexaEparLibButton->setMinimumSize(110, 40);
     cuts->addWidget(VexaEparLibButton);
     right->addLayout(cuts);
 
     auto *checks = new QGridLayout;
-    checks->setVerticalSpacing(3);
+    checks->setVerticalSpacing(8);
     const struct {
         QCheckBox **Box;
         const char *Name, *Caption;
@@ -358,7 +359,7 @@ void TTraceParaPage::buildControls() {
     LastParaButton = named<QPushButton>("LastParaButton", this, "Last Para");
     TraceParaCancelButton = named<QPushButton>("TraceParaCancelButton", this, "Cancel");
     for (QPushButton *button : {TraceParaOkButton, LastParaButton, TraceParaCancelButton}) {
-        button->setMinimumSize(100, 40);
+        button->setMinimumSize(110, 44);
         buttons->addWidget(button);
     }
     right->addLayout(buttons);
