@@ -174,6 +174,7 @@ void TMainFrm::buildFrame() {
     buildVexaPage();
     buildDrawOptPage();
     buildToolControls();
+    buildTraceParaPage();
 }
 
 void TMainFrm::buildTitlePanel() {

@@ -49,6 +49,7 @@ class TDrawBox;
 class TQtDrawDialogs;
 class TLabelEx;
 class TSystemDlgFrm;
+class TTraceParaPage;
 class QButtonGroup;
 class QComboBox;
 class QListView;
@@ -719,6 +720,11 @@ public:
     std::array<QAction *, 3> VexaToolBarMenuItems{}; // "Draw", "Edit", "Trace"
     QAction *actVexaUndo = nullptr, *actVexaRedo = nullptr, *actVexaCopy = nullptr, *actVexaPaste = nullptr;
 
+    // ---- Trace-parameter page (MainFrmTracePara.cpp) ----
+    // The page on VexaParaTabSheet: its Apply starts the trace command, and the drawing page reads
+    // its cut-in mode through VexaHooks.
+    TTraceParaPage *TracePara = nullptr;
+
     // ---- Services the tests and later pages replace ----
     TPageHooks Hooks;
     // The computer's power-off; the last step of the power-failure path.
@@ -947,6 +953,7 @@ private:
     void buildAlignPage();
     void buildFilePage();
     void buildVexaPage();
+    void buildTraceParaPage();
     void fillAlignHooks();
     void buildMovePage();
     void buildBasePointPages();

@@ -198,10 +198,7 @@ TEST_F(ConfirmBarTest, TheLibraryButtonOpensTheLibraryHookAndReloadsAChangedUser
                                         std::vector<std::string> &lines) {
         asked = {type, mode, appFolder, inch};
         // The dialog saved a user row E051.
-        std::string record(72, '\0');
-        record.replace(0, 13, "0000001000111");
-        record[14] = 51;
-        folder.Write("System/User.JQ", record);
+        WriteUserLibraryRow(51);
         lines = {"(MATERIAL:Cr12)", "(header)", "E000= 001", "E001=   001  ", "H001=0.00000   ", ""};
         return 2;
     };

@@ -178,6 +178,14 @@ protected:
         });
         timer->start();
     }
+    // The user library as the library dialog saves it: one row of condition "000000100011" with that
+    // E number.
+    void WriteUserLibraryRow(int eNo) {
+        std::string record(72, '\0');
+        record.replace(0, 13, "0000001000111");
+        record[14] = char(eNo);
+        folder.Write("System/User.JQ", record);
+    }
     // Ticks of the 100 ms timer.
     void Ticks(int n) {
         for (int i = 0; i < n; ++i)

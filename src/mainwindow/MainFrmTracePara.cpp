@@ -1,0 +1,38 @@
+// TMainFrm: the trace-parameter sub-page of the drawing page and its seams with the window: the
+// confirm bar for Apply's question, the draw sub-page, the E-parameter library and the trace command.
+#include "mainwindow/MainFrm.h"
+
+#include "cadcam/VexaUnit.h"
+#include "machine/EparPort.h"
+#include "machine/MachineObjects.h"
+#include "mainwindow/SystemDlg.h"
+#include "mainwindow/TraceParaUnit.h"
+
+#include <QToolButton>
+
+void TMainFrm::buildTraceParaPage() {
+    TracePara = new TTraceParaPage(VexaParaTabSheet);
+    TracePara->Vexa = Vexa.get();
+    TTraceParaHooks &hooks = TracePara->Hooks;
+    hooks.Ask = [this](const std::string &text) { return ShowSystemDlg(*SystemDlgFrm, text, 0) == 1; };
+    hooks.WarningBox = [this](const std::string &text) { WarningBox(text); };
+    hooks.ShowDrawPage = [this] {
+        VexaDrawButton->setChecked(true);
+        ShowVexaSubPage(1);
+    };
+    // The dialog's own hook reloads the machine's libraries after a change; the window's E-number
+    // list follows them.
+    hooks.ShowEparLibrary = [this](std::vector<std::string> &lines) {
+        return ShowMachineEparLibrary(SetHooks, AppFolder, 1, lines);
+    };
+    hooks.ReloadEparLibraries = [this] {
+        if (TEparPort *port = MachineEparPort())
+            port->ListNumbers(EparNames);
+    };
+    hooks.StartTrace = [this] {
+        Vexa->CmdTrace();
+        ShowVexaPrompt();
+    };
+    VexaHooks.CutInMode = [this] { return TracePara->CutInMode(); };
+    Hooks.InitTraceParaPage = [this] { TracePara->InitTraceParaPage(); };
+}
