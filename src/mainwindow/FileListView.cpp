@@ -139,6 +139,13 @@ void TFileListView::SetRows(const std::vector<TExplorerItem> &items, const std::
         Model->appendRow(row);
     }
     selection_->clear();
+    // Columns as wide as their texts, never narrower than they are set.
+    for (int c = 0; c < columnCount_; ++c) {
+        const int width = ReportView->columnWidth(c);
+        ReportView->resizeColumnToContents(c);
+        if (ReportView->columnWidth(c) < width)
+            ReportView->setColumnWidth(c, width);
+    }
 }
 
 void TFileListView::SetCaption(int row, const QString &caption) {

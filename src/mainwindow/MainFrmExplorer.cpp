@@ -121,6 +121,8 @@ void TMainFrm::buildExplorerPage() {
         button->setMinimumSize(64, 40);
         button->setFocusPolicy(Qt::NoFocus);
         barLayout->addWidget(button);
+        // A tool button does not follow its action's visibility.
+        button->setVisible(action->isVisible());
     }
     barLayout->addStretch(1);
     layout->addWidget(FileExploreToolBar);
@@ -129,12 +131,16 @@ void TMainFrm::buildExplorerPage() {
     FileTreeView = MakeNamed<QTreeWidget>("FileTreeView", splitter);
     FileTreeView->setHeaderHidden(true);
     FileTreeView->setColumnCount(1);
+    // Deep folders scroll sideways instead of losing their names.
+    FileTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FileTreeView->header()->setStretchLastSection(false);
+    FileTreeView->setIndentation(14);
     FileListView = new TFileListView(splitter);
     splitter->addWidget(FileTreeView);
     splitter->addWidget(FileListView);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
-    splitter->setSizes({240, 760});
+    splitter->setSizes({280, 640});
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter, 1);
 
@@ -356,8 +362,10 @@ void TMainFrm::showExplorerItems() {
             icons.push_back(iconProvider_->icon(QFileInfo(QString::fromStdString(item.FullName()))));
     }
     FileListView->SetRows(ExplorerItems, icons);
+    // The first item gets the focus, not the selection.
     if (!ExplorerItems.empty())
-        FileListView->CurrentView()->setCurrentIndex(FileListView->Model->index(0, 0));
+        FileListView->CurrentView()->selectionModel()->setCurrentIndex(FileListView->Model->index(0, 0),
+                                                                       QItemSelectionModel::NoUpdate);
 }
 
 void TMainFrm::FileListViewColumnClick(int column) {
