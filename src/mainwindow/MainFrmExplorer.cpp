@@ -266,12 +266,10 @@ void TMainFrm::FileTreeViewExpanding(QTreeWidgetItem *node) {
 
 bool TMainFrm::DiskCheck(const std::string &driveId, const std::string &root) {
     const bool letter = driveId.size() == 2 && driveId[1] == ':';
-    if (letter) {
-        const char c = char(QChar::fromLatin1(driveId[0]).toUpper().toLatin1());
-        if (c < 'A' || c > 'Z') {
-            ExplorerDialogs.Warning("Not a valid Drive ID");
-            return false;
-        }
+    const char upper = letter ? char(QChar::fromLatin1(driveId[0]).toUpper().toLatin1()) : 0;
+    if (letter && (upper < 'A' || upper > 'Z')) {
+        ExplorerDialogs.Warning("Not a valid Drive ID");
+        return false;
     }
     uint64_t total = 0, free = 0;
     if (DriveSpace(root, total, free) && fs::is_directory(root))
@@ -279,7 +277,7 @@ bool TMainFrm::DiskCheck(const std::string &driveId, const std::string &root) {
     if (ExplorerDialogs.Beep)
         ExplorerDialogs.Beep();
     if (ExplorerDialogs.Error)
-        ExplorerDialogs.Error("Please insert disk " + (letter ? driveId.substr(0, 1) + ":" : driveId));
+        ExplorerDialogs.Error("Please insert disk " + (letter ? std::string(1, upper) + ":" : driveId));
     return false;
 }
 

@@ -284,3 +284,40 @@ TEST_F(FileExplorerTest, NewFolderRefreshAndTheHiddenNetworkButtons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileExplorerTest, TreeClicksShowTheirFolderAndTheDiskCheckStopsAtAMissingDisk) {
+    QTreeWidgetItem *root = frm->FileTreeView->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0).toStdString(), "Computer");
+    QTreeWidgetItem *drive = root->child(0);
+    ASSERT_NE(drive, nullptr);
+    EXPECT_EQ(drive->text(0).toStdString(), " (D:)  D");
+    frm->FileTreeView->setCurrentItem(drive);
+    frm->FileTreeViewMouseDown(drive);
+    EXPECT_EQ(frm->ExplorerFolder, folder.File("drives/D/"));
+    drive->setExpanded(true);
+    ASSERT_EQ(drive->childCount(), 1);
+    EXPECT_EQ(drive->child(0)->text(0).toStdString(), "Work");
+    frm->FileTreeView->setCurrentItem(drive->child(0));
+    frm->FileTreeViewMouseDown(drive->child(0));
+    EXPECT_EQ(frm->ExplorerFolder, work);
+    EXPECT_GE(Row("A.ISO"), 0);
+    frm->FileTreeView->setCurrentItem(root);
+    frm->FileTreeViewMouseDown(root);
+    EXPECT_EQ(frm->ExplorerFolder, "Drives");
+
+    std::vector<std::string> errors;
+    int beeps = 0;
+    frm->ExplorerDialogs.Error = [&](const std::string &text) { errors.push_back(text); };
+    frm->ExplorerDialogs.Beep = [&] { ++beeps; };
+    EXPECT_TRUE(frm->DiskCheck("D:", folder.File("drives/D/")));
+    EXPECT_FALSE(frm->DiskCheck("e:", folder.File("drives/E/")));
+    EXPECT_EQ(errors, std::vector<std::string>{"Please insert disk E:"});
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(frm->DiskCheck("1:", folder.File("drives/D/")));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Not a valid Drive ID"});
+}
+
+} // namespace
