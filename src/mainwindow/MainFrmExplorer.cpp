@@ -286,9 +286,10 @@ void TMainFrm::FileTreeViewMouseDown(QTreeWidgetItem *node) {
         return;
     explorerBusy_ = true;
     QTreeWidgetItem *root = FileTreeView->topLevelItem(0);
-    if (node == root && root->childCount() == 0)
+    if (node == root && root->childCount() == 0) {
         BuildFileTree();
-    node = FileTreeView->currentItem() ? FileTreeView->currentItem() : node;
+        node = FileTreeView->topLevelItem(0); // the old root went with the rebuild
+    }
     ExplorerTreePath = nodePath(node);
     const int type = node->data(0, DriveTypeRole).toInt();
     const bool checked = (type != dtRemovable && type != dtCdRom) ||
@@ -299,16 +300,20 @@ void TMainFrm::FileTreeViewMouseDown(QTreeWidgetItem *node) {
 }
 
 void TMainFrm::SetExplorerFolder(const std::string &path) {
-    if (sameText(path, ExplorerFolder))
-        return;
     if (sameText(path, ExplorerDrives)) {
-        ExplorerFolder = ExplorerDrives;
-        FillFileList();
+        if (!sameText(ExplorerFolder, ExplorerDrives)) {
+            ExplorerFolder = ExplorerDrives;
+            FillFileList();
+        }
         return;
     }
     if (path.empty() || path.front() != '/' || !DirectoryExists(path))
         return;
-    ExplorerFolder = withSlash(fs::path(path).lexically_normal().string());
+    // Folders are compared as spelled: two folders may differ in case only.
+    const std::string folder = withSlash(fs::path(path).lexically_normal().string());
+    if (folder == ExplorerFolder)
+        return;
+    ExplorerFolder = folder;
     FillFileList();
 }
 

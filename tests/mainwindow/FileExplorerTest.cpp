@@ -110,6 +110,10 @@ TEST_F(FileExplorerTest, ListsTheFolderFirstAndTheMaskedFilesAndLeavesTheProcess
     EXPECT_EQ(frm->ExplorerFolder, work);
     frm->SetExplorerFolder(folder.File("drives/D/Missing/"));
     EXPECT_EQ(frm->ExplorerFolder, work);
+    // Folders that differ in case only are two folders here.
+    folder.Write("drives/D/WORK/other.iso", "");
+    frm->SetExplorerFolder(folder.File("drives/D/WORK"));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{".. Parent", "other.iso"}));
     EXPECT_EQ(CurrentFolder(), before);
 }
 
