@@ -94,6 +94,8 @@ void TFileListView::SetViewStyle(int style) {
     IconView->setMovement(QListView::Static);
     IconView->setGridSize(style_ == 0 ? QSize(110, 70) : QSize());
     IconView->setWordWrap(style_ == 0);
+    // Small icons stand in rows: room between one name and the next icon.
+    IconView->setSpacing(style_ == 1 ? 10 : 2);
     setCurrentWidget(IconView);
 }
 
