@@ -10,6 +10,7 @@
 #include "mainwindow/CloudUnit.h"
 #include "mainwindow/EditorUnit.h"
 #include "mainwindow/ElideLabel.h"
+#include "mainwindow/FileExploreUnit.h"
 #include "mainwindow/RunParaUnit.h"
 #include "mainwindow/SetEparUnit.h"
 #include "mainwindow/SetupDialogHooks.h"
@@ -33,6 +34,10 @@
 #include <vector>
 
 class QFileDialog;
+class QFileIconProvider;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFileListView;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
@@ -725,6 +730,64 @@ public:
     // its cut-in mode through VexaHooks.
     TTraceParaPage *TracePara = nullptr;
 
+    // ---- File explorer (MainFrmExplorer.cpp) ----
+    // Start-up and shut-down of the explorer (through Hooks).
+    void InitFileExplorer();
+    void FreeFileExplorer();
+    // Opens folder + name by its extension: programs in the editor, drawings on the drawing page,
+    // images in the desktop's viewer; other files not at all. `verb` is the shell's ("Open").
+    void OpenFileByType(const std::string &verb, const std::string &name, const std::string &folder);
+    // Shows a folder (a real path) or the drive list ("Drives"); a path that is no folder, or the
+    // one shown, changes nothing. The process's current folder is never changed.
+    void SetExplorerFolder(const std::string &path);
+    // Fills the list again from what it shows.
+    void FillFileList();
+    // The tree: rebuilt with the drives; a folder selected and opened down to it.
+    void BuildFileTree();
+    void SelectTreeFolder(const std::string &path);
+    // The disk check of a drive (removable or CD-ROM): false, with its message, when no disk is in.
+    bool DiskCheck(const std::string &driveId, const std::string &root);
+    void FileTreeViewExpanding(QTreeWidgetItem *node);
+    void FileTreeViewMouseDown(QTreeWidgetItem *node);
+    void FileListViewDblClick(int row);
+    void FileListViewColumnClick(int column);
+    // The in-place edit of a caption ended with the typed text.
+    void FileListViewEdited(int row, const std::string &text);
+    void FileExpOprPopupMenuPopup(const QPoint &globalPos);
+    void actBtnFileCutExecute();
+    void actBtnFileCopyExecute();
+    void actBtnFilePasteExecute();
+    void actBtnFileDelExecute();
+    void actBtnFileRenameExecute();
+    void actBtnAddFolderExecute();
+    void actBtnFileRefreshExecute();
+    void actBtnFileViewExecute();
+    void actFExpViewMenuSelected(int tag);
+    // The boxes, questions and the image viewer of the explorer; the trash folder (empty: the
+    // desktop's trash).
+    TExplorerDialogs ExplorerDialogs;
+    std::string ExplorerTrashFolder;
+    // The explorer's state: what the list shows, the tree's path, the mask, sorting and clipboard.
+    std::string ExplorerFolder = ExplorerDrives;
+    std::string ExplorerTreePath = ExplorerDrives;
+    std::string ExplorerMask = ExplorerFileMask;
+    int ExplorerSortColumn = 0;
+    bool ExplorerSortReversed = false;
+    std::vector<std::string> ExplorerClipboard;
+    bool ExplorerClipMove = false;
+    std::string ExplorerRenameName;
+    // The list's items, row by row.
+    std::vector<TExplorerItem> ExplorerItems;
+    QFrame *FileExploreToolBar = nullptr;
+    QTreeWidget *FileTreeView = nullptr;
+    TFileListView *FileListView = nullptr;
+    QMenu *FileExpOprPopupMenu = nullptr, *FileExploreViewPopMenu = nullptr;
+    QAction *actBtnFileCut = nullptr, *actBtnFileCopy = nullptr, *actBtnFilePaste = nullptr,
+            *actBtnFileDel = nullptr, *actBtnFileRename = nullptr, *actBtnAddFolder = nullptr,
+            *actBtnFileRefresh = nullptr, *actBtnConnect = nullptr, *actBtnDisConnect = nullptr,
+            *actBtnFileView = nullptr;
+    std::array<QAction *, 4> FileExploreViewItems{};
+
     // ---- Services the tests and later pages replace ----
     TPageHooks Hooks;
     // The computer's power-off; the last step of the power-failure path.
@@ -954,6 +1017,12 @@ private:
     void buildFilePage();
     void buildVexaPage();
     void buildTraceParaPage();
+    void buildExplorerPage();
+    void showExplorerItems();
+    bool isDriveRoot(const std::string &folder) const;
+    std::vector<std::string> selectedExplorerNames() const;
+    std::shared_ptr<QFileIconProvider> iconProvider_; // shared: its type stays incomplete here
+    bool explorerBusy_ = false;
     void fillAlignHooks();
     void buildMovePage();
     void buildBasePointPages();

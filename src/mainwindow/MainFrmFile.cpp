@@ -167,6 +167,7 @@ void TMainFrm::buildFilePage() {
     Hooks.EditorMdi = [this] { actEditorMdi(); };
     RunHooks.EditorLoadFile = [this](const std::string &name) { Editor->EditorLoadFile(name); };
     RunHooks.OpenInEditor = [this](const std::string &name) { OpenInEditor(name, true); };
+    buildExplorerPage();
 }
 
 void TMainFrm::actFileSubButtonClick(int tag, bool fromCaption) {

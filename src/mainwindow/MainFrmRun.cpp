@@ -15,6 +15,7 @@
 #include "machine/MachineState.h"
 #include "machine/WdmDriver.h"
 #include "mainwindow/CutThreadControl.h"
+#include "mainwindow/FileExploreUnit.h"
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/ProgramListModel.h"
 #include "mainwindow/QtPathPainter.h"

@@ -1,12 +1,10 @@
 #include "mainwindow/RunUnit.h"
 
-#include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <sys/stat.h>
 
 std::string CutHeightItemText(int index) {
     if (index < 0 || index >= CutHeightItems)
@@ -159,11 +157,4 @@ TAxisCoor RunMarkerPosition(const TAxisCoor &machine, const TAxisCoor &programSt
     p.V = held(int64_t(machine.V) - startRecord.V);
     p.Z = held(int64_t(machine.Z) - startRecord.Z);
     return p;
-}
-
-std::string GetFileDateText(const std::string &fileName) {
-    struct stat st {};
-    if (fileName.empty() || stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::string();
-    return DateTimeToStr(UnixToDateTime(int64_t(st.st_mtime)));
 }

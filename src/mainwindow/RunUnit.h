@@ -1,6 +1,6 @@
 // The Run page's rules without a window: the cut-height list, the start questions' texts, the texts
 // of the run displays and the position marker of a running cut.
-// Every routine is pure except GetFileDateText (reads the file's time). Main thread only.
+// Every routine is pure. Main thread only.
 #pragma once
 
 #include "machine/WdmDef.h"
@@ -47,6 +47,3 @@ void TransformStateTexts(const std::string &transforms, const std::string &optim
 // the cut's start record, moved to the program's start point less the thread's G98 deltas.
 TAxisCoor RunMarkerPosition(const TAxisCoor &machine, const TAxisCoor &programStart, int32_t deltaX,
                             int32_t deltaY, const TAxisCoor &startRecord);
-
-// The last-write time of an existing file as "yyyy-mm-dd hh:nn:ss"; empty for a missing file.
-std::string GetFileDateText(const std::string &fileName);

@@ -1,10 +1,6 @@
 #include "mainwindow/RunUnit.h"
 
-#include "common/TempFolder.h"
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 TEST(RunUnit, CutHeightItemsAndTheItemOfADeclaredHeight) {
     const struct {
@@ -125,16 +121,4 @@ TEST(RunUnit, MarkerFollowsTheMachineFromTheCutStart) {
     const TAxisCoor p = RunMarkerPosition(far, TAxisCoor{}, 0, 0, TAxisCoor{-10, 10, 0, 0, 0});
     EXPECT_EQ(p.X, INT32_MAX);
     EXPECT_EQ(p.Y, INT32_MIN);
-}
-
-TEST(RunUnit, FileDateTextFollowsTheLastWrite) {
-    TTempFolder folder;
-    EXPECT_EQ(GetFileDateText(folder.File("missing.iso")), "");
-    EXPECT_EQ(GetFileDateText(folder.Path()), "");
-    folder.Write("a.iso", "M02\n");
-    const std::string first = GetFileDateText(folder.File("a.iso"));
-    EXPECT_EQ(first.size(), 19u);
-    std::filesystem::last_write_time(
-        folder.File("a.iso"), std::filesystem::last_write_time(folder.File("a.iso")) - std::chrono::hours(3));
-    EXPECT_NE(GetFileDateText(folder.File("a.iso")), first);
 }
