@@ -1344,11 +1344,24 @@ void TIsoPath::FitView(int32_t width, int32_t height) {
     changeView();
 }
 
+namespace {
+// The nearest pixel, halves to even as Round gives them, within a billion pixels either way (0 for
+// no number). Without a call: a large program's paint takes one for each of its million steps.
+int32_t screenPixel(double v) {
+    if (!(v >= -1e9))
+        return std::isnan(v) ? 0 : -1'000'000'000;
+    if (v > 1e9)
+        return 1'000'000'000;
+    // Up there the spacing of doubles is 1: the sum is rounded to a whole number as nearbyint does.
+    constexpr double Shift = 6755399441055744.0; // 1.5 * 2^52
+    return int32_t((v + Shift) - Shift);
+}
+} // namespace
+
 TPixel TIsoPath::ToScreen(double x, double y) const {
     const TCodeListView &view = codeList_.View();
-    auto pixel = [](double v) { return clampToInt32(double(Round(std::clamp(v, -1e9, 1e9)))); };
-    return {pixel((x - view.CentreX) * view.Scale) + view.ScreenCentreX,
-            view.ScreenCentreY - pixel((y - view.CentreY) * view.Scale)};
+    return {screenPixel((x - view.CentreX) * view.Scale) + view.ScreenCentreX,
+            view.ScreenCentreY - screenPixel((y - view.CentreY) * view.Scale)};
 }
 
 void TIsoPath::fromScreen(TPixel p, double &x, double &y) const {
@@ -1478,8 +1491,9 @@ void TIsoPath::paintCutList(TPathPainter &painter) const {
     // Each step starts where the last one ended: its points and pixels are carried over.
     TPlanePoints p = walker.Points();
     TPixel lower = ToScreen(p.LowerX, p.LowerY), upper = ToScreen(p.UpperX, p.UpperY);
-    for (int i = 0; i < cutList_.Count(); ++i) {
-        const TCutItem item = cutList_.GetItem(i);
+    const TCutItem *items = cutList_.Items();
+    for (int i = 0, count = cutList_.Count(); i < count; ++i) {
+        const TCutItem &item = items[i];
         const TPixel from = lower, upperFrom = upper;
         const bool moved = walker.Step(item);
         const TPlanePoints next = walker.Points();
@@ -1487,7 +1501,8 @@ void TIsoPath::paintCutList(TPathPainter &painter) const {
               next.UpperY == p.UpperY)) {
             p = next;
             lower = ToScreen(p.LowerX, p.LowerY);
-            upper = ToScreen(p.UpperX, p.UpperY);
+            // Upright wire (the usual case): the upper point is the lower one.
+            upper = p.UpperX == p.LowerX && p.UpperY == p.LowerY ? lower : ToScreen(p.UpperX, p.UpperY);
         }
         if (moved) {
             const TPenStyle style = walker.Jump ? TPenStyle::Dashed : TPenStyle::Solid;

@@ -29,17 +29,20 @@ void TQtPathPainter::endPainting() const {
 }
 
 QPainter &TQtPathPainter::painter() {
+    lastSet_.reset();
     if (!painter_) {
         painter_ = std::make_unique<QPainter>(&target());
-        penSet_ = false;
+        painterPen_.reset();
     }
-    if (!penSet_) {
+    // Between two dashed rapid moves come many short solid steps set without the painter: its
+    // dashed pen stays and is not set again.
+    if (!painterPen_ || painterPen_->first != color_ || painterPen_->second != style_) {
         QPen pen(VclColor(color_));
         pen.setStyle(style_ == TPenStyle::Dashed ? Qt::DashLine : Qt::SolidLine);
         pen.setWidth(1);
         painter_->setPen(pen);
         painter_->setBrush(Qt::NoBrush);
-        penSet_ = true;
+        painterPen_.emplace(color_, style_);
     }
     return *painter_;
 }
@@ -56,6 +59,7 @@ const QImage &TQtPathPainter::Overlay() const {
 
 void TQtPathPainter::Resize(int width, int height) {
     endPainting();
+    lastSet_.reset();
     width = std::max(width, 1);
     height = std::max(height, 1);
     picture_ = QImage(width, height, QImage::Format_RGB32);
@@ -75,7 +79,7 @@ void TQtPathPainter::SetPen(uint32_t color, TPenStyle style) {
         return;
     color_ = color;
     style_ = style;
-    penSet_ = false;
+    penRgb_ = VclColor(color).rgb();
 }
 
 void TQtPathPainter::SelectOverlay(bool on) {
@@ -91,23 +95,46 @@ void TQtPathPainter::FillRect(int32_t left, int32_t top, int32_t right, int32_t 
 }
 
 void TQtPathPainter::Line(TPixel from, TPixel to) {
+    // Seen whole, most steps of a large program stay within the pixel the last one ended in: it
+    // has this colour already. Told apart before anything else is made ready.
+    if (from == to && lastSet_ && lastSet_->At == to && lastSet_->Rgb == penRgb_ && !onOverlay_ &&
+        style_ == TPenStyle::Solid)
+        return;
+    drawLine(from, to);
+}
+
+void TQtPathPainter::drawLine(TPixel from, TPixel to) {
+    const bool set = !onOverlay_ && style_ == TPenStyle::Solid;
     QImage &image = target();
     if (image.isNull())
         return;
-    // A large program seen whole is mostly steps of a few pixels: a solid one on the opaque picture
-    // is set pixel by pixel from end to end, as the painter would draw it, without the painter.
+    // Most of the others are steps of a few pixels: a solid one on the opaque picture is set pixel
+    // by pixel from end to end without the painter.
     const int64_t dx = int64_t(to.X) - from.X, dy = int64_t(to.Y) - from.Y;
-    if (!onOverlay_ && style_ == TPenStyle::Solid && std::llabs(dx) <= ShortLine &&
-        std::llabs(dy) <= ShortLine) {
-        const QRgb rgb = VclColor(color_).rgb();
-        const int steps = int(std::max(std::llabs(dx), std::llabs(dy)));
+    if (set && std::llabs(dx) <= ShortLine && std::llabs(dy) <= ShortLine) {
+        lastSet_ = TLastSet{to, penRgb_};
         const int w = image.width(), h = image.height();
-        for (int i = 0; i <= steps; ++i) {
-            // Rounded halves away from the start, as a DDA walks the line.
-            const int64_t x = from.X + (steps ? (2 * dx * i + (dx >= 0 ? steps : -steps)) / (2 * steps) : 0);
-            const int64_t y = from.Y + (steps ? (2 * dy * i + (dy >= 0 ? steps : -steps)) / (2 * steps) : 0);
+        // Its pixels lie between its ends: one wholly beside the picture sets none.
+        if (std::max(from.X, to.X) < 0 || std::max(from.Y, to.Y) < 0 || std::min(from.X, to.X) >= w ||
+            std::min(from.Y, to.Y) >= h)
+            return;
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        const int64_t ax = std::llabs(dx), ay = std::llabs(dy), sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+        // Pixel i is from + (2 d i + steps) / (2 steps) on each axis, halves rounded away from the
+        // start as a DDA walks the line; the quotients and remainders go on from pixel to pixel.
+        int64_t qx = 0, qy = 0, rx = steps, ry = steps;
+        for (int64_t i = 0; i <= steps; ++i) {
+            const int64_t x = from.X + sx * qx, y = from.Y + sy * qy;
             if (x >= 0 && y >= 0 && x < w && y < h)
-                reinterpret_cast<QRgb *>(image.scanLine(int(y)))[x] = rgb;
+                reinterpret_cast<QRgb *>(bits + y * stride)[x] = penRgb_;
+            rx += 2 * ax;
+            ry += 2 * ay;
+            if (rx >= 2 * steps)
+                rx -= 2 * steps, ++qx;
+            if (ry >= 2 * steps)
+                ry -= 2 * steps, ++qy;
         }
         return;
     }
@@ -131,8 +158,29 @@ void TQtPathPainter::Arc(TPixel centre, int32_t radius, TPixel from, TPixel to) 
 }
 
 void TQtPathPainter::Square(TPixel centre, int32_t half) {
-    if (target().isNull())
+    QImage &image = target();
+    if (image.isNull())
         return;
+    // Every start point and stop of a large program has one: a solid outline wholly on the opaque
+    // picture is set directly, the pixels the painter's rectangle covers (both edges of each side).
+    // One that the border cuts goes through the painter, which then leaves out other pixels.
+    const int64_t left = int64_t(centre.X) - half, right = int64_t(centre.X) + half;
+    const int64_t top = int64_t(centre.Y) - half, bottom = int64_t(centre.Y) + half;
+    if (!onOverlay_ && style_ == TPenStyle::Solid && half >= 1 && left >= 0 && top >= 0 &&
+        right < image.width() && bottom < image.height()) {
+        lastSet_.reset();
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        QRgb *topRow = reinterpret_cast<QRgb *>(bits + top * stride);
+        QRgb *bottomRow = reinterpret_cast<QRgb *>(bits + bottom * stride);
+        for (int64_t x = left; x <= right; ++x)
+            topRow[x] = bottomRow[x] = penRgb_;
+        for (int64_t y = top + 1; y < bottom; ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
+            row[left] = row[right] = penRgb_;
+        }
+        return;
+    }
     painter().drawRect(centre.X - half, centre.Y - half, 2 * half, 2 * half);
 }
 
@@ -157,6 +205,7 @@ bool TQtPathPainter::StorePicture(int32_t width, int32_t height, std::vector<uin
 
 bool TQtPathPainter::DrawPicture(const std::vector<uint8_t> &picture) {
     endPainting();
+    lastSet_.reset();
     if (picture.size() < size_t(HeaderBytes) || picture_.isNull())
         return false;
     int32_t size[2];

@@ -9,6 +9,8 @@
 #include <QImage>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -38,7 +40,9 @@ public:
 
 private:
     QImage &target() { return onOverlay_ ? overlay_ : picture_; }
-    // One painter stays open on the layer drawn on, its pen set only when it changes: a program of
+    // Line past its shortest case.
+    void drawLine(TPixel from, TPixel to);
+    // One painter stays open on the layer drawn on, its pen set only when it differs: a program of
     // many thousand shapes is drawn without a painter and a pen per shape. Whatever reads or
     // replaces the layers' pixels ends it first.
     QPainter &painter();
@@ -47,8 +51,15 @@ private:
     QImage picture_;
     QImage overlay_;
     mutable std::unique_ptr<QPainter> painter_;
-    bool penSet_ = false;
+    std::optional<std::pair<uint32_t, TPenStyle>> painterPen_; // the open painter's pen
     uint32_t color_ = clWhite;
+    QRgb penRgb_ = 0xFFFFFFFF; // the colour's pixel, for the pixels set directly
+    // The end of the last short line set on the picture, while nothing else has been drawn since.
+    struct TLastSet {
+        TPixel At;
+        QRgb Rgb;
+    };
+    std::optional<TLastSet> lastSet_;
     TPenStyle style_ = TPenStyle::Solid;
     bool onOverlay_ = false;
 };

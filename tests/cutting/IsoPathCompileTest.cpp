@@ -355,6 +355,35 @@ TEST_F(IsoPathCompile, FitViewOfAProgramWithoutMotionKeepsAPositiveScale) {
     EXPECT_EQ(path.ToScreen(0, 0).Y, 50 + 45);
 }
 
+TEST_F(IsoPathCompile, ScreenPixelsRoundHalvesToEvenWithinABillion) {
+    ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nM02\n"));
+    TCodeListView &view = path.GetCodeList().View();
+    view.CentreX = view.CentreY = 0;
+    view.ScreenCentreX = 100;
+    view.ScreenCentreY = 50;
+    view.Scale = 0.5;
+    // (x - 0) * 0.5 from the screen centre: the halves 0.5, 1.5 and 2.5 go to 0, 2 and 2.
+    const struct {
+        double x;
+        int32_t pixel;
+    } cases[] = {{1, 100},
+                 {3, 102},
+                 {5, 102},
+                 {-1, 100},
+                 {-3, 98},
+                 {-5, 98},
+                 {2.2, 101},
+                 {2.6, 101},
+                 {4e9, 100 + 1'000'000'000},
+                 {-4e9, 100 - 1'000'000'000}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(path.ToScreen(c.x, 0).X, c.pixel) << c.x;
+        EXPECT_EQ(path.ToScreen(0, c.x).Y, 150 - c.pixel) << c.x; // upwards
+    }
+    view.Scale = std::nan("");
+    EXPECT_EQ(path.ToScreen(1, 1), (TPixel{100, 50}));
+}
+
 TEST_F(IsoPathCompile, ZoomLimitsAndWindow) {
     ASSERT_TRUE(compile("G92X0Y0\nG01X1.\nG01Y1.\nM02\n"));
     path.FitView(500, 500);
