@@ -1,5 +1,6 @@
 // TMainFrm: the File page: its three sub-pages and the program editor's page and actions.
 #include "mainwindow/MainFrm.h"
+#include "mainwindow/SetupDialogHooks.h"
 
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -29,6 +30,12 @@ const char *const OpenFilters[3] = {"Iso Files (*.ISO *.iso)", "Laser Test  File
 } // namespace
 
 void TMainFrm::buildFilePage() {
+    // The editor's library button opens the machine's library dialog unless a test replaces it.
+    FileHooks.ShowEparLibrary = [](int type, const std::string &folder, int mode, bool inch,
+                                   std::vector<std::string> &lines) {
+        const TSetupDialogHooks &dialogs = SetupDialogs();
+        return dialogs.ShowEparLibrary ? dialogs.ShowEparLibrary(type, folder, mode, inch, lines) : 0;
+    };
     QWidget *sheet = FileWinPageControl->Sheet("FileEditTabSheet");
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(2, 2, 2, 2);

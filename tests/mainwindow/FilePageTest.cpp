@@ -2,6 +2,8 @@
 // in the editor from elsewhere, and the hooks of the library, the graph preview and the cut.
 #include "MainFrmFixture.h"
 
+#include "mainwindow/SetupDialogHooks.h"
+
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
@@ -101,6 +103,24 @@ TEST_F(FilePageTest, LibraryLinesGoToTheTopWithoutTheDefaultSet) {
     Click("BtnEditorEparLib");
     EXPECT_EQ(call, (std::vector<std::string>{"7", frm->AppFolder, "0", "inch"}));
     EXPECT_EQ(Text(), "(comment)\nE001= 1\nE002= 2\nG92X0Y0\nM02");
+}
+
+TEST_F(FilePageTest, TheLibraryButtonOpensTheMachinesLibraryDialog) {
+    std::vector<int> types;
+    TSetupDialogHooks &dialogs = SetupDialogs();
+    const TSetupDialogHooks kept = dialogs;
+    dialogs.ShowEparLibrary = [&](int type, const std::string &, int, bool, std::vector<std::string> &lines) {
+        types.push_back(type);
+        lines = {"(set)", "E001= 1", "E000= default"};
+        return 1;
+    };
+    StartWithEditor();
+    folder.Write("a.iso", "M02\r\n");
+    frm->OpenInEditor(folder.File("a.iso"), false);
+    Click("BtnEditorEparLib");
+    dialogs = kept;
+    EXPECT_EQ(types, std::vector<int>{7});
+    EXPECT_EQ(Text(), "(set)\nE001= 1\nM02");
 }
 
 TEST_F(FilePageTest, GraphAndCutHandTheSavedFileToTheirHooks) {
