@@ -1,6 +1,8 @@
 #include "mainwindow/FileExploreUnit.h"
 
 #include "platform/DateTime.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
 #include "platform/Trash.h"
 
 #include <QMimeDatabase>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -70,7 +73,24 @@ std::string folderOf(const std::string &fullName) {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
+// The machine's own files: the desktop's database knows ".ISO" as a CD image and ".NC" as a
+// NetCDF document, and the drawing files not at all.
+const char *machineTypeName(const std::string &path) {
+    static const std::pair<const char *, const char *> names[] = {
+        {".ISO", "ISO program"},     {".NC", "NC program"},      {".3B", "3B program"},
+        {".LTD", "Laser test file"}, {".VXA", "Drawing"},        {".DXF", "DXF drawing"},
+        {".OPT", "Drawing options"}, {".TMP", "Temporary file"},
+    };
+    const std::string ext = ExtractFileExt(path);
+    for (const auto &[suffix, name] : names)
+        if (SameText(ext, suffix))
+            return name;
+    return nullptr;
+}
+
 std::string typeName(const std::string &path, bool folder) {
+    if (const char *own = folder ? nullptr : machineTypeName(path))
+        return own;
     static const QMimeDatabase mimes;
     const QMimeType type =
         folder ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))

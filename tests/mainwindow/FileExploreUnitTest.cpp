@@ -107,6 +107,13 @@ TEST(FileExploreUnit, FolderListsFoldersThenFilesOfEachPatternAndDriveItems) {
         }
         if (item.Caption == "A.ISO") {
             EXPECT_TRUE(item.Kind() == "file" && item.Sub[0] == "1 KB" && item.Sub[2].size() == 19);
+            EXPECT_EQ(item.Sub[1], "ISO program");
+        }
+        if (item.Caption == "b.nc") {
+            EXPECT_EQ(item.Sub[1], "NC program");
+        }
+        if (item.Caption == "D.VXA") {
+            EXPECT_EQ(item.Sub[1], "Drawing");
         }
     }
     EXPECT_EQ(ListFolderItems(folder.Path(), "*.ISO", false).front().Caption, "Sub");
