@@ -181,7 +181,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(4);
+    outer->setSpacing(0);
     auto *workAreaPanel = MakeNamed<QFrame>("WorkAreaPanel", this);
     workAreaPanel->setFixedWidth(580);
     SetWidgetColor(workAreaPanel, 0x000000);
@@ -192,7 +192,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     outer->addWidget(workAreaPanel);
 
     auto *side = new QVBoxLayout;
-    side->setContentsMargins(4, 8, 8, 8);
+    side->setContentsMargins(6, 8, 6, 8);
     side->setSpacing(8);
     outer->addLayout(side, 1);
 
@@ -200,6 +200,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     auto *panel6 = MakeNamed<QFrame>("Panel6", this);
     panel6->setFrameShape(QFrame::StyledPanel);
     auto *grid6 = new QGridLayout(panel6);
+    grid6->setContentsMargins(6, 4, 6, 4);
     auto *currPos = square(panel6, clOrange);
     currPos->setObjectName("CurrPos");
     grid6->addWidget(currPos, 0, 0);
@@ -211,8 +212,8 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     for (int i = 0; i < 2; ++i) {
         coor[i]->setFont(sized(12, true));
         coor[i]->SetIntegral(4);
-        coor[i]->SetDecimal(4);
-        coor[i]->setMinimumSize(130, 24);
+        coor[i]->SetDecimal(5); // the "%10.5f" text whole
+        coor[i]->setMinimumSize(136, 24);
         grid6->addWidget(textLabel(panel6, QString::fromLatin1(axes[i]), clRedV, true), i + 1, 0);
         grid6->addWidget(coor[i], i + 1, 1, 1, 2);
         grid6->addWidget(textLabel(panel6, QStringLiteral("(in)")), i + 1, 3);
@@ -227,6 +228,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     auto *panel2 = MakeNamed<QFrame>("Panel2", this);
     panel2->setFrameShape(QFrame::StyledPanel);
     auto *grid2 = new QGridLayout(panel2);
+    grid2->setContentsMargins(6, 4, 6, 4);
     struct TEdit {
         const char *name, *caption;
         QLineEdit **field;
@@ -239,7 +241,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
         auto *edit = MakeNamed<QLineEdit>(edits[i].name, panel2);
         edit->setMaxLength(10);
         edit->setFont(sized(11));
-        edit->setMinimumWidth(120);
+        edit->setMinimumWidth(100);
         *edits[i].field = edit;
         grid2->addWidget(textLabel(panel2, QString::fromLatin1(edits[i].caption), 0x000000, true), i, 0);
         grid2->addWidget(edit, i, 1);
@@ -273,15 +275,18 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     // Panel5: the colours of the work zeros.
     auto *panel5 = MakeNamed<QFrame>("Panel5", this);
     panel5->setFrameShape(QFrame::StyledPanel);
-    auto *row5 = new QHBoxLayout(panel5);
+    auto *column5 = new QVBoxLayout(panel5);
+    column5->setContentsMargins(6, 4, 6, 4);
     auto *label17 = textLabel(panel5, QStringLiteral("Work Origion"));
     label17->setObjectName("Label17");
-    row5->addWidget(label17);
+    column5->addWidget(label17);
+    auto *row5 = new QHBoxLayout;
     for (int i = 0; i < 5; ++i) {
         row5->addWidget(square(panel5, OriginColors[i]));
         row5->addWidget(textLabel(panel5, QString::number(i + 1)));
     }
     row5->addStretch(1);
+    column5->addLayout(row5);
     side->addWidget(panel5);
     side->addStretch(1);
 

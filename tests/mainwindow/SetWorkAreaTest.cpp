@@ -109,6 +109,9 @@ TEST_F(SetWorkAreaTest, FreshSettingsShowTheTravelAndSaveWritesBeyondItAndSendsT
         EXPECT_FALSE(dialog->OptCheckBox->isChecked());
         EXPECT_EQ(dialog->Scale().CellsX, 8);
         EXPECT_EQ(dialog->Scale().PixelsY, 92);
+        // Everything fits beside the picture.
+        EXPECT_LE(dialog->minimumSizeHint().width(), 841);
+        EXPECT_LE(dialog->minimumSizeHint().height(), 658);
     }
     RunAction([](TSetWorkAreaFrm &d) { QTest::mouseClick(d.SpeedButton1, Qt::LeftButton); });
     EXPECT_EQ(Key("Lock", "XBack"), "-10000");
