@@ -175,6 +175,7 @@ void TMainFrm::buildFrame() {
     buildDrawOptPage();
     buildToolControls();
     buildTraceParaPage();
+    buildGraphPage();
 }
 
 void TMainFrm::buildTitlePanel() {
@@ -198,7 +199,9 @@ void TMainFrm::buildTitlePanel() {
     CalculatorButton = makeToolButton("CalculatorButton", QStringLiteral("Calc"), TitlePanel);
     VxaButton = makeToolButton("VxaButton", QStringLiteral("CAD"), TitlePanel);
     SpeedButton2 = makeToolButton("SpeedButton2", QStringLiteral("Panel"), TitlePanel);
-    for (QToolButton *b : {CalculatorButton, VxaButton, SpeedButton2})
+    SetWorkAreaSCButton = makeToolButton("SetWorkAreaSCButton", QStringLiteral("Area"), TitlePanel);
+    SetWorkAreaSCButton->setToolTip(QStringLiteral("Set Work Area"));
+    for (QToolButton *b : {CalculatorButton, VxaButton, SpeedButton2, SetWorkAreaSCButton})
         b->setFixedSize(56, 32);
     NetShape = MakeNamed<QFrame>("NetShape", TitlePanel);
     NetShape->setFixedSize(14, 14);
@@ -218,6 +221,7 @@ void TMainFrm::buildTitlePanel() {
     layout->addWidget(CalculatorButton);
     layout->addWidget(VxaButton);
     layout->addWidget(SpeedButton2);
+    layout->addWidget(SetWorkAreaSCButton);
     layout->addSpacing(12);
     layout->addWidget(NetShape);
     layout->addWidget(NetokImage);

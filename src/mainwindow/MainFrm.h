@@ -66,6 +66,8 @@ class QSplitter;
 class QTcpSocket;
 class TCutThread;
 class TRunPaintBox;
+class TGraphPaintBox;
+class QImage;
 struct TButtonState;
 
 // A page control whose tabs are hidden: its sheets in index order, switched by code, or none shown.
@@ -992,6 +994,65 @@ public:
     // The editor's state; its E-number tag indexes EparNames.
     TRunEparEditor RunEpar{EparNames};
 
+    // ---- File page: the Graph sub-page, preview and simulated run (MainFrmGraph.cpp) ----
+    // Compiles the program into a fresh compiler object; a program that does not compile leaves
+    // the previous drawing (false).
+    bool LoadPreviewFile(const std::string &fileName);
+    // Makes the file the run program and shows the Run page's cut view once it is loaded.
+    void RunProgramFile(const std::string &fileName);
+    void ShowSimulationStep(int type, const TAxisCoor &position, const TEparRecord &epar, int line);
+    void ShowErrorList();
+    void HideErrorList();
+    void SetSimulationControls(bool on);
+    void actGraphFileOpen();
+    void actGraphZoomin();
+    void actGraphZoomout();
+    void actGraphShowWin();
+    void actGraphViewAll();
+    void actGraphSimRun();
+    void actGraphSimRunStart();
+    void actGraphSimRunStepFor();
+    void actGraphSimRunStepBack();
+    void actGraphSimRunSpeedInc();
+    void actGraphSimRunSpeedDec();
+    void actGraphFileEdit();
+    void actGraphFileCut();
+    // Draws the preview afresh into the paint box's picture.
+    void GraphPaintBoxPaint();
+    void GraphPaintBoxMouseDown(int x, int y);
+    void GraphPaintBoxMouseMove(int x, int y);
+    // A click in a program list: its selection goes back to the line it must show.
+    void IsoDispListBoxClick(QListView *list);
+    // One tick of the automatic stepping (the 50 ms timer); false when it is not running.
+    bool GraphSimulationTick();
+    // The paint box's picture with the marker above it.
+    QImage GraphPaintBoxImage() const;
+    TGraphPaintBox *GraphPaintBox = nullptr;
+    QToolButton *BtnGraphOpen = nullptr, *BtnGraphZoomin = nullptr, *BtnGraphZoomout = nullptr,
+                *BtnGraphShowWin = nullptr, *BtnGraphViewAll = nullptr, *BtnGraphSimRun = nullptr,
+                *BtnGraphSimRunStart = nullptr, *BtnGraphSimRunStepFor = nullptr,
+                *BtnGraphSimRunStepBack = nullptr, *BtnGraphSimRunSpeedDec = nullptr,
+                *BtnGraphSimRunSpeedInc = nullptr, *BtnGraphFileCut = nullptr;
+    TClickLabel *GraphFileNamePanel = nullptr;
+    QLabel *GraphSimRunSpeedLabel = nullptr;
+    QFrame *SimRunInfoPanel = nullptr;
+    QListView *SimRunIsoListBox = nullptr;
+    TProgramListModel *SimRunIsoLines = nullptr;
+    QLabel *SimRunMessPanel = nullptr;
+    QGroupBox *SimRunCoorBox = nullptr;
+    // SimRunENoLabel, SimRunEWspLabel .. SimRunESpdLabel.
+    std::array<QLabel *, 8> SimRunEparLabels{};
+    QLabel *SimRunOffLabel = nullptr, *SimRunTaperLabel = nullptr, *SimRunPumpLabel = nullptr;
+    int GraphSimRunSpeedLabelTag = 0; // the simulation speed 0-3
+    int BtnGraphShowWinTag = 0;       // 1: the window zoom waits for its clicks
+    int GraphPaintBoxTag = 0;         // 1: its first corner was clicked
+    int SimRunIsoListBoxTag = 0;
+    QWidget *GraphRubberBand = nullptr;
+
+    // ---- Work area (MainFrmGraph.cpp; the dialog in SetWorkArea) ----
+    void actSetWorkAreaExecute();
+    QToolButton *SetWorkAreaBtn = nullptr, *SetWorkAreaSCButton = nullptr;
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -1023,6 +1084,7 @@ private:
     std::vector<std::string> selectedExplorerNames() const;
     std::shared_ptr<QFileIconProvider> iconProvider_; // shared: its type stays incomplete here
     bool explorerBusy_ = false;
+    void buildGraphPage();
     void fillAlignHooks();
     void buildMovePage();
     void buildBasePointPages();

@@ -174,11 +174,13 @@ void TMainFrm::buildReadoutPages() {
     addAxisHeaders(PrgCoorGroupBox, progGrid, 0, 0, false, 12);
     PrgCoorLabels = makeReadouts("PrgCoor%cLabel", PrgCoorGroupBox, progGrid, 1, 0, false, 12);
 
-    QWidget *graph = FileWinPageControl->Sheet("FileGraphTabSheet");
-    auto *simGrid = new QGridLayout(graph);
-    addAxisHeaders(graph, simGrid, 0, 0, false, 11);
-    SimRunCoorLabels = makeReadouts("SimRun%cCoorLabel", graph, simGrid, 1, 0, false, 12);
-    simGrid->setRowStretch(2, 1);
+    // The simulated run's read-out; the Graph page places its box.
+    SimRunCoorBox = MakeNamed<QGroupBox>("SimRunCoorBox", FileWinPageControl->Sheet("FileGraphTabSheet"));
+    SimRunCoorBox->setTitle(QStringLiteral("Coordinate(G54)"));
+    auto *simGrid = new QGridLayout(SimRunCoorBox);
+    simGrid->setContentsMargins(4, 2, 4, 2);
+    addAxisHeaders(SimRunCoorBox, simGrid, 0, 0, true, 11);
+    SimRunCoorLabels = makeReadouts("SimRun%cCoorLabel", SimRunCoorBox, simGrid, 0, 1, true, 12);
 
     buildFrameMenus();
 }

@@ -47,38 +47,17 @@
 
 // The paint box of the run program: the picture and the marker overlay, drawn afresh only when the
 // window asks (load, zoom, compile) or the box changed its size.
-class TRunPaintBox : public QWidget {
+class TRunPaintBox : public TPathPaintBox {
 public:
-    TRunPaintBox(TMainFrm &frm, QWidget *parent) : QWidget(parent), frm_(frm) {
-        setObjectName("RunCutPaintBox");
-        setMinimumSize(200, 150);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    TQtPathPainter &Painter() { return painter_; }
-    // The picture's size follows the box.
-    bool Fit() {
-        if (painter_.Picture().size() == size())
-            return false;
-        painter_.Resize(width(), height());
-        return true;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        TStallMark mark("RunCutPaintBox");
+    TRunPaintBox(TMainFrm &frm, QWidget *parent) : TPathPaintBox(QStringLiteral("RunCutPaintBox"), parent) {
         // A new size (the window's first layout included) fits the program again.
-        if (Fit()) {
-            if (frm_.RunPath && !frm_.RunPath->IsEmpty())
-                frm_.RunPath->FitView(width(), height() - 40);
-            frm_.RunCutPaintBoxPaint();
-        }
-        QPainter p(this);
-        painter_.DrawTo(p);
+        OnResized = [this, &frm] {
+            TStallMark mark("RunCutPaintBox");
+            if (frm.RunPath && !frm.RunPath->IsEmpty())
+                frm.RunPath->FitView(width(), height() - 40);
+            frm.RunCutPaintBoxPaint();
+        };
     }
-
-private:
-    TMainFrm &frm_;
-    TQtPathPainter painter_;
 };
 
 namespace {

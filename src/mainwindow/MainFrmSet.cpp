@@ -62,6 +62,7 @@ void TMainFrm::buildSetPage() {
         {"SpeedButton28", "Corner Tactics", &SpeedButton28, nullptr},
         {"SpeedButton29", "Clear Len Setting", &SpeedButton29, nullptr},
         {"CloudSpeedButton", "Cloud", &CloudSpeedButton, nullptr},
+        {"SetWorkAreaBtn", "Work Area", &SetWorkAreaBtn, &TMainFrm::actSetWorkAreaExecute},
         {"ZDLButton", "ZDL ", &ZDLButton, nullptr},
     };
     int index = 0;

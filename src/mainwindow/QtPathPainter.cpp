@@ -216,3 +216,23 @@ bool TQtPathPainter::DrawPicture(const std::vector<uint8_t> &picture) {
     std::memcpy(picture_.bits(), picture.data() + HeaderBytes, size_t(picture_.sizeInBytes()));
     return true;
 }
+
+TPathPaintBox::TPathPaintBox(const QString &name, QWidget *parent) : QWidget(parent) {
+    setObjectName(name);
+    setMinimumSize(200, 150);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TPathPaintBox::Fit() {
+    if (painter_.Picture().size() == size())
+        return false;
+    painter_.Resize(width(), height());
+    return true;
+}
+
+void TPathPaintBox::paintEvent(QPaintEvent *) {
+    if (Fit() && OnResized)
+        OnResized();
+    QPainter p(this);
+    painter_.DrawTo(p);
+}

@@ -7,6 +7,9 @@
 #include "cutting/PathPainter.h"
 
 #include <QImage>
+#include <QWidget>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -62,4 +65,22 @@ private:
     std::optional<TLastSet> lastSet_;
     TPenStyle style_ = TPenStyle::Solid;
     bool onOverlay_ = false;
+};
+
+// A paint box that shows a painter's picture with the overlay above it. The paint event only
+// shows them; when the box has a new size the picture takes it and OnResized draws it again.
+class TPathPaintBox : public QWidget {
+public:
+    TPathPaintBox(const QString &name, QWidget *parent);
+    TQtPathPainter &Painter() { return painter_; }
+    const TQtPathPainter &Painter() const { return painter_; }
+    // The picture's size follows the box; true when it changed.
+    bool Fit();
+    std::function<void()> OnResized;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TQtPathPainter painter_;
 };

@@ -361,7 +361,8 @@ TEST_F(SetPageTest, ButtonsOpenTheirDialogsWithTheirArguments) {
     // Without their dialogs the buttons do nothing.
     frm->SetHooks = TSetupDialogHooks{};
     for (QToolButton *b : frm->SetWinPanel->findChildren<QToolButton *>())
-        if (b != frm->PitchDataBtn && b != frm->MachParaBtn && b != frm->CloudSpeedButton)
+        if (b != frm->PitchDataBtn && b != frm->MachParaBtn && b != frm->CloudSpeedButton &&
+            b != frm->SetWorkAreaBtn)
             QTest::mouseClick(b, Qt::LeftButton);
 }
 
