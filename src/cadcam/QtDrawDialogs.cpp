@@ -85,6 +85,8 @@ bool TQtDrawDialogs::fileDialog(TFileRequest &request, bool save) {
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     dialog.setDefaultSuffix(qs(request.DefaultExt));
+    if (!request.Folder.empty())
+        dialog.setDirectory(qs(request.Folder));
     if (!request.FileName.empty())
         dialog.selectFile(qs(request.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

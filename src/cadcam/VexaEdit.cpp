@@ -12,6 +12,9 @@
 namespace {
 
 constexpr double ZoomFactor = 1.4;
+// An array that would add more shapes than this is refused: a mistyped count would otherwise keep
+// the window busy for minutes and fill the memory.
+constexpr double MostArrayShapes = 100000;
 
 } // namespace
 
@@ -77,8 +80,11 @@ void TVexa::transformClick(const TDoublePoint &w) {
                 return;
             }
         }
-        Draw->PolarArray(Selection, PolarArrayNoRotate == 1, PolarArrayMode, PolarArrayCount, w.X, w.Y, P2.X,
-                         P2.Y, PolarArrayStepAngle, PolarArrayTotalAngle);
+        if (arrayFits(PolarArrayMode == 0         ? double(PolarArrayCount) - 1
+                      : PolarArrayStepAngle > 0.0 ? std::floor(PolarArrayTotalAngle / PolarArrayStepAngle)
+                                                  : 0.0))
+            Draw->PolarArray(Selection, PolarArrayNoRotate == 1, PolarArrayMode, PolarArrayCount, w.X, w.Y,
+                             P2.X, P2.Y, PolarArrayStepAngle, PolarArrayTotalAngle);
         break;
     case cmCopy:
         P2 = w;
@@ -97,6 +103,13 @@ void TVexa::transformClick(const TDoublePoint &w) {
     RepaintRequest = 1;
 }
 
+bool TVexa::arrayFits(double copies) {
+    if (copies * Selection.Count() <= MostArrayShapes) // false for no number too
+        return true;
+    Dialogs().ShowWarning("Too many array items: at most 100000 shapes can be made at once.");
+    return false;
+}
+
 void TVexa::editRightClick() {
     switch (Command) {
     case cmDelete:
@@ -113,8 +126,9 @@ void TVexa::editRightClick() {
         if (Selection.Count() == 0)
             return; // nothing chosen: the command ends
         if (Command == cmArray && ArrayType == 1) {
-            Draw->RectArray(Selection, RectArrayRows, RectArrayColumns, RectArrayRowDistance,
-                            RectArrayColumnDistance, RectArrayAngle);
+            if (arrayFits(double(RectArrayRows) * RectArrayColumns - 1))
+                Draw->RectArray(Selection, RectArrayRows, RectArrayColumns, RectArrayRowDistance,
+                                RectArrayColumnDistance, RectArrayAngle);
             Step = 0;
             Selection.Clear();
             RepaintRequest = 1;

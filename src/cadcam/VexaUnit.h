@@ -400,6 +400,8 @@ private:
     void zoomClick(const TDoublePoint &w);
     void zoomWindowClick(const TDoublePoint &w);
     void editRightClick();
+    // False, after a warning, when an array of this many copies of the selection is too large.
+    bool arrayFits(double copies);
     void viewRightClick();
     // The trace commands (unit VexaTrace).
     void traceClick(const TDoublePoint &w);

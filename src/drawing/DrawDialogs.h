@@ -25,6 +25,7 @@ public:
         std::string DefaultExt;
         int FilterIndex = 1;
         std::string FileName; // proposed, and on OK the file chosen
+        std::string Folder;   // shown first when no file is proposed; empty: the process's folder
     };
 
     // A box with a warning icon and an OK button. Neutral: dropped.

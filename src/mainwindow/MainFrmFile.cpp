@@ -5,6 +5,7 @@
 #include "machine/EparPort.h"
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/QtUtil.h"
 #include "mainwindow/TransDlgUnit.h"
 #include "platform/Paths.h"
@@ -98,10 +99,10 @@ void TMainFrm::buildFilePage() {
     std::array<QLabel *, 3> panels{};
     const int widths[3] = {500, 300, 120};
     for (int i = 0; i < 3; ++i) {
-        auto *panel = MakeNamed<QLabel>(i == 0   ? "FileEditorNamePanel"
-                                        : i == 1 ? "FileEditorPosPanel"
-                                                 : "FileEditorModePanel",
-                                        FileEditorStatusBar);
+        // A long path keeps its file name in sight: shortened in the middle, whole in the tool tip.
+        QLabel *panel = i == 0   ? MakeNamed<TElideLabel>("FileEditorNamePanel", FileEditorStatusBar)
+                        : i == 1 ? MakeNamed<QLabel>("FileEditorPosPanel", FileEditorStatusBar)
+                                 : MakeNamed<QLabel>("FileEditorModePanel", FileEditorStatusBar);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setAlignment(Qt::AlignCenter);

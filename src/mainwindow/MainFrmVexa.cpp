@@ -41,6 +41,14 @@ const char *const ModifiedQuestion = "File has been changed, should save?";
 const char *const ReplaceDrawingQuestion = "\u5df2\u7ecf\u5b58\u5728\u3002\u8981\u66ff\u6362\u5417\uff1f";
 const char *const ReplaceCodeQuestion = "already exist,should save? ";
 
+// The drawing page's file dialogs start in the program folder, as the file page's do, not in
+// whatever folder the program was started from.
+TFileRequest programFolderRequest() {
+    TFileRequest request;
+    request.Folder = ResolvePath("");
+    return request;
+}
+
 // The command edit: typed text only. Pasting would hand the controller text the operator never
 // typed, so every way of it is closed (keys, context menu, X11's middle-click selection, drops).
 class TCommandEdit : public QLineEdit {
@@ -814,7 +822,7 @@ void TMainFrm::VexaDrawBoxMouseDown(int button, bool shift, int x, int y) {
 }
 
 bool TMainFrm::saveVexaCode() {
-    TFileRequest request;
+    TFileRequest request = programFolderRequest();
     request.Title = "Make ISO Code";
     request.Filter = CodeFilter;
     request.DefaultExt = "ISO";
@@ -875,7 +883,7 @@ bool TMainFrm::actVexaNewFileExecute() {
 bool TMainFrm::actVexaOpenFileExecute() {
     if (!leaveVexaDrawing())
         return false;
-    TFileRequest request;
+    TFileRequest request = programFolderRequest();
     request.Filter = DrawingFilter;
     if (!Vexa->Dialogs().OpenFileDialog(request))
         return false;
@@ -886,7 +894,7 @@ bool TMainFrm::actVexaOpenFileExecute() {
 }
 
 bool TMainFrm::actVexaSaveAsFileExecute() {
-    TFileRequest request;
+    TFileRequest request = programFolderRequest();
     request.Filter = DrawingFilter;
     request.DefaultExt = "VXA";
     if (!Vexa->Dialogs().SaveFileDialog(request))

@@ -21,6 +21,8 @@ constexpr uint32_t BarColor = 0xEBB99D;
 constexpr uint32_t LibraryChosenColor = 0x00FF00;
 constexpr uint32_t WorkspaceColor = 0xABABAB;
 constexpr double NoNumber = 9999.0;
+constexpr int MessagePoints = 12;
+constexpr int SmallestMessagePoints = 8;
 
 bool nearValue(double a, double b, double eps) {
     return std::fabs(a - b) < eps;
@@ -40,7 +42,7 @@ TSystemDlgFrm::TSystemDlgFrm(QWidget *cover, QWidget *parent) : QDialog(parent),
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(28, 28));
     MsgLabel = MakeNamed<TElideLabel>("MsgLabel", this);
     QFont big = MsgLabel->font();
-    big.setPointSize(12);
+    big.setPointSize(MessagePoints);
     big.setBold(true);
     MsgLabel->setFont(big);
     Label1 = MakeNamed<QLabel>("Label1", this, QStringLiteral("X:"));
@@ -103,10 +105,25 @@ void TSystemDlgFrm::FormShow() {
         const QPoint topLeft = cover_->mapToGlobal(QPoint(0, 0));
         setGeometry(topLeft.x(), topLeft.y() + 1, cover_->width(), cover_->height());
     }
+    FitMessage();
     if (label1Tag_ == 1)
         XEdit->setFocus();
     else
         setFocus();
+}
+
+void TSystemDlgFrm::FitMessage() {
+    // The operator must read a question whole before answering it: a long one is set in a smaller
+    // type before it is shortened.
+    layout()->activate();
+    QFont font = MsgLabel->font();
+    const int room = MsgLabel->contentsRect().width();
+    for (int points = MessagePoints; points >= SmallestMessagePoints; --points) {
+        font.setPointSize(points);
+        if (QFontMetrics(font).horizontalAdvance(MsgLabel->text()) <= room)
+            break;
+    }
+    MsgLabel->setFont(font);
 }
 
 void TSystemDlgFrm::showEvent(QShowEvent *event) {

@@ -29,6 +29,7 @@ public:
 
     // Handlers.
     void FormShow();
+    void FitMessage();
     void OkButtonClick();
     void CancelButtonClick();
     void XEditReturn();

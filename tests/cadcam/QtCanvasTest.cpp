@@ -156,14 +156,18 @@ TEST(QtDrawDialogs, SaveDialogGivesTheFileWithItsDefaultExtensionAndTheFilterCho
     request.Filter = "VXA Files  (*.vxa)|*.VXA|DXF Files  (*.dxf)|*.DXF";
     request.DefaultExt = "VXA";
     request.FilterIndex = 2;
+    request.Folder = dir.path().toStdString();
     QString filterShown;
+    QString folderShown;
     whenShown<QFileDialog>([&](QFileDialog &d) {
         filterShown = d.selectedNameFilter();
+        folderShown = d.directory().path();
         d.selectFile(dir.filePath("part"));
         QMetaObject::invokeMethod(&d, "accept");
     });
     ASSERT_TRUE(dialogs.SaveFileDialog(request));
     EXPECT_EQ(filterShown, "DXF Files (*.DXF *.dxf)");
+    EXPECT_EQ(folderShown, dir.path());
     EXPECT_EQ(request.FileName, dir.filePath("part.VXA").toStdString());
     EXPECT_EQ(request.FilterIndex, 2);
 

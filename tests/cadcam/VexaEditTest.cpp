@@ -95,6 +95,36 @@ TEST_F(VexaEdit, ArraysRunOnTheirLastInput) {
     EXPECT_TRUE(hasLine({0, 10, 0, 20}) || hasLine({-0.0, 10, 0, 20}));
 }
 
+TEST_F(VexaEdit, AMistypedArrayCountIsRefusedWithAWarning) {
+    // Counts an operator can type in the option page's seven-digit edits.
+    struct TCase {
+        int Type, Mode, Count, Rows, Columns;
+        double Step, Total;
+    };
+    for (const TCase &c : {TCase{1, 0, 4, 1000, 1000, 0, 0}, TCase{0, 0, 1234567, 1, 2, 0, 0},
+                           TCase{0, 1, 4, 1, 2, 0.0001, 360}}) {
+        v.Draw->Reset();
+        dialogs.Texts.clear();
+        v.Draw->AddLine(1, 10, 0, 20, 0);
+        v.SetArrayType(c.Type);
+        v.SetPolarArrayMode(uint8_t(c.Mode));
+        v.SetPolarArrayCount(c.Count);
+        v.SetPolarArrayStepAngle(c.Step);
+        v.SetPolarArrayTotalAngle(c.Total);
+        v.SetRectArrayRows(c.Rows);
+        v.SetRectArrayColumns(c.Columns);
+        v.CmdArray();
+        clicks({{15, 0}, {0, 0, mbRight}});
+        if (c.Type == 0)
+            click(0, 0);
+        EXPECT_EQ(int(lines().size()), 1) << c.Count;
+        ASSERT_EQ(dialogs.Texts.size(), 1u);
+        EXPECT_EQ(dialogs.Texts[0], "Too many array items: at most 100000 shapes can be made at once.");
+        EXPECT_EQ(v.Step, 0);
+        EXPECT_EQ(v.SelectionCount(), 0);
+    }
+}
+
 TEST_F(VexaEdit, CopyThenEveryPasteAddsOneUndoableCopy) {
     v.Draw->AddLine(1, 0, 0, 5, 0);
     v.CmdCopy();

@@ -2,6 +2,7 @@
 // in the editor from elsewhere, and the hooks of the library, the graph preview and the cut.
 #include "MainFrmFixture.h"
 
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/SetupDialogHooks.h"
 
 #include "platform/Paths.h"
@@ -86,6 +87,25 @@ TEST_F(FilePageTest, OtherPagesOpenFilesInTheEditorAndMdiOpensItsFile) {
     QTest::mouseClick(frm->MdiButton, Qt::LeftButton);
     EXPECT_TRUE(SameText(frm->EditorFileName, GetMdiFileName()));
     EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(FilePageTest, ALongPathKeepsItsFileNameInTheStatusBar) {
+    StartWithEditor();
+    frm->resize(1024, 768);
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    const std::string deep = "a_very_long_folder_name_for_the_explorer/second_level_folder_with_a_long_name/"
+                             "third_level_folder_name_again_long/";
+    const std::string name = deep + "a_generated_code_file_with_a_really_long_name.ISO";
+    folder.Write(name, "G92X0Y0\r\nM02\r\n");
+    frm->RunHooks.OpenInEditor(folder.File(name));
+    QCoreApplication::processEvents();
+    auto *panel = frm->findChild<TElideLabel *>("FileEditorNamePanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(NamePanel(), folder.File(name));
+    EXPECT_TRUE(panel->ShownText().endsWith("a_really_long_name.ISO")) << panel->ShownText().toStdString();
+    EXPECT_LE(frm->FileEditorStatusBar->geometry().right(),
+              frm->FileEditorStatusBar->parentWidget()->width());
 }
 
 TEST_F(FilePageTest, LibraryLinesGoToTheTopWithoutTheDefaultSet) {

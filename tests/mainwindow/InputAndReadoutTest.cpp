@@ -6,6 +6,7 @@
 #include "machine/MachineObjects.h"
 #include "machine/UserCoor.h"
 #include "mainwindow/CoorUnit.h"
+#include "mainwindow/ElideLabel.h"
 #include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/KeyFilter.h"
 #include "mainwindow/LabelEx.h"
@@ -122,7 +123,8 @@ TEST(KeyFilterTest, AnEditDropsTheKeysItsFilterRefusesAndEnterRunsItsAction) {
 class ConfirmBarTest : public MainFrmTest {
 protected:
     // Runs the bar with the text and mode; `act` runs once it is up.
-    int Ask(int mode, const std::function<void(TSystemDlgFrm &)> &act) {
+    int Ask(int mode, const std::function<void(TSystemDlgFrm &)> &act,
+            const std::string &text = "Question?") {
         TSystemDlgFrm &bar = *frm->SystemDlgFrm;
         auto *timer = new QTimer(frm.get());
         timer->setInterval(5);
@@ -134,7 +136,7 @@ protected:
             act(bar);
         });
         timer->start();
-        return ShowSystemDlg(bar, "Question?", mode);
+        return ShowSystemDlg(bar, text, mode);
     }
 };
 
@@ -152,6 +154,36 @@ TEST_F(ConfirmBarTest, EnterAnswersYesAndEscapeNo) {
                       bar.OkButton->click();
                   }),
               1);
+}
+
+TEST_F(ConfirmBarTest, ALongQuestionIsShownWhole) {
+    // The longest question of the drawing page's trace parameters, with the widest height.
+    const std::string question =
+        "The remain height is set as-9999.99999,if remain height is not set properly, "
+        "the workpiece may damage, are you sure?";
+    WriteIni(false);
+    Start();
+    frm->resize(1024, 768);
+    frm->show();
+    QFont shown;
+    EXPECT_EQ(Ask(
+                  0,
+                  [&shown](TSystemDlgFrm &bar) {
+                      auto *label = static_cast<TElideLabel *>(bar.MsgLabel);
+                      EXPECT_FALSE(label->IsElided()) << label->ShownText().toStdString();
+                      EXPECT_TRUE(bar.rect().contains(bar.OkButton->geometry()));
+                      shown = label->font();
+                      bar.OkButton->click();
+                  },
+                  question),
+              1);
+    // A short question keeps the large type.
+    QFont again;
+    Ask(0, [&again](TSystemDlgFrm &bar) {
+        again = bar.MsgLabel->font();
+        bar.OkButton->click();
+    });
+    EXPECT_LT(shown.pointSize(), again.pointSize());
 }
 
 TEST_F(ConfirmBarTest, TheLineCutWritesItsProgramInInches) {

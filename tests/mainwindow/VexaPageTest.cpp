@@ -7,6 +7,7 @@
 #include "drawing/ScriptedDialogs.h"
 #include "drawing/VexaGlobals.h"
 #include "mainwindow/VexaPageUnit.h"
+#include "platform/Paths.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -254,6 +255,8 @@ TEST_F(VexaPageTest, SaveAskForANameOnlyWhileTheDrawingHasNone) {
     ASSERT_EQ(dialogs.FileRequests.size(), 1u);
     EXPECT_EQ(dialogs.FileRequests[0].Filter, "VXA Files  (*.vxa)|*.VXA|DXF Files  (*.dxf)|*.DXF");
     EXPECT_EQ(dialogs.FileRequests[0].DefaultExt, "VXA");
+    // It starts in the program folder, whatever folder the program was started from.
+    EXPECT_EQ(dialogs.FileRequests[0].Folder, ResolvePath(""));
 
     // Named: the name typed gets the drawing extension.
     dialogs.Files = {folder.File("part.txt")};
@@ -460,6 +463,7 @@ TEST_F(VexaPageTest, TheCodeFileAlwaysEndsInIsoAndOpensInTheEditor) {
     EXPECT_EQ(dialogs.FileRequests[0].Title, "Make ISO Code");
     EXPECT_EQ(dialogs.FileRequests[0].Filter, "Iso Files  (*.ISO)|*.ISO");
     EXPECT_EQ(dialogs.FileRequests[0].DefaultExt, "ISO");
+    EXPECT_EQ(dialogs.FileRequests[0].Folder, ResolvePath(""));
     EXPECT_EQ(v.Command, cmCode);
 
     // An existing file answered No: the command ends, the file stays.
