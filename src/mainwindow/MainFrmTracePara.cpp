@@ -3,8 +3,6 @@
 #include "mainwindow/MainFrm.h"
 
 #include "cadcam/VexaUnit.h"
-#include "machine/EparPort.h"
-#include "machine/MachineObjects.h"
 #include "mainwindow/SystemDlg.h"
 #include "mainwindow/TraceParaUnit.h"
 
