@@ -138,7 +138,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
 
     SystemDlgFrm = new TSystemDlgFrm(MessagePanel, this);
     SystemDlgFrm->ShowEparLibrary = [this](std::vector<std::string> &lines) {
-        return ShowMachineEparLibrary(SetHooks, AppFolder, 0, lines);
+        return ShowMachineEparLibrary(SetHooks, AppFolder, 0, lines, EparNames);
     };
     // Key preview: the window sees the keys of its widgets before they do.
     qApp->installEventFilter(this);

@@ -3,8 +3,6 @@
 #include "mainwindow/MainFrm.h"
 
 #include "cadcam/VexaUnit.h"
-#include "machine/EparPort.h"
-#include "machine/MachineObjects.h"
 #include "mainwindow/SystemDlg.h"
 #include "mainwindow/TraceParaUnit.h"
 
@@ -20,14 +18,10 @@ void TMainFrm::buildTraceParaPage() {
         VexaDrawButton->setChecked(true);
         ShowVexaSubPage(1);
     };
-    // The dialog's own hook reloads the machine's libraries after a change; the window's E-number
-    // list follows them.
+    // After a change of the user library the machine's libraries and the window's E-number list
+    // are reloaded.
     hooks.ShowEparLibrary = [this](std::vector<std::string> &lines) {
-        return ShowMachineEparLibrary(SetHooks, AppFolder, 1, lines);
-    };
-    hooks.ReloadEparLibraries = [this] {
-        if (TEparPort *port = MachineEparPort())
-            port->ListNumbers(EparNames);
+        return ShowMachineEparLibrary(SetHooks, AppFolder, 1, lines, EparNames);
     };
     hooks.StartTrace = [this] {
         Vexa->CmdTrace();

@@ -42,9 +42,10 @@ struct TSetupDialogHooks {
 TSetupDialogHooks &SetupDialogs();
 
 // Opens the library of the machine's parameter type (0 for an empty hook) in the current inch mode;
-// when the user library changed the machine's libraries are reloaded.
+// when the user library changed the machine's libraries are reloaded and their E-numbers listed
+// again into numbers.
 int ShowMachineEparLibrary(const TSetupDialogHooks &hooks, const std::string &appFolder, int mode,
-                           std::vector<std::string> &lines);
+                           std::vector<std::string> &lines, std::vector<std::string> &numbers);
 
 // The answer of a saving dialog's hook; false for an empty one.
 template <class... A, class... B> bool DialogSaved(const std::function<bool(A...)> &hook, B &&...args) {

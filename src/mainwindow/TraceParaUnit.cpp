@@ -669,8 +669,6 @@ void TTraceParaPage::VexaEparLibButtonClick() {
     const int result = Hooks.ShowEparLibrary ? Hooks.ShowEparLibrary(lines) : 0;
     if (result > 0)
         FillTraceParaFromLibrary(lines);
-    if ((result == 2 || result == -1) && Hooks.ReloadEparLibraries)
-        Hooks.ReloadEparLibraries();
 }
 
 // ---- Apply and Cancel ---------------------------------------------------------------------------

@@ -53,11 +53,9 @@ struct TTraceParaHooks {
     // Apply and Cancel: the draw sub-page shown with its button down.
     std::function<void()> ShowDrawPage;
     // The E-parameter library dialog in its trace mode (parameter type 7, the program folder, the
-    // inch flag): its result and lines (above 0: a set was chosen; 2 or -1: the user library changed).
+    // inch flag): its result and lines (above 0: a set was chosen; 2 or -1: the user library changed,
+    // and the hook reloaded what depends on it).
     std::function<int(std::vector<std::string> &lines)> ShowEparLibrary;
-    // After a result of 2 or -1: what depends on the user library is reloaded (the window's E-number
-    // list).
-    std::function<void()> ReloadEparLibraries;
     // The trace command started on the drawing page (after the values were handed over).
     std::function<void()> StartTrace;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <clocale>
 
 namespace {
@@ -235,6 +236,7 @@ TEST_F(ConfirmBarTest, TheLibraryButtonOpensTheLibraryHookAndReloadsAChangedUser
         return 2;
     };
     ASSERT_FALSE(MachineEparPort()->InLibrary(51));
+    frm->EparNames.clear();
     const int answer = Ask(1, [](TSystemDlgFrm &bar) {
         bar.FastLIBButton->click();
         bar.XEdit->setText("1");
@@ -247,6 +249,8 @@ TEST_F(ConfirmBarTest, TheLibraryButtonOpensTheLibraryHookAndReloadsAChangedUser
     EXPECT_EQ(asked.folder, frm->AppFolder);
     EXPECT_EQ(asked.inch, GetInchMode());
     EXPECT_TRUE(MachineEparPort()->InLibrary(51));
+    // The window's E-number list follows the reloaded library.
+    EXPECT_NE(std::find(frm->EparNames.begin(), frm->EparNames.end(), "051"), frm->EparNames.end());
     EXPECT_EQ(folder.Read("Temp/fLine.iso"),
               "(MATERIAL:Cr12)\r\n(header)\r\nE001=   001  \r\nH001=0.00000   \r\n\r\n"
               "G92X0Y0\r\nG91\r\nE001\r\nG01X1.00000Y0.00000\r\nM02\r\n");

@@ -3,6 +3,7 @@
 #include "MainFrmFixture.h"
 #include "common/Eventually.h"
 
+#include "cutting/CutThread.h"
 #include "machine/Panel.h"
 #include "machine/UserCoor.h"
 #include "mainwindow/InterfaceUnit.h"
@@ -448,8 +449,15 @@ TEST_F(MovePageTest, PendantStartBeginsANewCutOnlyFromTheRunCutView) {
     frm->DispatchPanelKey(pcRunPageKey);
     EXPECT_EQ(barText, "Current state: Interference optimize ,Confirm start cutting?");
     ASSERT_NE(frm->RunCutThread, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return Card()->Position(AxisY) == 25400 + 2540; }, int(WaitBoundMs)));
+    // The cut runs the square to its M00 and stands there: its length is the square's, and the
+    // machine is back at the corner it started from. (The card runs at once: the far corner is
+    // passed too briefly to be watched for.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return frm->CutThread() && frm->CutThread()->Suspended() && !MachineDriver()->IsBusy(); },
+        int(WaitBoundMs)));
+    EXPECT_DOUBLE_EQ(frm->CutThread()->GetCutLength(), 4 * 2540.0);
+    EXPECT_EQ(Card()->Position(AxisX), 203200);
+    EXPECT_EQ(Card()->Position(AxisY), 25400);
 }
 
 } // namespace

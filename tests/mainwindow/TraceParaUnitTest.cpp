@@ -581,23 +581,19 @@ TEST_F(TraceParaPageTest, ALibraryListSetsTheCutNumberAndSpinEdits) {
     EXPECT_EQ(Written("CutNumber"), "20");
 }
 
-TEST_F(TraceParaPageTest, TheLibraryButtonFillsOnAChoiceAndReloadsAfterAChangedLibrary) {
+TEST_F(TraceParaPageTest, TheLibraryButtonFillsOnAChoice) {
     const struct {
         int Result;
         bool Fills;
-        bool Reloads;
-    } cases[] = {{1, true, false}, {2, true, true}, {0, false, false}, {-1, false, true}};
+    } cases[] = {{1, true}, {2, true}, {0, false}, {-1, false}};
     for (const auto &c : cases) {
-        int reloads = 0;
         page->CutNumLabel->setText("x");
         page->Hooks.ShowEparLibrary = [&](std::vector<std::string> &lines) {
             lines = LibraryLines({"150", "120"});
             return c.Result;
         };
-        page->Hooks.ReloadEparLibraries = [&] { ++reloads; };
         Click(page->VexaEparLibButton);
         EXPECT_EQ(Text(page->CutNumLabel), c.Fills ? "2" : "x") << c.Result;
-        EXPECT_EQ(reloads, c.Reloads ? 1 : 0) << c.Result;
     }
 }
 
