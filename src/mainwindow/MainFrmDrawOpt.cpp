@@ -22,10 +22,26 @@ void TMainFrm::buildDrawOptPage() {
             "actVexaDrawRect",    "actVexaDrawPolygon", "actVexaCurveCorner", "actVexaCurveArray",
             "actVexaSPoint",      "actVexaCurveRotate",
         };
+        QToolButton *const buttons[] = {
+            BtnVexaDrawCenterLine, BtnVexaDrawLine,    BtnVexaDrawArc,     BtnVexaDrawCircle,
+            BtnVexaDrawRect,       BtnVexaDrawPolygon, BtnVexaCurveCorner, BtnVexaCurveArray,
+            BtnVexaSPoint,         BtnVexaCurveRotate,
+        };
+        static_assert(std::size(actions) == std::size(buttons));
         if (mode < 0 || mode >= int(std::size(actions)))
             return;
         if (auto *action = findChild<QAction *>(QString::fromLatin1(actions[mode])))
             action->trigger();
+        // The pressed tool button shows the running command: its tool bar comes up, scrolled to it.
+        QToolButton *button = buttons[mode];
+        for (int kind = 0; kind < 3; ++kind) {
+            if (button->parentWidget() != VexaToolPageControl->Sheet(kind))
+                continue;
+            if (VexaToolPageControl->ActivePage() != button->parentWidget())
+                SelectVexaToolBar(kind);
+            if (button->isHidden())
+                VexaTBRButtonClick();
+        }
     };
     VexaHooks.SyncDrawOptionPage = [this] { DrawOptPage->SyncDrawOptionPage(); };
 }

@@ -489,7 +489,9 @@ void TMainFrm::actGraphFileOpen() {
         return;
     AddRecentFile(name);
     ShowRecentFiles();
-    LoadPreviewFile(name);
+    // Without a word the old drawing and name would stand as if the chosen program were shown.
+    if (!LoadPreviewFile(name))
+        WarningBox("File is wrong!");
 }
 
 void TMainFrm::actGraphFileEdit() {

@@ -35,11 +35,13 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <future>
@@ -412,6 +414,10 @@ std::unique_ptr<QFileDialog> TMainFrm::MakeRunFileOpenDialog(QWidget *parent, co
                             QStringLiteral("3B Files(*.3B)")});
     dialog->selectNameFilter(dialog->nameFilters().front());
     dialog->setDefaultSuffix(QStringLiteral("ISO"));
+    // Qt's default size elides the size, type and date columns; they are sized to what they show.
+    dialog->resize(800, 480);
+    if (auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+        view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return dialog;
 }
 

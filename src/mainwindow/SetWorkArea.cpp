@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -472,9 +473,21 @@ void TSetWorkAreaFrm::DrawAxisLabels(QPainter &p) {
     for (int i = 0; i <= s.CellsX; ++i)
         text(s.MarginX + i * s.PixelsX - 18, H - s.MarginY + (i % 2 == 0 ? 10 : 25),
              QString::fromStdString(Format("%.5f", double(i) * s.GridStep / 25400)));
+    // The Y labels end short of the axis, where the corner marks and the zeros' circles sit, and
+    // shrink until the widest fits in the margin: at full size they would run under the marks.
+    QStringList yLabels;
     for (int i = 0; i <= s.CellsY; ++i)
-        text(s.MarginX - 45, H - s.MarginY - i * s.PixelsY - 7,
-             QString::fromStdString(Format("%.5f", double(i) * s.GridStep / 25400)));
+        yLabels << QString::fromStdString(Format("%.5f", double(i) * s.GridStep / 25400));
+    const int yLabelRight = s.MarginX - YLabelGap;
+    for (int size = 11; size > 6; --size) {
+        const QFontMetrics fm(sized(size));
+        if (fm.horizontalAdvance(yLabels.back()) < yLabelRight)
+            break;
+        p.setFont(sized(size - 1));
+    }
+    for (int i = 0; i <= s.CellsY; ++i)
+        text(std::max(0, yLabelRight - p.fontMetrics().horizontalAdvance(yLabels[i])),
+             H - s.MarginY - i * s.PixelsY - 7, yLabels[i]);
     p.setPen(VclColor(clLime));
     p.setFont(sized(14));
     text(s.MarginX - 20, s.MarginY - 45, QStringLiteral("Y"));

@@ -47,6 +47,9 @@ bool WorkAreaEditValue(const std::string &text, int32_t &um);
 
 class TSetWorkAreaFrm : public QDialog {
 public:
+    // Pixels kept free between the Y labels and the axis: the corner marks and circles reach 7.
+    static constexpr int YLabelGap = 9;
+
     explicit TSetWorkAreaFrm(QWidget *parent = nullptr);
     ~TSetWorkAreaFrm() override;
 

@@ -306,4 +306,26 @@ TEST_F(GraphPageTest, TheEditorsGraphShowsThePreviewFittedToThePage) {
     EXPECT_EQ(frm->FileWinPageControl->ActivePage(), frm->FileWinPageControl->Sheet("FileEditTabSheet"));
 }
 
+TEST_F(GraphPageTest, OpeningABadProgramSaysSoAndKeepsTheShownOne) {
+    const std::string square = Program("square.iso", Square);
+    const std::string broken = Program("broken.iso", Broken);
+    std::string chosen;
+    WriteIni(true);
+    Start([&chosen](TMainFrm &f) {
+        f.RunHooks.RunFileOpenDialog = [&chosen](std::string &name) {
+            name = chosen;
+            return true;
+        };
+    });
+    WatchUnexpectedQuestions(unexpected);
+    chosen = square;
+    frm->actGraphFileOpen();
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(frm->GraphFileNamePanel->text().toStdString(), square);
+    chosen = broken;
+    frm->actGraphFileOpen();
+    EXPECT_EQ(warnings, std::vector<std::string>{"File is wrong!"});
+    EXPECT_EQ(frm->GraphFileNamePanel->text().toStdString(), square);
+}
+
 } // namespace

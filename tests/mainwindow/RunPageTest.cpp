@@ -17,9 +17,11 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <cmath>
 #include <filesystem>
@@ -696,6 +698,28 @@ TEST_F(RunPageTest, TheOpenDialogOffersTheProgramKinds) {
     EXPECT_EQ(dialog->nameFilters(),
               (QStringList{"Iso Files (*.ISO)", "Laser Test Files (*.LTD)", "3B Files(*.3B)"}));
     EXPECT_EQ(dialog->selectedNameFilter(), "Iso Files (*.ISO)");
+}
+
+TEST_F(RunPageTest, TheOpenDialogShowsTheFileColumnsWhole) {
+    StartRun();
+    folder.Write("Jobs/A_PROGRAM_WITH_A_RATHER_LONG_NAME.ISO", "G92X0Y0\nM02\n");
+    const std::unique_ptr<QFileDialog> dialog =
+        TMainFrm::MakeRunFileOpenDialog(frm.get(), QString::fromStdString(folder.File("Jobs")));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+    QCoreApplication::processEvents();
+    // Size, type and date of every row fit their columns (no "...").
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        for (int column = 1; column < 4; ++column) {
+            const QString text = model->index(row, column, view->rootIndex()).data().toString();
+            EXPECT_GT(view->header()->sectionSize(column), view->fontMetrics().horizontalAdvance(text))
+                << text.toStdString();
+        }
+    EXPECT_LE(dialog->width(), 1024);
 }
 
 TEST_F(RunPageTest, DisplaysOfTheIdlePage) {

@@ -260,4 +260,30 @@ TEST_F(SetWorkAreaTest, AFortyMetreTravelOpens) {
     EXPECT_FALSE(dialog->Bitmap().isNull());
 }
 
+// The Y labels (0.00000 at the origin too) end short of the axis, where the corner marks and the
+// circles are drawn, so that no mark hides a label; they are still drawn in the margin.
+TEST_F(SetWorkAreaTest, YAxisLabelsStayClearOfTheMarksOnTheAxis) {
+    StartArea("[Travel]\nXFor=400000\nYFor=350000\n");
+    // The zeros and the position away from the axis: only the labels and marks are left there.
+    for (int frame = 1; frame <= 5; ++frame)
+        SetUserCoorOrigin(MakeAxisCoor(200000, 175000, 0, 0, 0), frame);
+    Card()->SetPositionDirect(0, 200000);
+    Card()->SetPositionDirect(1, 175000);
+    auto dialog = Dialog();
+    dialog->Timer1->stop();
+    const TWorkAreaScale &s = dialog->Scale();
+    const QImage &image = dialog->Bitmap();
+    const auto yellow = [](QRgb c) { return qRed(c) > 80 && qGreen(c) > 80 && qBlue(c) < 80; };
+    for (int i = 0; i <= s.CellsY; ++i) {
+        const int top = s.Height - s.MarginY - i * s.PixelsY - 7;
+        int inMargin = 0, nearAxis = 0;
+        for (int y = std::max(0, top); y < top + 16 && y < image.height(); ++y)
+            for (int x = 0; x < s.MarginX; ++x)
+                if (yellow(image.pixel(x, y)))
+                    ++(x < s.MarginX - TSetWorkAreaFrm::YLabelGap ? inMargin : nearAxis);
+        EXPECT_GT(inMargin, 10) << "label " << i;
+        EXPECT_EQ(nearAxis, 0) << "label " << i;
+    }
+}
+
 } // namespace

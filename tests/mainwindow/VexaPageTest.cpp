@@ -2,6 +2,8 @@
 // with their questions, the clicks on the draw box and the drawing's seams with the window.
 #include "MainFrmFixture.h"
 
+#include "mainwindow/DrawOptForm.h"
+
 #include "cadcam/DrawBox.h"
 #include "cadcam/VexaUnit.h"
 #include "drawing/ScriptedDialogs.h"
@@ -556,4 +558,34 @@ TEST_F(VexaPageTest, TheDrawingKeysActOnlyOnTheDrawSheet) {
     frm->Vexa->CmdLine();
     QTest::keyClick(frm->VexaOptButton, Qt::Key_Escape);
     EXPECT_EQ(frm->Vexa->Command, cmLine);
+}
+
+// Apply on the option page starts its command on the drawing page: the tool bar that holds the
+// command's button comes up, scrolled so that the pressed button shows.
+TEST_F(VexaPageTest, ACommandFromTheOptionPageShowsItsToolButton) {
+    StartOnDrawing();
+    const struct {
+        int mode;
+        const char *sheet, *mode_text;
+        QToolButton *TMainFrm::*button;
+    } cases[] = {
+        {7, "VexaEditToolsTabSheet", "Edit", &TMainFrm::BtnVexaCurveArray},
+        {0, "VexaDrawToolsTabSheet", "Draw", &TMainFrm::BtnVexaDrawCenterLine},
+        {8, "VexaTraceToolsTabSheet", "Trace", &TMainFrm::BtnVexaSPoint},
+    };
+    // Another tool bar up, and on the edit tool bar the array button scrolled away.
+    for (const auto &c : cases) {
+        frm->VexaToolBarMenuItems[c.mode == 8 ? 1 : 2]->trigger();
+        frm->Vexa->CancelCommand();
+        for (QToolButton *mode : frm->DrawOptPage->ModeButtons)
+            mode->setChecked(false);
+        frm->DrawOptPage->ModeButtons[size_t(c.mode)]->setChecked(true);
+        frm->DrawOptPage->ShowDrawOptionPage(c.mode);
+        QTest::mouseClick(frm->DrawOptPage->VexaDrawOptApplyButton, Qt::LeftButton);
+        EXPECT_EQ(frm->VexaToolPageControl->ActivePage()->objectName().toStdString(), c.sheet) << c.mode;
+        EXPECT_EQ(frm->BtnVexaToolBarMode->text().toStdString(), c.mode_text) << c.mode;
+        QToolButton *button = frm.get()->*c.button;
+        EXPECT_TRUE(button->isVisible()) << c.mode;
+        EXPECT_TRUE(button->isChecked()) << c.mode;
+    }
 }
