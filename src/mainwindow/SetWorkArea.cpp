@@ -598,7 +598,9 @@ void TSetWorkAreaFrm::BtnApplyClick() {
     }
     BtnApply->setEnabled(false);
     TLockLimits limits;
-    SaveWorkArea(AppPath, limits);
+    // The card takes the area even so; the operator must know it is gone at the next start.
+    if (!SaveWorkArea(AppPath, limits))
+        WarningBox(Format("Cannot write file \"%s\".", iniName(AppPath).c_str()));
     SendLockLimits(limits);
 }
 
@@ -672,6 +674,7 @@ bool ShowWorkAreaDialog(const std::string &appPath, TLockLimits &limits, QWidget
     dialog.exec();
     if (dialog.Tag != 1 || !dialog.BtnApply->isEnabled())
         return false;
-    dialog.SaveWorkArea(appPath, limits);
+    if (!dialog.SaveWorkArea(appPath, limits))
+        dialog.WarningBox(Format("Cannot write file \"%s\".", iniName(appPath).c_str()));
     return true;
 }

@@ -7,11 +7,14 @@
 #include "machine/UserCoor.h"
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/SetWorkArea.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <cerrno>
 
 namespace {
 
@@ -201,6 +204,27 @@ TEST_F(SetWorkAreaTest, ApplySendsAtOnceAndSaveAfterItAnswersFalse) {
         QTest::mouseClick(d.BtnClose, Qt::LeftButton);
     });
     EXPECT_EQ(Key("Lock", "XFor"), "254000");
+}
+
+TEST_F(SetWorkAreaTest, AnAreaThatCannotBeSavedIsSaidSoAndStillSent) {
+    StartArea();
+    const int before = Card()->CallCount(IOCTL_SOFT_LIMIT_FORWARD);
+    SetSaveFaultHook([](size_t) { return ENOSPC; });
+    RunAction([this](TSetWorkAreaFrm &d) {
+        d.WarningBox = [this](const std::string &text) { warnings.push_back(text); };
+        d.X4Edit->setText("10");
+        QTest::mouseClick(d.BtnApply, Qt::LeftButton);
+        d.X4Edit->setText("11");
+        d.BtnApply->setEnabled(true);
+        QTest::mouseClick(d.SpeedButton1, Qt::LeftButton);
+    });
+    SetSaveFaultHook(nullptr);
+    const std::string fault = "Cannot write file \"" + folder.Path() + "JQVidu.ini\".";
+    EXPECT_EQ(warnings, (std::vector<std::string>{fault, fault}));
+    EXPECT_NE(Key("Lock", "XFor"), "279400");
+    // The card holds the area for this run all the same.
+    EXPECT_EQ(Card()->CallCount(IOCTL_SOFT_LIMIT_FORWARD), before + 2);
+    EXPECT_EQ(Sent(IOCTL_SOFT_LIMIT_FORWARD).X, 279400);
 }
 
 TEST_F(SetWorkAreaTest, CornersAreDraggedOnlyWherePressedAndNeverCloserThanTheMinimum) {
