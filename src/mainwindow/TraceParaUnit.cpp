@@ -772,8 +772,11 @@ bool TTraceParaPage::SaveTracePara() {
     ini.WriteInteger(s, "MachType", 1);
     flag("FirstCutPause", FirstCutEndStopCheckBox);
     // A trace made with the options of an earlier Apply would be cut wrongly.
-    if (!ini.UpdateFile())
+    if (!ini.UpdateFile()) {
+        if (Hooks.WarningBox)
+            Hooks.WarningBox(Format("Cannot write file \"%s\".", ini.FileName()));
         return false;
+    }
 
     if (Hooks.ShowDrawPage)
         Hooks.ShowDrawPage();

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,15 @@ TEST_F(TraceParaPageTest, AValueThatIsNoNumberWritesAndStartsNothing) {
         EXPECT_EQ(vexa.CutInPointMode, 0);
         c.Edit->setText(before);
     }
+}
+
+TEST_F(TraceParaPageTest, AnOptionFileThatCannotBeWrittenIsSaidSoAndStartsNothing) {
+    calls.clear();
+    SetSaveFaultHook([](size_t) { return ENOSPC; });
+    Click(page->TraceParaOkButton);
+    SetSaveFaultHook(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Ask", "Warning Cannot write file \"" + OptionFileName() + "\"."}));
+    EXPECT_FALSE(FileExists(OptionFileName()));
 }
 
 TEST_F(TraceParaPageTest, ALibraryLineWithALineBreakIsRefused) {
