@@ -21,9 +21,11 @@ public:
         const int row = index.row();
         const QString text = line->text();
         TFileListView *list = list_;
-        // After the editor has closed: the handler may show boxes and refill the list.
-        QTimer::singleShot(0, list, [list, row, text] {
-            if (list->OnEdited)
+        const unsigned rows = list->RowsGeneration();
+        // After the editor has closed: the handler may show boxes and refill the list. A list
+        // refilled in between holds other items at that row: the name must not go to one of them.
+        QTimer::singleShot(0, list, [list, row, text, rows] {
+            if (list->OnEdited && list->RowsGeneration() == rows)
                 list->OnEdited(row, text);
         });
     }
@@ -120,6 +122,7 @@ void TFileListView::SetColumns(const std::vector<std::pair<QString, int>> &colum
 }
 
 void TFileListView::SetRows(const std::vector<TExplorerItem> &items, const std::vector<QIcon> &icons) {
+    ++rowsGeneration_;
     Model->removeRows(0, Model->rowCount());
     for (size_t r = 0; r < items.size(); ++r) {
         const TExplorerItem &item = items[r];

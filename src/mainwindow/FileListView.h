@@ -39,7 +39,11 @@ public:
     // Opens the in-place edit of a row's caption.
     void EditRow(int row);
 
-    // The typed caption of a row, after the edit closed (queued).
+    // Counts SetRows calls: a row number is only good within one generation.
+    unsigned RowsGeneration() const { return rowsGeneration_; }
+
+    // The typed caption of a row, after the edit closed (queued); dropped when the rows were set
+    // again before it arrives.
     std::function<void(int row, const QString &text)> OnEdited;
     std::function<void(int row)> OnDoubleClick;
     std::function<void(int column)> OnColumnClick;
@@ -54,5 +58,6 @@ private:
     QItemSelectionModel *selection_ = nullptr;
     int style_ = 0;
     int columnCount_ = 0;
+    unsigned rowsGeneration_ = 0;
     std::vector<bool> rightAligned_;
 };

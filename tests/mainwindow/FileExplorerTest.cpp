@@ -215,6 +215,18 @@ TEST_F(FileExplorerTest, RenameRefusesExistingAndInvalidNamesAndIgnoresACaseChan
     EXPECT_FALSE(folder.Exists("drives/D/Work/b.nc"));
     EXPECT_GE(Row("e.nc"), 0);
     EXPECT_EQ(frm->ExplorerItems[size_t(Row("e.nc"))].FullName(), work + "e.nc");
+
+    // A list sorted again before the typed name arrives holds another item at that row.
+    Select("e.nc");
+    frm->actBtnFileRenameExecute();
+    edit = frm->FileListView->CurrentView()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("f.nc");
+    QTest::keyClick(edit, Qt::Key_Return);
+    frm->FileListViewColumnClick(0);
+    QTest::qWait(50);
+    EXPECT_EQ(EntryNames(work),
+              (std::vector<std::string>{"A.ISO", "D.VXA", "Sub", "c.txt", "e.nc", "x.opt"}));
 }
 
 TEST_F(FileExplorerTest, DeleteAsksAndMovesToTheTrashAndCopyPastesIntoAnotherFolder) {
