@@ -225,6 +225,8 @@ TEST_F(VexaPageTest, SmartPressesTheCaptureButtonAndReleasingItChoosesAny) {
 TEST_F(VexaPageTest, TheCommandEditTakesTypedTextButNoPaste) {
     StartOnDrawing();
     QGuiApplication::clipboard()->setText("999");
+    // Without a clipboard the keys below would prove nothing.
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), "999");
     QLineEdit *edit = frm->VexaCommEdit;
     QTest::mouseClick(frm->findChild<QToolButton *>("BtnVexaDrawLine"), Qt::LeftButton);
     QTest::keyClicks(edit, "12,5");
