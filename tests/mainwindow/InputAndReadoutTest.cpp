@@ -10,6 +10,8 @@
 #include "mainwindow/InterfaceUnit.h"
 #include "mainwindow/KeyFilter.h"
 #include "mainwindow/LabelEx.h"
+#include "mainwindow/SetupDialogHooks.h"
+#include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -254,6 +256,27 @@ TEST_F(ConfirmBarTest, TheLibraryButtonOpensTheLibraryHookAndReloadsAChangedUser
     EXPECT_EQ(folder.Read("Temp/fLine.iso"),
               "(MATERIAL:Cr12)\r\n(header)\r\nE001=   001  \r\nH001=0.00000   \r\n\r\n"
               "G92X0Y0\r\nG91\r\nE001\r\nG01X1.00000Y0.00000\r\nM02\r\n");
+}
+
+TEST_F(ConfirmBarTest, TheLibraryIsReloadedOnlyWhenTheDialogSaysItChanged) {
+    WriteIni(false);
+    Start();
+    const struct {
+        int result, row;
+        bool reloaded;
+    } cases[] = {{1, 52, false}, {0, 53, false}, {-1, 54, true}, {2, 55, true}};
+    for (const auto &c : cases) {
+        TSetupDialogHooks hooks;
+        hooks.ShowEparLibrary = [&](int, const std::string &, int, bool, std::vector<std::string> &) {
+            WriteUserLibraryRow(c.row);
+            return c.result;
+        };
+        std::vector<std::string> lines, numbers;
+        EXPECT_EQ(ShowMachineEparLibrary(hooks, frm->AppFolder, 1, lines, numbers), c.result);
+        EXPECT_EQ(MachineEparPort()->InLibrary(c.row), c.reloaded) << c.result;
+        const bool listed = std::find(numbers.begin(), numbers.end(), Format("%.3d", c.row)) != numbers.end();
+        EXPECT_EQ(listed, c.reloaded) << c.result;
+    }
 }
 
 TEST_F(ConfirmBarTest, NothingToCutAnswersNoAndABadNumberKeepsTheBarOnItsEdit) {
