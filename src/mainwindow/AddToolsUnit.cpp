@@ -160,10 +160,12 @@ int32_t DeltaZStep(TDeltaZState &s, int direction, int32_t presentZ, int32_t lif
 
 // ---- Z lock ----------------------------------------------------------------------------------------
 
-int32_t ApplyZLock(TIniFile &ini, bool lock, int32_t presentZ) {
+int32_t ApplyZLock(TIniFile &ini, bool lock, int32_t presentZ, bool *written) {
     const int32_t zBack = lock ? presentZ : ZUnlockedBack;
     ini.WriteInteger("Lock", "ZBack", zBack);
-    ini.UpdateFile();
+    const bool saved = ini.UpdateFile();
+    if (written)
+        *written = saved;
     TLockLimits limits = ReadLockLimits(ini);
     // The stored value may lie beyond what the reader holds to: the lock itself is sent.
     limits.Back.Z = zBack;

@@ -62,8 +62,9 @@ int32_t DeltaZStep(TDeltaZState &state, int direction, int32_t presentZ, int32_t
 constexpr int32_t ZLockFloor = -10000;
 constexpr int32_t ZUnlockedBack = -1000000;
 // Locks Z at the present height or unlocks it: writes [Lock] ZBack at once and sends the soft limits
-// as start-up composes them, with only ZBack changed. The new ZBack.
-int32_t ApplyZLock(TIniFile &ini, bool lock, int32_t presentZ);
+// as start-up composes them, with only ZBack changed. The new ZBack; `written` (when given) says
+// whether the file took it.
+int32_t ApplyZLock(TIniFile &ini, bool lock, int32_t presentZ, bool *written = nullptr);
 
 // ---- Outside programs ------------------------------------------------------------------------------
 // A program started detached from an absolute path without a shell (it outlives this program, as

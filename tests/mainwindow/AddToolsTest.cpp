@@ -6,6 +6,7 @@
 #include "machine/Hardware.h"
 #include "machine/Panel.h"
 #include "mainwindow/AddToolsUnit.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -252,6 +254,18 @@ TEST_F(AddToolsTest, ZLockSendsStartUpLimitsWithOnlyZBackChanged) {
     frm->ShowZLockState();
     EXPECT_TRUE(frm->LockZSpeedButton->isChecked());
     EXPECT_TRUE(frm->UnlockZImage->isVisibleTo(frm.get()));
+}
+
+TEST_F(AddToolsTest, AZLockThatCannotBeSavedIsSaidSoAndStillSent) {
+    StartWindow("");
+    Card()->SetPositionDirect(AxisZ, 50800);
+    warnings.clear();
+    SetSaveFaultHook([](size_t) { return ENOSPC; });
+    QTest::mouseClick(frm->LockZSpeedButton, Qt::LeftButton);
+    SetSaveFaultHook(nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Cannot write file \"" + folder.File("JQVidu.ini") + "\"."});
+    EXPECT_EQ(LastCoor(IOCTL_SOFT_LIMIT_BACK).Z, 50800);
+    EXPECT_NE(Key("Lock", "ZBack"), "50800");
 }
 
 TEST_F(AddToolsTest, ALockedZShowsItsHeightAtStart) {
