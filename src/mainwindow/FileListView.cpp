@@ -4,16 +4,28 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 // Hands the typed caption to the list instead of writing it into the model.
 class TCaptionDelegate : public QStyledItemDelegate {
 public:
-    TCaptionDelegate(TFileListView *list, QObject *parent) : QStyledItemDelegate(parent), list_(list) {}
+    // maxWidth > 0: an item is never wider, so the view shortens a longer name.
+    TCaptionDelegate(TFileListView *list, int maxWidth, QObject *parent)
+        : QStyledItemDelegate(parent), list_(list), maxWidth_(maxWidth) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (maxWidth_ > 0 && size.width() > maxWidth_)
+            size.setWidth(maxWidth_);
+        return size;
+    }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
         auto *line = qobject_cast<QLineEdit *>(editor);
         if (!line || !list_->OnEdited)
@@ -32,7 +44,12 @@ public:
 
 private:
     TFileListView *list_;
+    int maxWidth_;
 };
+
+// Beyond this a caption is shortened in the lists and shown whole as the item's tip.
+constexpr int ListItemMaxWidth = 300;
+constexpr int LongCaption = 30;
 
 } // namespace
 
@@ -59,7 +76,9 @@ TFileListView::TFileListView(QWidget *parent) : QStackedWidget(parent) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-        view->setItemDelegate(new TCaptionDelegate(this, view));
+        view->setItemDelegate(new TCaptionDelegate(this, view == IconView ? ListItemMaxWidth : 0, view));
+        // Names keep their extension in sight.
+        view->setTextElideMode(Qt::ElideMiddle);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
             if (index.isValid() && OnDoubleClick)
@@ -86,6 +105,7 @@ void TFileListView::SetViewStyle(int style) {
     style_ = style < 0 || style > 3 ? 0 : style;
     if (style_ == 3) {
         setCurrentWidget(ReportView);
+        FitColumns();
         return;
     }
     IconView->setViewMode(style_ == 0 ? QListView::IconMode : QListView::ListMode);
@@ -119,6 +139,9 @@ void TFileListView::SetColumns(const std::vector<std::pair<QString, int>> &colum
         Model->setHorizontalHeaderItem(c, header);
         ReportView->setColumnWidth(c, width < 0 ? -width : width);
     }
+    baseWidths_.clear();
+    for (const auto &column : columns)
+        baseWidths_.push_back(std::abs(column.second));
 }
 
 void TFileListView::SetRows(const std::vector<TExplorerItem> &items, const std::vector<QIcon> &icons) {
@@ -133,6 +156,8 @@ void TFileListView::SetRows(const std::vector<TExplorerItem> &items, const std::
         // Neither the parent entry nor a drive is renamed.
         if (item.IsParent() || item.Kind() == "drv")
             caption->setEditable(false);
+        if (caption->text().size() > LongCaption)
+            caption->setToolTip(caption->text());
         row.append(caption);
         for (int c = 1; c < columnCount_; ++c) {
             auto *cell = new QStandardItem(QString::fromStdString(item.Sub[size_t(c - 1)]));
@@ -144,13 +169,32 @@ void TFileListView::SetRows(const std::vector<TExplorerItem> &items, const std::
         Model->appendRow(row);
     }
     selection_->clear();
+    FitColumns();
+}
+
+void TFileListView::FitColumns() {
     // Columns as wide as their texts, never narrower than they are set.
     for (int c = 0; c < columnCount_; ++c) {
-        const int width = ReportView->columnWidth(c);
+        const int base = size_t(c) < baseWidths_.size() ? baseWidths_[size_t(c)] : 0;
         ReportView->resizeColumnToContents(c);
-        if (ReportView->columnWidth(c) < width)
-            ReportView->setColumnWidth(c, width);
+        if (ReportView->columnWidth(c) < base)
+            ReportView->setColumnWidth(c, base);
     }
+    // The name takes what the other columns leave, so one long name cannot push them off.
+    int others = 0;
+    for (int c = 1; c < columnCount_; ++c)
+        others += ReportView->columnWidth(c);
+    const int base = baseWidths_.empty() ? 0 : baseWidths_.front();
+    // From the list's own width: a hidden report view has not been laid out yet.
+    const int inside = width() - 2 * ReportView->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int room = std::max(base, inside - others);
+    if (columnCount_ > 0 && ReportView->columnWidth(0) > room)
+        ReportView->setColumnWidth(0, room);
+}
+
+void TFileListView::resizeEvent(QResizeEvent *event) {
+    QStackedWidget::resizeEvent(event);
+    FitColumns();
 }
 
 void TFileListView::SetCaption(int row, const QString &caption) {

@@ -54,10 +54,16 @@ public:
     QListView *IconView = nullptr;
     QTreeView *ReportView = nullptr;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void FitColumns();
+
     QItemSelectionModel *selection_ = nullptr;
     int style_ = 0;
     int columnCount_ = 0;
     unsigned rowsGeneration_ = 0;
     std::vector<bool> rightAligned_;
+    std::vector<int> baseWidths_; // as SetColumns set them
 };

@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -157,6 +158,28 @@ TEST_F(FileExplorerTest, SizesInKilobytesAndAColumnClickedTwiceReversesWithThePa
     frm->FileListViewColumnClick(1);
     EXPECT_EQ(Captions(), (std::vector<std::string>{".. Parent", "deep.iso", "s0.nc", "s1.nc", "s1023.nc",
                                                     "s2047.nc", "s2048.nc"}));
+}
+
+TEST_F(FileExplorerTest, ALongNameIsShortenedAndKeepsTheOtherColumnsInSight) {
+    const std::string longName = std::string(150, 'n') + ".ISO";
+    folder.Write("drives/D/Work/Sub/" + longName, "G92X0Y0\nM02");
+    frm->show();
+    frm->SetExplorerFolder(work + "Sub");
+    frm->actFExpViewMenuSelected(3);
+    TFileListView *list = frm->FileListView;
+    int columns = 0;
+    for (int c = 0; c < list->Model->columnCount(); ++c)
+        columns += list->ReportView->columnWidth(c);
+    EXPECT_LE(columns, list->width()) << "Size, Type and Date stay in the report";
+    EXPECT_GT(list->ReportView->columnWidth(1), 0);
+    const QModelIndex name = list->Model->index(Row(longName), 0);
+    EXPECT_EQ(list->Model->data(name, Qt::ToolTipRole).toString().toStdString(), longName);
+    EXPECT_TRUE(list->Model->data(list->Model->index(Row("deep.iso"), 0), Qt::ToolTipRole).isNull());
+    // Small icons and list: an item is no wider than its shortened name.
+    for (const int style : {1, 2}) {
+        frm->actFExpViewMenuSelected(style);
+        EXPECT_LE(list->IconView->sizeHintForIndex(name).width(), 300) << style;
+    }
 }
 
 TEST_F(FileExplorerTest, ProgramsOpenInTheEditorAndDrawingsOnTheDrawingPage) {
