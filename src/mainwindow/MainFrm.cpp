@@ -26,6 +26,7 @@
 namespace {
 
 constexpr uint32_t MessageBarColor = 0xB0FFFF;
+constexpr int SubButtonMinWidth = 80;
 constexpr uint32_t IndicatorGreen = 0x00FF00;
 constexpr uint32_t TitleColor = 0x804000;
 constexpr uint32_t ButtonPanelColor = 0xE0C8A0;
@@ -484,16 +485,21 @@ void TMainFrm::buildBottomPanel() {
         QWidget *sheet = SubButtonPageControl->AddSheet(QString::fromLatin1(sheetName));
         auto *row = new QHBoxLayout(sheet);
         row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
         QButtonGroup *group = exclusive ? new QButtonGroup(sheet) : nullptr;
         for (const TSub &s : subs) {
             auto *button = makeToolButton(s.name, QString::fromLatin1(s.text), sheet);
             button->setCheckable(true);
-            button->setFixedSize(104, 52);
+            // Narrower where the Z tools share the row, never so narrow that a caption is cut.
+            button->setFixedHeight(52);
+            button->setMinimumWidth(SubButtonMinWidth);
+            button->setMaximumWidth(104);
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             button->setFont(fontOf(11, true));
             if (group)
                 group->addButton(button);
             *s.field = button;
-            row->addWidget(button);
+            row->addWidget(button, 1);
         }
         row->addStretch(1);
     };

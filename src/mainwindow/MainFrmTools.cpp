@@ -67,9 +67,12 @@ void TMainFrm::buildToolControls() {
     connect(NotepadMemo, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &at) { NotepadePopupMenu->popup(NotepadMemo->mapToGlobal(at)); });
     NotepadSaveDialog = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(AppFolder),
-                                            QStringLiteral("Text Files (*.TXT)"))
-            .toStdString();
+        QFileDialog dialog(this, QString(), QString::fromStdString(AppFolder), QStringLiteral("Text Files (*.TXT)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("TXT"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().front().toStdString();
     };
 
     // The delta-Z lift and the Z lock, beside the meters; shown only on machines with a Z axis.
@@ -91,7 +94,7 @@ void TMainFrm::buildToolControls() {
     LockZSpeedButton = toolButton("LockZSpeedButton", QStringLiteral("Z-Lock"), Panel38, 64);
     LockZSpeedButton->setCheckable(true);
     LockZPanel = MakeNamed<QLabel>("LockZPanel", Panel38, QStringLiteral("  "));
-    LockZPanel->setFixedWidth(84);
+    LockZPanel->setFixedWidth(72);
     LockZPanel->setAlignment(Qt::AlignCenter);
     LockZImage = MakeNamed<QLabel>("LockZImage", Panel38, QStringLiteral("\u25A0"));
     UnlockZImage = MakeNamed<QLabel>("UnlockZImage", Panel38, QStringLiteral("\u25A1"));

@@ -191,6 +191,27 @@ TEST_F(AddToolsTest, MetersOfTheWindowReadTheCardAndShowZeroWithTheGeneratorOff)
     EXPECT_EQ(frm->AGauge->value(), 0);
 }
 
+TEST_F(AddToolsTest, TheMovePageButtonsStayWholeBesideTheZTools) {
+    StartWindow();
+    frm->FitToScreen(QRect(0, 0, 1024, 768));
+    frm->show();
+    QTest::mouseClick(frm->MoveButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frm->pnlDelteZ->isVisible());
+    EXPECT_LE(frm->minimumSizeHint().width(), 1024);
+    const int zTools = frm->pnlDelteZ->mapTo(frm->Panel38, QPoint(0, 0)).x();
+    int right = 0;
+    for (QToolButton *button :
+         {frm->PrgMoveButton, frm->AlignButton, frm->ZeroVerButton, frm->BasePointFigureButton, frm->LaserTestButton}) {
+        const QRect at(button->mapTo(frm->Panel38, QPoint(0, 0)), button->size());
+        EXPECT_GE(at.left(), right) << button->text().toStdString() << " overlaps the button before it";
+        EXPECT_GE(at.width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            << button->text().toStdString();
+        right = at.right() + 1;
+    }
+    EXPECT_LE(right, zTools);
+}
+
 TEST_F(AddToolsTest, LiftSendsTheLiftAndALoweringAfterZMovedSendsNothing) {
     StartWindow("[DelteZ]\nValue=5000\n");
     ASSERT_TRUE(frm->pnlDelteZ->isVisibleTo(frm.get()));
