@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/FormKit.h"
+#include "mainwindow/ElideLabel.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -28,8 +29,8 @@ TCopyFolderWin::TCopyFolderWin(TDialogPrompt &prompt, std::function<std::vector<
     DriveList = named<QListWidget>("DriveList", DriveGroup);
     DriveList->setMinimumSize(560, 170);
     DriveList->setStyleSheet("QListWidget::item { min-height: 34px; }");
-    PathLabel = named<QLabel>("PathLabel", DriveGroup, QStringLiteral("Bacup path："));
-    PathLabel->setWordWrap(true);
+    // Paths of any depth: shortened in the middle, whole in the tip.
+    PathLabel = named<TElideLabel>("PathLabel", DriveGroup, QStringLiteral("Bacup path："));
     RefreshBtn = named<QPushButton>("RefreshBtn", DriveGroup, QStringLiteral("Refresh"));
     RefreshBtn->setMinimumSize(110, 40);
     auto *groupLayout = new QVBoxLayout(DriveGroup);
@@ -43,7 +44,7 @@ TCopyFolderWin::TCopyFolderWin(TDialogPrompt &prompt, std::function<std::vector<
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    FileLabel = named<QLabel>("FileLabel", this);
+    FileLabel = named<TElideLabel>("FileLabel", this);
     FileLabel->setMinimumWidth(560);
     BackupBtn = named<QPushButton>("BackupBtn", this, QStringLiteral("Backup"));
     CloseBtn = named<QPushButton>("CloseBtn", this, QStringLiteral("Close"));

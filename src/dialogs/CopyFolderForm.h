@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class TElideLabel;
 class QGroupBox;
 class TDialogPrompt;
 
@@ -35,10 +35,10 @@ public:
 
     QGroupBox *DriveGroup = nullptr;
     QListWidget *DriveList = nullptr;
-    QLabel *PathLabel = nullptr;
+    TElideLabel *PathLabel = nullptr;
     QPushButton *RefreshBtn = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
-    QLabel *FileLabel = nullptr;
+    TElideLabel *FileLabel = nullptr;
     QPushButton *BackupBtn = nullptr;
     QPushButton *CloseBtn = nullptr;
 

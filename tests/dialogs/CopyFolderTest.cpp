@@ -4,6 +4,7 @@
 #include "dialogs/CopyFolderUnit.h"
 
 #include "dialogs/DialogPrompt.h"
+#include "mainwindow/ElideLabel.h"
 
 #include "common/TempFolder.h"
 
@@ -152,6 +153,16 @@ TEST_F(BackupTest, OwnVolumeCopiesNothing) {
     EXPECT_EQ(prompt.Shown, std::vector<std::string>{"Select new destination."});
     EXPECT_EQ(EntryNames(path("v2")), std::vector<std::string>{});
     EXPECT_NE(win->result(), QDialog::Accepted);
+}
+
+TEST_F(BackupTest, DeepPathsDoNotWidenTheWindow) {
+    auto win = window(1);
+    const int width = win->minimumSizeHint().width();
+    const QString deep = QString(20, '/') + QString(300, 'd') + QStringLiteral("/prog/app/Temp/Sub/deep.iso");
+    win->PathLabel->setText(deep);
+    win->FileLabel->setText(deep);
+    EXPECT_EQ(win->minimumSizeHint().width(), width);
+    EXPECT_EQ(win->FileLabel->text(), deep);
 }
 
 TEST_F(BackupTest, BackupCopiesTheTreeAndASecondRunOverwritesTheFirst) {
