@@ -5,7 +5,9 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 // The folder as an absolute path with a trailing '/'; empty (after a message) when it is no folder.
@@ -34,4 +36,17 @@ inline void ReportNotCompiled(const char *tool, const std::string &program, cons
     else
         std::fprintf(stderr, "%s: %s not compiled; see %sTemp/iso.err\n", tool, program.c_str(),
                      folder.c_str());
+}
+
+// A field of this process's /proc/self/status in kB (VmRSS, VmHWM); -1 when it cannot be read.
+// VmHWM counts this program's own memory only: a parent's resident size does not carry into it
+// through the exec, as the rusage of a spawned child's maxrss does.
+inline long ProcessStatusKb(const char *field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
 }

@@ -3,13 +3,14 @@
 // iso-compile on the same program with its element file. The program is the compile benchmark's
 // contour program (25,000 contours, 200,004 lines, by default).
 // Prints
-//   iso-compile: N ms, peak N MB above its idle      (the shortest of 5 runs)
+//   iso-compile: N ms, peak N MB above its idle      (the shortest of 5 runs; its own peaks)
 //   window load: N ms (Nx), peak N MB and held N MB above idle (Nx)   (the shortest of 11 loads)
 //   small program after it: N MB above idle
-//   20 alternating loads: held with the small program N .. N MB above idle
+//   20 alternating loads: held with the small program N .. N MB above idle (first N, last N)
 //   goals: time <= 1.5x yes|no, memory <= 1.5x yes|no, back within 10 MB yes|no, no growth yes|no
 // Exit 0 when the runs were measured, 1 when a step failed (the goals are reported, not asserted).
 #include "../ContourProgram.h"
+#include "ToolFolder.h"
 
 #include "cutting/IsoPath.h"
 #include "machine/MachineObjects.h"
@@ -44,17 +45,6 @@ double mb(long kb) {
     return double(kb) / 1024.0;
 }
 
-// Resident and peak resident size of this process, in kB (/proc/self/status).
-long statusKb(const char *field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + key.size());
-    return -1;
-}
-
 // The peak resident size starts again from the present one.
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -82,24 +72,39 @@ bool runIsoCompile(const std::string &tool, const std::string &folder, const std
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Its output names its own peak: the rusage of a spawned child counts this process's resident
+    // size too (the child starts in this process's memory), which hid the compile's idle.
+    int output[2];
+    if (pipe(output) != 0)
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
         return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(output[0]);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     ms = double(clock.nsecsElapsed()) / 1e6;
-    peakKb = usage.ru_maxrss;
     lastChildCpuMs = cpuMs(usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const size_t at = text.find("peak resident ");
+    peakKb = at == std::string::npos ? -1 : std::atol(text.c_str() + at + 14);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && peakKb > 0;
 }
 
 void writeFile(const std::filesystem::path &path, const std::string &text) {
@@ -176,7 +181,7 @@ int main(int argc, char **argv) {
         frm->RunButton->click();
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
-        const long idle = statusKb("VmRSS");
+        const long idle = ProcessStatusKb("VmRSS");
 
         // Open through the page's button, until the page shows the program.
         double loadCpu = 1e9;
@@ -195,21 +200,25 @@ int main(int argc, char **argv) {
         };
         resetPeak();
         double loadMs = open(large);
-        const long peak = statusKb("VmHWM"), held = statusKb("VmRSS");
+        const long peak = ProcessStatusKb("VmHWM"), held = ProcessStatusKb("VmRSS");
         if (frm->RunPath->IsEmpty()) {
             std::fprintf(stderr, "gui-load: the window did not load the program\n");
             result = 1;
         }
         const double peakAbove = mb(peak - idle), heldAbove = mb(held - idle);
         open(small);
-        const double smallAbove = mb(statusKb("VmRSS") - idle);
+        const double smallAbove = mb(ProcessStatusKb("VmRSS") - idle);
 
         // Alternating loads: the shortest large load, and what the small program holds after each.
-        double lowest = smallAbove, highest = smallAbove, last = smallAbove;
+        // Growth is counted from the first alternating pair: the first small load still fills the
+        // window's caches (fonts, list layout) once, which is no growth over the loads.
+        double lowest = smallAbove, highest = smallAbove, last = smallAbove, first = -1;
         for (int i = 0; i < 10; ++i) {
             loadMs = std::min(loadMs, open(large));
             open(small);
-            last = mb(statusKb("VmRSS") - idle);
+            last = mb(ProcessStatusKb("VmRSS") - idle);
+            if (first < 0)
+                first = last;
             lowest = std::min(lowest, last);
             highest = std::max(highest, last);
         }
@@ -220,12 +229,13 @@ int main(int argc, char **argv) {
             peakAbove / compileAbove, heldAbove / compileAbove);
         std::printf("small program after it: %.1f MB above idle\n", smallAbove);
         std::printf(
-            "20 alternating loads: held with the small program %.1f .. %.1f MB above idle (last %.1f)\n",
-            lowest, highest, last);
+            "20 alternating loads: held with the small program %.1f .. %.1f MB above idle (first %.1f, last "
+            "%.1f)\n",
+            lowest, highest, first, last);
         std::printf("goals: time <= 1.5x %s, memory <= 1.5x %s, back within 10 MB %s, no growth %s\n",
                     yesNo(loadMs <= 1.5 * compileMs),
                     yesNo(std::max(peakAbove, heldAbove) <= 1.5 * compileAbove), yesNo(smallAbove <= 10),
-                    yesNo(last - smallAbove < 1.0));
+                    yesNo(last - first < 1.0));
         frm.reset();
     }
     FreeMachineObjects();

@@ -47,5 +47,6 @@ int main(int argc, char **argv) {
     std::printf("%d elements, cut length %.0f um, compile %.1f ms, element file %.1f ms\n",
                 path.GetCutList().Count(), path.GetCutLength(), ms(compiled - begin).count(),
                 ms(written - compiled).count());
+    std::printf("peak resident %ld kB\n", ProcessStatusKb("VmHWM"));
     return 0;
 }
