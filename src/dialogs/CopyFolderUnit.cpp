@@ -278,15 +278,31 @@ std::string BackupDestination(const std::string &source, const std::string &volu
     const fs::path target = cleanPath(volume);
     if (target == holder)
         return "";
-    const fs::path dest = cleanPath((target / src.lexically_relative(holder)).string());
-    if (isWithin(dest, src) || isWithin(src, dest))
+    const fs::path typed = (target / src.lexically_relative(holder)).lexically_normal();
+    const fs::path dest = cleanPath(typed.string());
+    // A link on the volume on the way (outside media) would take the copy elsewhere.
+    if (dest != cleanPath(target.string()) / src.lexically_relative(holder) || isWithin(dest, src) ||
+        isWithin(src, dest))
         return "";
     return withSlash(dest);
 }
 
+// No link on the way to the destination: the volume is outside media, and a link on it (its
+// "home" to "/") would send the copy to wherever it points. Checked before anything is made.
+bool reachedWithoutLinks(const fs::path &destination) {
+    std::error_code ec;
+    fs::path existing = destination.lexically_normal();
+    while (!existing.empty() && existing.filename().empty())
+        existing = existing.parent_path(); // the trailing '/'
+    while (existing.has_relative_path() && !fs::exists(fs::symlink_status(existing, ec)))
+        existing = existing.parent_path();
+    const fs::path real = fs::canonical(existing, ec);
+    return !ec && real == existing;
+}
+
 bool CopyFolderTree(const TFolderTree &tree, const std::string &destination, const TCopyProgress &progress) {
     const fs::path dest(destination);
-    if (destination.empty() || !makeFolder(dest))
+    if (destination.empty() || !reachedWithoutLinks(dest) || !makeFolder(dest))
         return false;
     for (const std::string &folder : tree.Folders)
         if (!makeFolder(dest / folder))

@@ -222,6 +222,18 @@ TEST_F(BackupTest, AFailedCopyIsAnErrorAndTheWindowStays) {
     EXPECT_EQ(prompt.Shown, std::vector<std::string>{"Backup successful！"});
     EXPECT_EQ(root.Read("victim.txt"), "victim");
     EXPECT_FALSE(fs::is_symlink(path("v2/prog/app/a.txt")));
+
+    // A link on the way to the destination (the volume's "prog" to a folder elsewhere) is not
+    // followed: nothing is made there.
+    fs::remove_all(path("v2/prog"));
+    fs::create_directories(path("elsewhere"));
+    fs::create_directory_symlink(path("elsewhere"), path("v2/prog"));
+    prompt.Shown.clear();
+    win->BackupClick();
+    EXPECT_EQ(prompt.Shown, std::vector<std::string>{"Select new destination."});
+    EXPECT_TRUE(fs::is_empty(path("elsewhere")));
+    EXPECT_FALSE(CopyFolderTree(GatherFolderTree(program()), path("v2/prog/app/"), nullptr));
+    EXPECT_TRUE(fs::is_empty(path("elsewhere")));
 }
 
 TEST_F(BackupTest, RefreshListsAgainAndSelectsTheFirst) {
