@@ -105,7 +105,7 @@ void TFileListView::SetViewStyle(int style) {
     style_ = style < 0 || style > 3 ? 0 : style;
     if (style_ == 3) {
         setCurrentWidget(ReportView);
-        FitColumns();
+        FitNameColumn();
         return;
     }
     IconView->setViewMode(style_ == 0 ? QListView::IconMode : QListView::ListMode);
@@ -180,6 +180,13 @@ void TFileListView::FitColumns() {
         if (ReportView->columnWidth(c) < base)
             ReportView->setColumnWidth(c, base);
     }
+    nameWidth_ = columnCount_ > 0 ? ReportView->columnWidth(0) : 0;
+    FitNameColumn();
+}
+
+void TFileListView::FitNameColumn() {
+    if (columnCount_ <= 0)
+        return;
     // The name takes what the other columns leave, so one long name cannot push them off.
     int others = 0;
     for (int c = 1; c < columnCount_; ++c)
@@ -187,14 +194,13 @@ void TFileListView::FitColumns() {
     const int base = baseWidths_.empty() ? 0 : baseWidths_.front();
     // From the list's own width: a hidden report view has not been laid out yet.
     const int inside = width() - 2 * ReportView->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int room = std::max(base, inside - others);
-    if (columnCount_ > 0 && ReportView->columnWidth(0) > room)
-        ReportView->setColumnWidth(0, room);
+    ReportView->setColumnWidth(0, std::min(nameWidth_, std::max(base, inside - others)));
 }
 
 void TFileListView::resizeEvent(QResizeEvent *event) {
     QStackedWidget::resizeEvent(event);
-    FitColumns();
+    // Only the name column: measuring every row again on each step of a splitter drag is slow.
+    FitNameColumn();
 }
 
 void TFileListView::SetCaption(int row, const QString &caption) {

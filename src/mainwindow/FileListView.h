@@ -59,6 +59,7 @@ protected:
 
 private:
     void FitColumns();
+    void FitNameColumn();
 
     QItemSelectionModel *selection_ = nullptr;
     int style_ = 0;
@@ -66,4 +67,5 @@ private:
     unsigned rowsGeneration_ = 0;
     std::vector<bool> rightAligned_;
     std::vector<int> baseWidths_; // as SetColumns set them
+    int nameWidth_ = 0;           // the name column as wide as its longest name
 };
