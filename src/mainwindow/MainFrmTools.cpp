@@ -135,7 +135,9 @@ void TMainFrm::buildToolControls() {
     if (auto *title = qobject_cast<QHBoxLayout *>(TitlePanel->layout()))
         title->insertWidget(title->indexOf(NetokImage) + 1, NetViewBtn);
     connect(NetViewBtn, &QToolButton::clicked, this, [this] { NetViewBtnClick(); });
-    NetSetDialog = [this](bool active, std::string &address) { return ShowNetSetWin(active, address, this); };
+    NetSetDialog = [this](bool active, std::string &address) {
+        return ShowNetSetWin(active, address, this, [this] { return RemoteLinkActive(); });
+    };
 
     clientSocket_.reset(new QTcpSocket);
     ClientSocket1 = clientSocket_.get();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TNetSetWin::TNetSetWin(QWidget *parent)
@@ -102,12 +103,24 @@ void TNetSetWin::SaveBtnClick() {
     accept();
 }
 
-bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent) {
+bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent,
+                   const std::function<bool()> &linkActive) {
     address.clear();
     if (!parent)
         parent = QApplication::activeWindow();
     TNetSetWin win(parent);
     win.BtnCheck->setEnabled(!socketActive);
+    QTimer watch;
+    if (linkActive) {
+        watch.setInterval(250);
+        QObject::connect(&watch, &QTimer::timeout, &win, [&win, &linkActive] {
+            if (!linkActive())
+                return;
+            win.BtnCheck->setEnabled(false);
+            win.SaveBtn->setEnabled(false);
+        });
+        watch.start();
+    }
     if (win.exec() != QDialog::Accepted)
         return false;
     address = win.Address;

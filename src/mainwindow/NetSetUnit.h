@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -28,5 +29,7 @@ public:
 };
 
 // The dialog; true when it ended with Save, with the saved address. The password can be checked
-// only while the link is down.
-bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent = nullptr);
+// only while the link is down; `linkActive`, when given, is asked while the dialog is up, and a link
+// that comes up meanwhile takes the password check and Save away again.
+bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent = nullptr,
+                   const std::function<bool()> &linkActive = {});

@@ -360,6 +360,30 @@ TEST_F(RemoteLinkTest, NoAddressConnectsNothing) {
     EXPECT_FALSE(frm->RemoteLinkActive());
 }
 
+TEST_F(RemoteLinkTest, ALinkThatComesUpWhileTheNetworkDialogIsOpenTakesSaveAway) {
+    StartWindow("[Net]\nMachAddr=127.0.0.1\n");
+    bool before = false, after = true, check = true;
+    QTimer::singleShot(0, frm.get(), [&] {
+        auto *win = dynamic_cast<TNetSetWin *>(QApplication::activeModalWidget());
+        ASSERT_NE(win, nullptr);
+        win->PasswordEdit->setText("ROVADE");
+        QTest::keyClick(win->PasswordEdit, Qt::Key_Return);
+        before = win->SaveBtn->isEnabled();
+        // AutoLink or a click on the indicator opens the link meanwhile.
+        frm->NetokImageClick();
+        Accept();
+        TurnUntil([win] { return !win->SaveBtn->isEnabled(); });
+        after = win->SaveBtn->isEnabled();
+        check = win->BtnCheck->isEnabled();
+        win->ExitBtn->click();
+    });
+    std::string address;
+    EXPECT_FALSE(frm->NetSetDialog(false, address));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(check);
+}
+
 TEST_F(RemoteLinkTest, NetworkDialogSavesOnlyAfterTheSetupPasswordAndNeverWhileConnected) {
     StartWindow("[Net]\nMachAddr=10.0.0.5\n");
     {
