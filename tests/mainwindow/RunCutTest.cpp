@@ -355,6 +355,21 @@ protected:
     std::unique_ptr<TScopedClock> scopedPauseClock;
 };
 
+TEST_F(RunCutTest, AProgramHandedOverDuringACutLeavesTheCutProgramInPlace) {
+    PausedInFirstLine();
+    const TIsoPath *cutting = frm->RunPath.get();
+    const QString name = frm->RunFileNameLabel->text();
+    folder.Write("Jobs/other.iso", TwoCavities);
+    QTest::mouseClick(frm->FileButton, Qt::LeftButton);
+    frm->RunProgramFile(folder.File("Jobs/other.iso"));
+    // The operator is shown the cut; the program under the wire is not replaced.
+    EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("RunWinTabSheet"));
+    EXPECT_EQ(frm->RunWinPageControl->ActivePage(), frm->RunWinPageControl->Sheet("RunCutTabSheet"));
+    EXPECT_FALSE(frm->IsRunFileLoading());
+    EXPECT_EQ(frm->RunPath.get(), cutting);
+    EXPECT_EQ(frm->RunFileNameLabel->text(), name);
+}
+
 TEST_F(RunCutTest, AtTheEndTheMarkerStandsWhereTheWireStands) {
     StartRun();
     folder.Write("Jobs/corner.iso", "G92X0Y0\nG01X.1\nG01Y.2\nM02\n");

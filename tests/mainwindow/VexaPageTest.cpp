@@ -222,6 +222,20 @@ TEST_F(VexaPageTest, SmartPressesTheCaptureButtonAndReleasingItChoosesAny) {
     EXPECT_TRUE(frm->CaptureComboBox->isEnabled());
 }
 
+TEST_F(VexaPageTest, ResettingThePagesSetsTheCombosWithoutTheirRules) {
+    StartOnDrawing();
+    frm->VexaPointComboBox->setCurrentIndex(0);
+    frm->CaptureComboBox->setCurrentIndex(0);
+    frm->Vexa->SnapMode = 77;
+    frm->Vexa->CaptureMode = 66;
+    frm->ResetAllPages();
+    EXPECT_EQ(frm->VexaPointComboBox->currentIndex(), 3);
+    EXPECT_EQ(frm->CaptureComboBox->currentIndex(), 5);
+    // The drawing page's rules run when the page is chosen, not here.
+    EXPECT_EQ(frm->Vexa->SnapMode, 77);
+    EXPECT_EQ(frm->Vexa->CaptureMode, 66);
+}
+
 TEST_F(VexaPageTest, TheCommandEditTakesTypedTextButNoPaste) {
     StartOnDrawing();
     QGuiApplication::clipboard()->setText("999");
