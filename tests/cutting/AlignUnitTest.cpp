@@ -18,6 +18,7 @@
 
 #include "common/Eventually.h"
 #include "common/HeldClockSteps.h"
+#include "common/SimulatedMachine.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,7 @@ protected:
         page.IgnoreShortDistEdit = [this] { return texts["IgnoreShortDistEdit"]; };
         page.CheckRadioButton = [this](const char *name) { radio = name; };
         SetAlignPageHooks(page);
-        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
-                                       folder.File("no-tty") + "\n");
-        ASSERT_TRUE(StartMachine(folder.Path(), &events));
-        card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());
+        card = StartSimulatedMachine(folder, &events);
         ASSERT_NE(card, nullptr);
         // Moves wait until the test lets the clock run: a started command stays put.
         card->SetRunMode(TSimulatedCard::TRunMode::Clocked);

@@ -10,6 +10,7 @@
 #include "machine/SimulatedCard.h"
 #include "machine/WdmDriver.h"
 
+#include "common/SimulatedMachine.h"
 #include "common/TempFolder.h"
 
 #include <QApplication>
@@ -32,10 +33,7 @@ protected:
         TMainWindowHooks hooks;
         hooks.EnableHandPanel = [this](bool on) { pendant.push_back(on); };
         SetMainWindowHooks(hooks);
-        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
-                                       folder.File("no-tty") + "\n");
-        ASSERT_TRUE(StartMachine(folder.Path(), nullptr));
-        card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());
+        card = StartSimulatedMachine(folder, nullptr);
         ASSERT_NE(card, nullptr);
         pendant.clear();
     }

@@ -16,6 +16,7 @@
 #include "platform/MachineEvent.h"
 
 #include "common/Eventually.h"
+#include "common/SimulatedMachine.h"
 #include "common/TempFolder.h"
 
 #include <QLabel>
@@ -36,10 +37,7 @@ protected:
         TMainWindowHooks hooks;
         hooks.EnableHandPanel = [this](bool on) { pendant.push_back(on); };
         SetMainWindowHooks(hooks);
-        folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
-                                       folder.File("no-tty") + "\n");
-        ASSERT_TRUE(StartMachine(folder.Path(), &events));
-        card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());
+        card = StartSimulatedMachine(folder, &events);
         ASSERT_NE(card, nullptr);
         // A started test stays on its first move until the test lets the clock run.
         card->SetRunMode(TSimulatedCard::TRunMode::Clocked);
