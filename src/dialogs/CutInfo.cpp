@@ -190,7 +190,7 @@ bool TCutInfo::Export(TDialogPrompt &prompt) const {
         !prompt.Question(path + "already exists and needs to be replaced?"))
         return false;
     if (!SaveTableFile(path, ExportLines())) {
-        prompt.Warning("Cannot write file \"" + path + "\".");
+        prompt.Warning(CannotWriteFileText(path));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "dialogs/GridDelegate.h"
 
 #include "mainwindow/InputNumUnit.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -184,5 +185,5 @@ void ShowCutInfoWin() {
         prompt.SetParent(QApplication::activeWindow());
     }
     if (!info.Close())
-        prompt.Warning("Cannot write file \"Note\\CutInfo.dat\".");
+        prompt.Warning(CannotWriteFileText("Note\\CutInfo.dat"));
 }

@@ -5,6 +5,7 @@
 
 #include "machine/Global.h"
 #include "platform/DateTime.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,6 +191,6 @@ void ShowExpendWin() {
     }
     if (!data.Close(ExpendIniFile, GetSparkHours())) {
         TQtPrompt prompt(QApplication::activeWindow());
-        prompt.Warning("Cannot write file \"System\\Expend.ini\".");
+        prompt.Warning(CannotWriteFileText("System\\Expend.ini"));
     }
 }

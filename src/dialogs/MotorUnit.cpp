@@ -3,6 +3,7 @@
 #include "machine/Global.h"
 #include "machine/LogUnit.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <climits>
@@ -197,7 +198,7 @@ bool SaveMotorWin(const std::string &folder, const TMotorWinData &data, std::str
         ini.WriteInteger("Meter", kMeterKeys[i], meter[i]);
     ini.WriteBool("System", "MoveSpeedUp", data.moveSpeedUp);
     if (!ini.UpdateFile()) {
-        message = Format("Cannot write file \"%s\".", ini.FileName());
+        message = CannotWriteFileText(ini.FileName());
         return false;
     }
     SetMoveSpeedUp(data.moveSpeedUp);

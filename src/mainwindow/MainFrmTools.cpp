@@ -356,7 +356,7 @@ void TMainFrm::LockZSpeedButtonClick() {
     const int32_t zBack = ApplyZLock(ini, lock, pos.Z, &written);
     // The card holds the lock for this run; the next start would show and send the old one.
     if (!written)
-        WarningBox(Format("Cannot write file \"%s\".", ini.FileName()));
+        WarningBox(CannotWriteFileText(ini.FileName()));
     LockZPanel->setText(lock ? QString::fromStdString(Format("%10.5f", zBack / MicronsPerInch))
                              : QStringLiteral(" "));
 }

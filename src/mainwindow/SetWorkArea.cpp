@@ -8,6 +8,7 @@
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/QtUtil.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <QCheckBox>
@@ -600,7 +601,7 @@ void TSetWorkAreaFrm::BtnApplyClick() {
     TLockLimits limits;
     // The card takes the area even so; the operator must know it is gone at the next start.
     if (!SaveWorkArea(AppPath, limits))
-        WarningBox(Format("Cannot write file \"%s\".", iniName(AppPath).c_str()));
+        WarningBox(CannotWriteFileText(iniName(AppPath)));
     SendLockLimits(limits);
 }
 
@@ -675,6 +676,6 @@ bool ShowWorkAreaDialog(const std::string &appPath, TLockLimits &limits, QWidget
     if (dialog.Tag != 1 || !dialog.BtnApply->isEnabled())
         return false;
     if (!dialog.SaveWorkArea(appPath, limits))
-        dialog.WarningBox(Format("Cannot write file \"%s\".", iniName(appPath).c_str()));
+        dialog.WarningBox(CannotWriteFileText(iniName(appPath)));
     return true;
 }

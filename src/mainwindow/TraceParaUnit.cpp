@@ -9,6 +9,7 @@
 #include "mainwindow/KeyFilter.h"
 #include "mainwindow/QtUtil.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <QButtonGroup>
@@ -774,7 +775,7 @@ bool TTraceParaPage::SaveTracePara() {
     // A trace made with the options of an earlier Apply would be cut wrongly.
     if (!ini.UpdateFile()) {
         if (Hooks.WarningBox)
-            Hooks.WarningBox(Format("Cannot write file \"%s\".", ini.FileName()));
+            Hooks.WarningBox(CannotWriteFileText(ini.FileName()));
         return false;
     }
 

@@ -570,6 +570,10 @@ void SetSaveFaultHook(TSaveFaultHook hook) {
     saveFaultHook.store(hook);
 }
 
+std::string CannotWriteFileText(std::string_view path) {
+    return "Cannot write file \"" + std::string(path) + "\".";
+}
+
 void ReportSaveFailure(std::string_view path, int error) {
     if (TSaveFailureHandler handler = saveFailureHandler.load())
         handler(std::string(path.substr(0, path.find('\0'))).c_str(), error);

@@ -86,6 +86,8 @@ using TSaveFailureHandler = void (*)(const char *path, int error);
 void SetSaveFailureHandler(TSaveFailureHandler handler);
 // For writers that fail before they reach WriteFileAtomic.
 void ReportSaveFailure(std::string_view path, int error);
+// The operator's message for a file that could not be written: Cannot write file "path".
+std::string CannotWriteFileText(std::string_view path);
 // Removes the temporary files that writers killed in the middle of a save left in the folder, not
 // below it (only files of this process's user with names of the form above); answers how many. Run
 // at start-up, before any save, on the folders the program itself writes to: other folders hold the
