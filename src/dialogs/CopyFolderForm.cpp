@@ -29,6 +29,9 @@ TCopyFolderWin::TCopyFolderWin(TDialogPrompt &prompt, std::function<std::vector<
     DriveList = named<QListWidget>("DriveList", DriveGroup);
     DriveList->setMinimumSize(560, 170);
     DriveList->setStyleSheet("QListWidget::item { min-height: 34px; }");
+    // A deep mount point is shortened in the middle, so its free space stays in sight.
+    DriveList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DriveList->setTextElideMode(Qt::ElideMiddle);
     // Paths of any depth: shortened in the middle, whole in the tip.
     PathLabel = named<TElideLabel>("PathLabel", DriveGroup, QStringLiteral("Bacup path："));
     RefreshBtn = named<QPushButton>("RefreshBtn", DriveGroup, QStringLiteral("Refresh"));
@@ -77,8 +80,10 @@ void TCopyFolderWin::ListDrives() {
     volumes_ = ListBackupVolumes(table_);
     const QSignalBlocker block(DriveList);
     DriveList->clear();
-    for (const TVolume &volume : volumes_)
-        DriveList->addItem(q(VolumeEntryText(volume)));
+    for (const TVolume &volume : volumes_) {
+        auto *item = new QListWidgetItem(q(VolumeEntryText(volume)), DriveList);
+        item->setToolTip(item->text());
+    }
     DriveList->setCurrentRow(volumes_.empty() ? -1 : 0);
     showDestination();
 }
