@@ -163,6 +163,8 @@ private:
     template <class Back> void overCutReturn(const TDoublePoint &r, Back back);
     // Out of the remain at R to Q and back.
     void remainExit(const TDoublePoint &r);
+    // The cut-out of a contour closed at E without remain or over-cut, for every cut.
+    bool closeWithoutRemain();
     bool closeLine();
     bool closeArc();
     bool closeLoop();
@@ -463,11 +465,20 @@ bool TTraceMaker::closeLine() {
             line(1, 0, cp, r);
             pause(cp);
         }
+        if (w_ == 0.0)
+            return closeWithoutRemain();
         line(2, 0, r, q);
         line(0, 1, q, r);
         line(1, 1, r, e_);
     }
     line(2, 1, e_, m_);
+    return ok_;
+}
+
+bool TTraceMaker::closeWithoutRemain() {
+    // No remain: the contour is whole at E. Going out and back in along the lead-in would be a
+    // first-cut pass that cuts nothing, with a pause of its own.
+    line(2, 0, e_, m_);
     return ok_;
 }
 
@@ -507,6 +518,8 @@ bool TTraceMaker::closeArc() {
         } else {
             along(pc, n_, r, 1, 0);
         }
+        if (w_ == 0.0)
+            return closeWithoutRemain();
         remainExit(r);
         along(pc, r, e_, 1, 1);
     }
@@ -550,11 +563,9 @@ bool TTraceMaker::closeLoop() {
         along(pc, e_, r, 1, 0, 0, true, true);
     }
 
-    if (w_ == 0.0) {
-        line(2, 0, e_, m_);
-        line(0, 1, m_, e_);
-        line(1, 1, e_, e_);
-    } else if (w_ < 0.0) {
+    if (w_ == 0.0)
+        return closeWithoutRemain();
+    if (w_ < 0.0) {
         overCutReturn(r, [&] { along(pc, r, e_, 1, 1, 1, false); });
     } else {
         remainExit(r);

@@ -82,9 +82,7 @@ TEST_F(CodeGenCompile, MotionsFollowThePiecesOfEachCut) {
                                           {0, 1, false},
                                           {0, 0.5, false},
                                           {-0.1, 0.5, false},
-                                          {0, 0.5, false},
-                                          {-0.1, 0.5, false},
-                                          // cut 2 backward, without the finishing pieces
+                                          // cut 2 backward
                                           {0, 0.5, false},
                                           {0, 1, false},
                                           {1, 1, false},
@@ -100,8 +98,6 @@ TEST_F(CodeGenCompile, MotionsFollowThePiecesOfEachCut) {
                                           {0.5, 0.25, true},
                                           {0.75, 0.5, true},
                                           {0.5, 0.75, true},
-                                          {0.5, 0.65, false},
-                                          {0.5, 0.75, false},
                                           {0.5, 0.65, false},
                                           {0.5, 0.75, false},
                                           {0.75, 0.5, true},

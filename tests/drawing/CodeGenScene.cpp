@@ -31,9 +31,6 @@ std::unique_ptr<TTraceNode> squareTrace() {
         {0, 0.5, 0, 0, 1, 0},         {0, 0, 1, 0, 1, 0},   {1, 0, 1, 1, 1, 0},
         {1, 1, 0, 1, 1, 0},           {0, 1, 0, 0.5, 1, 0}, // back to the entry
         {0, 0.5, -0.1, 0.5, 2, 0},                          // out
-        {-0.1, 0.5, 0, 0.5, 0, 1},                          // in again
-        {0, 0.5, 0, 0.5, 1, 1},                             // the remain, of no length
-        {0, 0.5, -0.1, 0.5, 2, 1},                          // final exit
     };
     for (const auto &p : piece)
         t->AddElement(lineElem(p[0], p[1], p[2], p[3], uint8_t(p[4]), uint8_t(p[5])), false);
@@ -51,9 +48,6 @@ std::unique_ptr<TTraceNode> circleTrace() {
     for (int i = 0; i < 4; ++i)
         t->AddElement(arcPiece(q[i][0], q[i][1], q[i + 1][0], q[i + 1][1], 0.5, 0.5, false, 0), false);
     t->AddElement(lineElem(0.5, 0.75, 0.5, 0.65, 2, 0), false);
-    t->AddElement(lineElem(0.5, 0.65, 0.5, 0.75, 0, 1), false);
-    t->AddElement(lineElem(0.5, 0.75, 0.5, 0.75, 1, 1), false);
-    t->AddElement(lineElem(0.5, 0.75, 0.5, 0.65, 2, 1), false);
     t->Offset = 41;
     return t;
 }

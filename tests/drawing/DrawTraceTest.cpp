@@ -196,7 +196,10 @@ TEST(DrawTrace, RectangleClosings) {
         double Width, CutPause, OverPause;
         std::vector<TPiece> Tail; // after the lead-in, E -> F and the three other sides
     } cases[] = {
-        {"no remain", 0, 0, 0, join({{L(1, 0, 0, 0, 5, 0)}, outIn(5), {L(1, 1, 5, 0, 5, 0)}, last})},
+        // Whole at E: one cut-out for every cut, no first-cut pass that would cut nothing.
+        {"no remain", 0, 0, 0, {L(1, 0, 0, 0, 5, 0), L(2, 0, 5, 0, 5, 0.5)}},
+        {"no remain, cut pause 1", 0, 1, 0,
+         {L(1, 0, 0, 0, 4, 0), Pause(4, 0), L(1, 0, 4, 0, 5, 0), L(2, 0, 5, 0, 5, 0.5)}},
         {"remain 2", 2, 0, 0, join({{L(1, 0, 0, 0, 3, 0)}, outIn(3), {L(1, 1, 3, 0, 5, 0)}, last})},
         {"remain 0.5, cut pause 1", 0.5, 1, 0,
          join({{L(1, 0, 0, 0, 4, 0), Pause(4, 0), L(1, 0, 4, 0, 4.5, 0)},
@@ -247,7 +250,7 @@ TEST(DrawTrace, EntryPointByCutInMode) {
         ASSERT_TRUE(run.Ok);
         expectPieces({run.Pieces[1], run.Pieces.back()},
                      {L(0, 0, c.WireStart.X, c.WireStart.Y, c.Entry.X, c.Entry.Y),
-                      L(2, 1, c.Entry.X, c.Entry.Y, c.WireStart.X, c.WireStart.Y)});
+                      L(2, 0, c.Entry.X, c.Entry.Y, c.WireStart.X, c.WireStart.Y)});
     }
 }
 
@@ -261,8 +264,7 @@ TEST(DrawTrace, CutInModeLineCutsThePickedSideLastAndWhole) {
     double mx = 10 - 0.12, my = 0.16;
     expectPieces(run.Pieces, join({{L(3, 0, 7, 4, mx, my), L(0, 0, mx, my, 10, 0), L(1, 0, 10, 0, 10, 0)},
                                    rectangleSides(0),
-                                   {L(1, 0, 0, 0, 10, 0), L(2, 0, 10, 0, mx, my), L(0, 1, mx, my, 10, 0),
-                                    L(1, 1, 10, 0, 10, 0), L(2, 1, 10, 0, mx, my)}}));
+                                   {L(1, 0, 0, 0, 10, 0), L(2, 0, 10, 0, mx, my)}}));
 }
 
 TEST(DrawTrace, WireStartOnTheEntryPointGivesZeroLengthPieces) {
@@ -424,9 +426,7 @@ TEST(DrawTrace, CircleWithoutRemainIsFourQuarterArcs) {
         ASSERT_TRUE(run.Ok);
         EXPECT_EQ(run.Kind, 2);
         expectPieces(run.Pieces, join({{L(3, 0, 8, 0, 5.2, 0), L(0, 0, 5.2, 0, 5, 0)},
-                                       c.Loop,
-                                       {L(2, 0, 5, 0, 5.2, 0), L(0, 1, 5.2, 0, 5, 0), L(1, 1, 5, 0, 5, 0),
-                                        L(2, 1, 5, 0, 5.2, 0)}}));
+                                       c.Loop, {L(2, 0, 5, 0, 5.2, 0)}}));
     }
 }
 
@@ -458,10 +458,7 @@ TEST(DrawTrace, ArcClosings) {
         double Width, CutPause, OverPause;
         std::vector<TPiece> Path; // after the lead-in
     } cases[] = {
-        {"no remain", true, 0, 0, 0,
-         join({ccwStart,
-               {A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2), L(0, 1, 0, 5.2, 0, 5), L(1, 1, 0, 5, 0, 5)},
-               last})},
+        {"no remain", true, 0, 0, 0, join({ccwStart, {A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2)}})},
         {"remain 1: R where the lead-in moved 1 before E meets the circle", true, 1, 0, 0,
          join({ccwStart,
                {A(1, 0, 5, 0, 1, S24), L(2, 0, 1, S24, 1, 5.2), L(0, 1, 1, 5.2, 1, S24),
@@ -546,8 +543,7 @@ TEST(DrawTrace, CircleClosings) {
          0,
          1,
          0,
-         {A(1, 0, 5, 0, S24, -1), Pause(S24, -1), A(1, 0, S24, -1, 5, 0), L(2, 0, 5, 0, 5.2, 0),
-          L(0, 1, 5.2, 0, 5, 0), L(1, 1, 5, 0, 5, 0)}},
+         {A(1, 0, 5, 0, S24, -1), Pause(S24, -1), A(1, 0, S24, -1, 5, 0), L(2, 0, 5, 0, 5.2, 0)}},
         {"over-cut 1, pause 0.5", -1, 0, 0.5,
          join({{A(1, 0, 5, 0, S2475, -0.5), Pause(S2475, -0.5), A(1, 0, S2475, -0.5, 5, 0)},
                last,
@@ -569,7 +565,7 @@ TEST(DrawTrace, CircleClosings) {
         k.run(true, run);
         EXPECT_TRUE(run.Ok);
         std::vector<TPiece> want = join({leadIn, c.Path});
-        if (c.Width >= 0)
+        if (c.Width > 0)
             want = join({want, last});
         expectPieces(run.Pieces, want);
     }
@@ -670,11 +666,8 @@ TEST(DrawTrace, EllipseClosings) {
         std::vector<TPiece> Path;
     } cases[] = {
         {"no remain: one full turn", true, 0, 0,
-         join({{E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0), L(0, 1, 4.2, 0, 4, 0), E(1, 1, 4, 0, 4, 0)},
-               last})},
-        {"no remain, clockwise", false, 0, 0,
-         join({{E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0), L(0, 1, 4.2, 0, 4, 0), E(1, 1, 4, 0, 4, 0)},
-               last})},
+         {E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0)}},
+        {"no remain, clockwise", false, 0, 0, {E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0)}},
         {"over-cut 1, pause 0.5", true, -1, 0.5,
          join({{E(1, 0, 4, 0, OX, -0.5), Pause(OX, -0.5), E(1, 0, OX, -0.5, 4, 0)},
                last,
@@ -767,14 +760,11 @@ TEST(DrawTrace, ArcClosedOnItselfIsCutOnce) {
         bool WithEnd;
         std::vector<TPiece> Path;
     } cases[] = {
-        {"closing without remain",
-         false,
-         {A(1, 0, 0, 5, 5, 0), A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2), L(0, 1, 0, 5.2, 0, 5),
-          L(1, 1, 0, 5, 0, 5)}},
+        {"closing without remain", false, {A(1, 0, 0, 5, 5, 0), A(1, 0, 5, 0, 0, 5), L(2, 0, 0, 5, 0, 5.2)}},
         {"partition ahead of E",
          true,
          {A(1, 0, 0, 5, -5, 0), L(2, 0, -5, 0, -9, 0), L(0, 1, -9, 0, -5, 0), A(1, 1, -5, 0, 5, 0),
-          A(1, 1, 5, 0, 0, 5)}},
+          A(1, 1, 5, 0, 0, 5), L(2, 1, 0, 5, 0, 5.2)}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -784,7 +774,7 @@ TEST(DrawTrace, ArcClosedOnItselfIsCutOnce) {
         ASSERT_EQ(run.Kind, 2);
         ASSERT_TRUE(run.Ok);
         expectPieces(run.Pieces,
-                     join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path, {L(2, 1, 0, 5, 0, 5.2)}}));
+                     join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path}));
     }
 }
 
