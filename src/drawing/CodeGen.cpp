@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
+#include <cmath>
+
 TCustomCode::TCustomCode(std::string FileName) : FileName(std::move(FileName)) {
     Reset();
 }
@@ -64,6 +66,9 @@ void TGCode::WriteEnd() {
 
 namespace {
 
+// An integer word may move a value by this much; more, and the word gets a point.
+constexpr double MaxWordShiftUm = 0.5;
+
 // Word letters and compact forms by kind; the padded forms put a blank before each word.
 struct TMoveForm {
     const char *Code;
@@ -113,9 +118,11 @@ std::string moveText(const TMoveForm &form, bool padded, const double values[4],
     return s;
 }
 
-// Integer words Round(scale x value), or real words value x scale / 1000.
-std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int scale, double sx, double sy,
-                     double ex, double ey, double p5, double p6, double p7, double p8) {
+// Integer words Round(scale x value), or real words value x scale / 1000. An integer word that
+// would move its value by more than half a micrometre (wordUm micrometres a unit) is written with
+// a point instead, which the program reader takes in the same program.
+std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int scale, double wordUm, double sx,
+                     double sy, double ex, double ey, double p5, double p6, double p7, double p8) {
     const TMoveForm *form = moveForm(kind);
     if (!form)
         return {};
@@ -126,18 +133,25 @@ std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int
         return moveText(*form, padded, v,
                         [&](double value) { return Format(padded ? "%10.5f" : "%.5f", value * factor); });
     }
-    return moveText(*form, padded, v,
-                    [&](double value) { return Format(padded ? "%8d" : "%d", Round(scale * value)); });
+    return moveText(*form, padded, v, [&](double value) { return IntegerWordText(value, scale, wordUm, padded); });
 }
 
 } // namespace
 
+std::string IntegerWordText(double Value, int Scale, double WordUm, bool Padded) {
+    const double x = Scale * Value;
+    const int64_t n = Round(x);
+    if (std::fabs(double(n) - x) * WordUm > MaxWordShiftUm)
+        return Format(Padded ? "%8.5f" : "%.5f", x / 1000.0);
+    return Format(Padded ? "%8d" : "%d", n);
+}
+
 void TGCode::WriteMove(uint8_t Kind, std::string &S, double SX, double SY, double EX, double EY, double P5,
                        double P6, double P7, double P8) const {
-    S = moveLine(Kind, false, Format != 0, CodeMode != 0, Scale, SX, SY, EX, EY, P5, P6, P7, P8);
+    S = moveLine(Kind, false, Format != 0, CodeMode != 0, Scale, WordMicrons, SX, SY, EX, EY, P5, P6, P7, P8);
 }
 
 void TGCode::WriteMoveReal(uint8_t Kind, std::string &S, double SX, double SY, double EX, double EY,
                            double P5, double P6, double P7, double P8) const {
-    S = moveLine(Kind, true, Format != 0, CodeMode != 0, Scale, SX, SY, EX, EY, P5, P6, P7, P8);
+    S = moveLine(Kind, true, Format != 0, CodeMode != 0, Scale, WordMicrons, SX, SY, EX, EY, P5, P6, P7, P8);
 }

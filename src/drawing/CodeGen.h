@@ -14,6 +14,11 @@
 
 using TCodeLines = std::vector<std::string>;
 
+// The integer word of Value, Round(Scale x Value) ("%8d" padded): or, when that moves the value by
+// more than half a micrometre at WordUm micrometres a unit, the real word Scale x Value / 1000 with
+// five decimals ("%8.5f" padded), which the program reader takes in the same program.
+std::string IntegerWordText(double Value, int Scale, double WordUm, bool Padded);
+
 class TCustomCode {
 public:
     explicit TCustomCode(std::string FileName);
@@ -60,6 +65,9 @@ public:
 
     int CutNumber = 0;    // cuts of the trace being written
     uint8_t CodeMode = 0; // 0 absolute, otherwise incremental
+    // Micrometres of one thousandth of the drawing unit, as the program reader takes an integer
+    // word: 25.4 for inches.
+    double WordMicrons = 1.0;
 
     // A blank line, "M02", a blank line.
     bool Generate(TTraceNode *Trace) override;
@@ -68,8 +76,9 @@ public:
 
     // One motion line of Kind 0 (G92), 1 (G01), 2 (G01 with U, V), 3 (G02), 4 (G03), 5 (G00),
     // 6 (G00 with U, V) from (SX, SY) to (EX, EY); P5, P6 are an arc's centre or the start of the
-    // upper path, P7, P8 the upper end. Integer words are Round(Scale x value); any other kind gives
-    // an empty S.
+    // upper path, P7, P8 the upper end. Integer words are Round(Scale x value), unless that moves
+    // the value by more than half a micrometre (see WordMicrons): such a word is written as the
+    // real form writes it. Any other kind gives an empty S.
     void WriteMove(uint8_t Kind, std::string &S, double SX, double SY, double EX, double EY, double P5 = 0,
                    double P6 = 0, double P7 = 0, double P8 = 0) const;
     // The same with real words: value x Scale / 1000, five decimals, a point as separator.

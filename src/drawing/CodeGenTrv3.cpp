@@ -107,6 +107,7 @@ bool TTrv3Code::Generate(TTraceNode *Trace) {
         Options = std::make_unique<TIniFile>(std::string());
     options_.emplace(*Options, Trace->OptionIndex, InchMode != 0);
     side_ = Trace->Offset;
+    WordMicrons = InchMode ? 25.4 : 1.0;
 
     WriteHeadAndEpars();
     CollectOffsets();
@@ -301,7 +302,7 @@ std::string TTrv3Code::SameRadiusCode(bool On, double R) const {
     // In the unit of the coordinate words: the check reads a B with a point as inches.
     if (FloatValue)
         return ::Format("G37B%.5f", R * (Scale / 1000.0));
-    return ::Format("G37B%d", Round(Scale * R));
+    return "G37B" + IntegerWordText(R, Scale, WordMicrons, false);
 }
 
 // ---- Taper states ----

@@ -178,6 +178,41 @@ TEST(CodeGenMove, WordsByKindFormAndMode) {
     EXPECT_EQ(s, "G01X25.40000Y12.70000");
 }
 
+TEST(CodeGenMove, IntegerWordsThatWouldMoveAValueMoreThanHalfAMicrometreGetAPoint) {
+    const struct {
+        double WordUm; // micrometres of one integer unit: 25.4 in inch mode
+        bool Padded, Incremental;
+        double SX, SY, EX, EY;
+        const char *Text;
+    } cases[] = {
+        // 20 mm in inches: X787 would be 10 micrometres short.
+        {25.4, false, false, 0, 0, 0.78740157, 0.5, "G01X0.78740Y500"},
+        {25.4, true, false, 0, 0, 0.78740157, -0.39370079, "G01 X 0.78740 Y-0.39370"},
+        {25.4, false, true, 0.5, 0, 1.28740157, 0.25, "G01X0.78740Y250"},
+        // On the grid, and within half a micrometre of it, the words stay integers.
+        {25.4, false, false, 0, 0, 0.787, -2.25, "G01X787Y-2250"},
+        {25.4, false, false, 0, 0, 0.78701, 0.00001, "G01X787Y0"},
+        // Millimetres: an integer word is a micrometre and never moves a value by more than half.
+        {1.0, false, false, 0, 0, 0.0004999, 19.9996, "G01X0Y20000"},
+    };
+    TGCode code("x.iso");
+    for (const auto &c : cases) {
+        code.WordMicrons = c.WordUm;
+        code.Format = c.Padded;
+        code.CodeMode = c.Incremental;
+        std::string s;
+        code.WriteMove(1, s, c.SX, c.SY, c.EX, c.EY);
+        EXPECT_EQ(s, c.Text);
+    }
+    // Arc centres alike.
+    code.WordMicrons = 25.4;
+    code.Format = 0;
+    code.CodeMode = 0;
+    std::string s;
+    code.WriteMove(3, s, 0.5, 0, 0, 0.5, 0, 0.11811024);
+    EXPECT_EQ(s, "G02X0Y500I-500J0.11811");
+}
+
 TEST(CodeGenMove, RealWordsKeepThePointUnderAnyLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
@@ -311,6 +346,8 @@ TEST(CodeGenTexts, SameRadiusInTheFormOfTheCoordinateWords) {
     EXPECT_EQ(code.SameRadiusCode(true, 0.01), "G37B10");
     code.InchMode = 1; // the unit of the drawing, whatever it is
     EXPECT_EQ(code.SameRadiusCode(true, 0.01), "G37B10");
+    code.WordMicrons = 25.4; // an inch radius off the 0.001 grid keeps its micrometres
+    EXPECT_EQ(code.SameRadiusCode(true, 0.0019685), "G37B0.00197");
     code.FloatValue = 1;
     EXPECT_EQ(code.SameRadiusCode(true, 0.01), "G37B0.01000");
     code.Scale = 2000;
