@@ -70,7 +70,13 @@ void TVexa::traceClick(const TDoublePoint &w) {
             return;
         }
         ++Step;
-        OffsetSide = VertexAngle(P2.X, P2.Y, P5.X, P5.Y, w.X, w.Y) >= 180 ? 41 : 42;
+        // The wire goes to the side of the cut direction the operator clicked (world axes, Y up).
+        double dx = 0, dy = 0;
+        if (!Draw->CutDirectionAt(TraceFirstIndex, ChainClosed, P2, P3, dx, dy)) {
+            dx = P5.X - P2.X;
+            dy = P5.Y - P2.Y;
+        }
+        OffsetSide = OffsetSideOfClick(P2, dx, dy, TraceOffsetClick);
         OffsetType = Draw->ContourInsideTest(Selection, w.X, w.Y) ? 1 : 0;
         RepaintRequest = 1;
         return;

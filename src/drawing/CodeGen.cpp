@@ -121,8 +121,8 @@ std::string moveText(const TMoveForm &form, bool padded, const double values[4],
 // Integer words Round(scale x value), or real words value x scale / 1000. An integer word that
 // would move its value by more than half a micrometre (wordUm micrometres a unit) is written with
 // a point instead, which the program reader takes in the same program.
-std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int scale, double wordUm, double sx,
-                     double sy, double ex, double ey, double p5, double p6, double p7, double p8) {
+std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int scale, double wordUm,
+                     double sx, double sy, double ex, double ey, double p5, double p6, double p7, double p8) {
     const TMoveForm *form = moveForm(kind);
     if (!form)
         return {};
@@ -133,7 +133,8 @@ std::string moveLine(uint8_t kind, bool real, bool padded, bool incremental, int
         return moveText(*form, padded, v,
                         [&](double value) { return Format(padded ? "%10.5f" : "%.5f", value * factor); });
     }
-    return moveText(*form, padded, v, [&](double value) { return IntegerWordText(value, scale, wordUm, padded); });
+    return moveText(*form, padded, v,
+                    [&](double value) { return IntegerWordText(value, scale, wordUm, padded); });
 }
 
 } // namespace

@@ -17,7 +17,6 @@ namespace {
 constexpr int JoinDigits = 3;
 // Radii of circles that share a trace.
 constexpr double SameRadiusEps = 0.00001;
-constexpr uint8_t SideLeft = 41, SideRight = 42;
 
 bool sameEnd(const TDoublePoint &a, const TDoublePoint &b) {
     return SameValueDigits(a.X, b.X, JoinDigits) && SameValueDigits(a.Y, b.Y, JoinDigits);
@@ -92,7 +91,7 @@ bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutIn
         const double a = std::sqrt(0.5);
         WireStart = {circle->Cx, circle->Cy};
         CutInPoint = {circle->Cx + circle->R * a, circle->Cy + circle->R * a};
-        Side = SideRight;
+        Side = OffsetRight; // cut clockwise from the centre: the inside
         Chain.Add(firstIndex);
         return true;
     }
@@ -128,8 +127,8 @@ bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutIn
     }
     WireStart = aInside ? a : b;
     CutInPoint = cutIn;
-    Side = VertexAngle(WireStart.X, WireStart.Y, first->Sx, first->Sy, cutIn.X, cutIn.Y) >= 180.0 ? SideLeft
-                                                                                                  : SideRight;
+    // The cut runs from the cut-in point toward S; the wire goes to the wire start's side.
+    Side = OffsetSideOfClick(cutIn, first->Sx - cutIn.X, first->Sy - cutIn.Y, WireStart);
     return true;
 }
 

@@ -62,6 +62,34 @@ TDoublePoint nearerEnd(const TDoublePoint &p, const TDoublePoint &s, const TDoub
 
 } // namespace
 
+uint8_t OffsetSideOfClick(const TDoublePoint &At, double DX, double DY, const TDoublePoint &Click) {
+    const double cross = DX * (Click.Y - At.Y) - DY * (Click.X - At.X);
+    return cross > 0.0 ? OffsetLeft : OffsetRight;
+}
+
+bool TDraw::CutDirectionAt(int Index, int Direction, const TDoublePoint &Mark, const TDoublePoint &DirPoint,
+                           double &DX, double &DY) const {
+    const TGraphNode *node = Graph.GetNode(Index);
+    const double sense = Direction == 0 ? 1.0 : -1.0;
+    const auto *circle = dynamic_cast<const TCircleNode *>(node); // circles and ellipses
+    const auto *arc = dynamic_cast<const TArcNode *>(node);
+    if (circle || arc) {
+        const double cx = circle ? circle->Cx : arc->Cx, cy = circle ? circle->Cy : arc->Cy;
+        DX = DirPoint.X - Mark.X;
+        DY = DirPoint.Y - Mark.Y;
+        // The tangent turned to run counter-clockwise about the centre, then to the cut's sense.
+        const double s = (Mark.X - cx) * DY - (Mark.Y - cy) * DX < 0.0 ? -sense : sense;
+        DX *= s;
+        DY *= s;
+    } else if (auto *line = dynamic_cast<const TLineNode *>(node)) {
+        DX = (line->Ex - line->Sx) * sense;
+        DY = (line->Ey - line->Sy) * sense;
+    } else {
+        return false;
+    }
+    return DX != 0.0 || DY != 0.0;
+}
+
 int TDraw::ChainContour(int Index, TDoublePoint &ContourStart, double ClickX, double ClickY, double MarkX,
                         double MarkY, TDoublePoint &ContourEnd, TIntList &Chain, int &Direction) {
     Chain.Clear();

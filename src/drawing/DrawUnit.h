@@ -45,6 +45,12 @@ enum : uint8_t {
 void ExtendBoxEllipse(TViewInfo &View, double CX, double CY, double R, double R1, double Ra, double Sa,
                       double Ea);
 
+// The offset side of a trace: the wire runs left (41, G41) or right (42, G42) of the cut direction.
+constexpr uint8_t OffsetLeft = 41, OffsetRight = 42;
+// The side of the cut direction (DX, DY) at At on which Click lies, in world axes (Y up). A click
+// on the direction line counts as right.
+uint8_t OffsetSideOfClick(const TDoublePoint &At, double DX, double DY, const TDoublePoint &Click);
+
 struct TDxfImportReport;
 
 class TDraw {
@@ -167,6 +173,12 @@ public:
     // and last point. Chained entities stay selected.
     int ChainContour(int Index, TDoublePoint &ContourStart, double ClickX, double ClickY, double MarkX,
                      double MarkY, TDoublePoint &ContourEnd, TIntList &Chain, int &Direction);
+    // The cut direction (DX, DY) at the marker point Mark of the picked entity, Direction as
+    // ChainContour answered it: along a line toward its end (0) or start (1); along the tangent of
+    // an arc, circle or ellipse counter-clockwise (0) or clockwise (1), the tangent taken through
+    // the marker's DirPoint. False for other kinds and empty slots.
+    bool CutDirectionAt(int Index, int Direction, const TDoublePoint &Mark, const TDoublePoint &DirPoint,
+                        double &DX, double &DY) const;
     // A line's or arc's start (AtStart) or end, a circle's 0 degree point, an ellipse's start
     // point; (0, 0) for other kinds and empty slots.
     void NodeEndPoint(int Index, bool AtStart, double &X, double &Y) const;

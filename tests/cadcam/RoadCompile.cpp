@@ -5,27 +5,41 @@
 #include "cutting/IsoPath.h"
 
 struct TInchRun::TImpl {
-    TCompileOptionsGuard Guard;
+    TCompileOptionsGuard Guard; // inch mode on
 };
 
-TInchRun::TInchRun() : impl_(std::make_unique<TImpl>()) {}
+TInchRun::TInchRun(bool Inch) : impl_(std::make_unique<TImpl>()) {
+    SetInchMode(Inch);
+}
 TInchRun::~TInchRun() = default;
 
-bool CompileLines(const std::string &File, std::vector<std::array<double, 4>> &Lines) {
+bool CompileMotions(const std::string &File, std::vector<TRoadMotion> &Motions) {
     TIsoAnalyser check;
     TIsoPath path;
     if (!check.Analyse(File) || !path.Compile(File))
         return false;
     double x = 0, y = 0;
+    int offset = 40;
     const TCutList &cuts = path.GetCutList();
     for (int i = 0; i < cuts.Count(); ++i) {
         const TCutItem e = cuts.GetItem(i);
         if (e.Kind == ckStart) {
             x = e.D0, y = e.D1;
+        } else if (e.Kind == ckOffset) {
+            offset = e.D0;
         } else if (e.Kind == ckLine || e.Kind == ckLineUV) {
-            Lines.push_back({x, y, x + e.D0, y + e.D1});
+            Motions.push_back({x, y, x + e.D0, y + e.D1, offset});
             x += e.D0, y += e.D1;
         }
     }
+    return true;
+}
+
+bool CompileLines(const std::string &File, std::vector<std::array<double, 4>> &Lines) {
+    std::vector<TRoadMotion> motions;
+    if (!CompileMotions(File, motions))
+        return false;
+    for (const TRoadMotion &m : motions)
+        Lines.push_back({m.Sx, m.Sy, m.Ex, m.Ey});
     return true;
 }

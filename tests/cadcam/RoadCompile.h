@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-// Inch mode and the other run options of a fresh start while the object lives.
+// Inch mode (or, with false, millimetres) and the other run options of a fresh start while the
+// object lives.
 class TInchRun {
 public:
-    TInchRun();
+    explicit TInchRun(bool Inch = true);
     ~TInchRun();
 
 private:
@@ -18,6 +19,15 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
-// Checks and compiles the program; Lines gets the compiled line motions (start and end, in
-// micrometres). False when the check or the compiler refused it.
+// One compiled line motion, in micrometres, with the wire offset code in force (40, 41 or 42).
+struct TRoadMotion {
+    double Sx, Sy, Ex, Ey;
+    int Offset;
+};
+
+// Checks and compiles the program; Motions gets the compiled line motions. False when the check or
+// the compiler refused it.
+bool CompileMotions(const std::string &File, std::vector<TRoadMotion> &Motions);
+
+// The same, start and end of each motion only.
 bool CompileLines(const std::string &File, std::vector<std::array<double, 4>> &Lines);

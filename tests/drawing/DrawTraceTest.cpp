@@ -198,7 +198,10 @@ TEST(DrawTrace, RectangleClosings) {
     } cases[] = {
         // Whole at E: one cut-out for every cut, no first-cut pass that would cut nothing.
         {"no remain", 0, 0, 0, {L(1, 0, 0, 0, 5, 0), L(2, 0, 5, 0, 5, 0.5)}},
-        {"no remain, cut pause 1", 0, 1, 0,
+        {"no remain, cut pause 1",
+         0,
+         1,
+         0,
          {L(1, 0, 0, 0, 4, 0), Pause(4, 0), L(1, 0, 4, 0, 5, 0), L(2, 0, 5, 0, 5, 0.5)}},
         {"remain 2", 2, 0, 0, join({{L(1, 0, 0, 0, 3, 0)}, outIn(3), {L(1, 1, 3, 0, 5, 0)}, last})},
         {"remain 0.5, cut pause 1", 0.5, 1, 0,
@@ -425,8 +428,8 @@ TEST(DrawTrace, CircleWithoutRemainIsFourQuarterArcs) {
         k.run(c.Ccw, run);
         ASSERT_TRUE(run.Ok);
         EXPECT_EQ(run.Kind, 2);
-        expectPieces(run.Pieces, join({{L(3, 0, 8, 0, 5.2, 0), L(0, 0, 5.2, 0, 5, 0)},
-                                       c.Loop, {L(2, 0, 5, 0, 5.2, 0)}}));
+        expectPieces(run.Pieces,
+                     join({{L(3, 0, 8, 0, 5.2, 0), L(0, 0, 5.2, 0, 5, 0)}, c.Loop, {L(2, 0, 5, 0, 5.2, 0)}}));
     }
 }
 
@@ -665,8 +668,7 @@ TEST(DrawTrace, EllipseClosings) {
         double Width, OverPause;
         std::vector<TPiece> Path;
     } cases[] = {
-        {"no remain: one full turn", true, 0, 0,
-         {E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0)}},
+        {"no remain: one full turn", true, 0, 0, {E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0)}},
         {"no remain, clockwise", false, 0, 0, {E(1, 0, 4, 0, 4, 0), L(2, 0, 4, 0, 4.2, 0)}},
         {"over-cut 1, pause 0.5", true, -1, 0.5,
          join({{E(1, 0, 4, 0, OX, -0.5), Pause(OX, -0.5), E(1, 0, OX, -0.5, 4, 0)},
@@ -773,8 +775,7 @@ TEST(DrawTrace, ArcClosedOnItselfIsCutOnce) {
         make(d, arc, {0, 5}, {-1, 5}, {{0, 8}, 2, {0, 5}, c.WithEnd, {-5, 0}, {-9, 0}}, run);
         ASSERT_EQ(run.Kind, 2);
         ASSERT_TRUE(run.Ok);
-        expectPieces(run.Pieces,
-                     join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path}));
+        expectPieces(run.Pieces, join({{L(3, 0, 0, 8, 0, 5.2), L(0, 0, 0, 5.2, 0, 5)}, c.Path}));
     }
 }
 
