@@ -404,6 +404,17 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
     const bool noClPause = Opt().ReadBool("NoCLPause", false);
     const int firstSub = SubNumber;
     int cutIns = 0;
+    // A later sub-program of the pass that cuts nothing (in and out along its lead-in only, as traces
+    // closed without remain by earlier versions have it) is taken back with its call and its pause.
+    struct TPassStart {
+        size_t SubLines = 0, MainLines = 0;
+        int SubNumber = 0;
+        TDoubleItem CutInStart, CutOutEnd;
+        double CurX = 0, CurY = 0;
+        TTraceElement LastElement;
+        double X = 0, Y = 0; // where the wire came in
+        bool Cuts = false;   // a contour element moves the wire
+    } start;
     ResetTaperStates(Forward);
     TPassWalk walk(list, Cut, Forward);
     TTraceElement e;
@@ -429,6 +440,8 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
             AddBlankLine(Lines);
             break;
         case 0: { // cut-in line: opens a sub-program
+            start = {SubLines.size(), Lines.size(), SubNumber, CutInStart, CutOutEnd, CurX, CurY,
+                     LastElement,     e.Sx,         e.Sy,      false};
             // A second cut-in of the pass gets a label of its own, so that no label is written twice.
             if (cutIns++ > 0)
                 ++SubNumber;
@@ -453,6 +466,8 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
         case 1: { // contour element or special point
             ++ContourCount;
             const std::string t = ElementLine(e);
+            if (e.Kind >= tkLine && e.Kind <= tkArcArc && !t.empty())
+                start.Cuts = true;
             if (TaperLineCut == 1) {
                 if (ContourCount == 1 && (e.Kind == tkTaperLeft || e.Kind == tkTaperRight))
                     TaperLine = t;
@@ -485,6 +500,18 @@ void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forwa
                 CurX = e.Ex;
                 CurY = e.Ey;
                 LastElement = e;
+            }
+            if (cutIns > 1 && !start.Cuts &&
+                std::fabs(e.Ex - start.X) + std::fabs(e.Ey - start.Y) <= LineEps) {
+                SubLines.resize(start.SubLines);
+                Lines.resize(start.MainLines);
+                SubNumber = start.SubNumber;
+                CutInStart = start.CutInStart;
+                CutOutEnd = start.CutOutEnd;
+                CurX = start.CurX;
+                CurY = start.CurY;
+                LastElement = start.LastElement;
+                --cutIns;
             }
             break;
         default:

@@ -366,6 +366,25 @@ TEST_F(CodeGen, OneClosedTraceWithTwoCutsMatchesTheGoldenFile) {
     EXPECT_TRUE(dialogs.Texts.empty()); // one trace: no question
 }
 
+// A trace closed without remain as earlier versions made it: after the cut-out, in again along the
+// lead-in (cut 1 only), the remain of no length and out. Its program is that of the trace without
+// those pieces: the first cut's second pass would cut nothing and stop the operator once more.
+TEST_F(CodeGen, AFirstCutPassThatCutsNothingIsNotWritten) {
+    options(TwoCutOptions);
+    auto old = squareTrace();
+    old->AddElement(lineElem(-2, 5, 0, 5, 0, 1), false);
+    old->AddElement(lineElem(0, 5, 0, 5, 1, 1), false);
+    old->AddElement(lineElem(0, 5, -2, 5, 2, 1), false);
+    draw.Graph.AddNode(std::move(old));
+    ASSERT_TRUE(make({0}));
+    const std::string withOld = folder.Read("out.ISO");
+    draw.Graph.Clear();
+    draw.Graph.AddNode(squareTrace());
+    ASSERT_TRUE(make({0}));
+    EXPECT_EQ(withOld, folder.Read("out.ISO"));
+    EXPECT_EQ(countOf(output(), "M00"), 1);
+}
+
 TEST_F(CodeGen, OffsetTableHoldsFourItemsPerLine) {
     options("[Trace_Last]\r\nCutNumber=6\r\nOffset1=150\r\nOffset2=120\r\nOffset3=100\r\nOffset4=120\r\n"
             "Offset5=80\r\nOffset6=60\r\n");
