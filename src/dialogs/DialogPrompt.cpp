@@ -1,7 +1,8 @@
 #include "dialogs/DialogPrompt.h"
 
+#include "cadcam/InputBox.h"
+
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -11,6 +12,10 @@ QString q(const std::string &s) {
 }
 
 } // namespace
+
+std::string OutOfRangeText(const std::string &text, const std::string &range) {
+    return "'" + text + "' is out of range (" + range + ")";
+}
 
 bool TQtPrompt::Question(const std::string &text) {
     return QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Yes | QMessageBox::No,
@@ -26,12 +31,7 @@ void TQtPrompt::Information(const std::string &text) {
 }
 
 bool TQtPrompt::InputBox(const std::string &title, const std::string &prompt, std::string &value) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, q(value), &ok);
-    if (ok)
-        value = text.toStdString();
-    return ok;
+    return ShowInputBox(parent_, title, prompt, value);
 }
 
 bool TQtPrompt::OpenFile(const std::string &title, const std::string &filter, std::string &path) {
