@@ -10,6 +10,10 @@
 
 class QWidget;
 
+// The warning for a number the field does not take: the text as typed and the range it takes
+// ("0 .. 255", "0 or more").
+std::string OutOfRangeText(const std::string &text, const std::string &range);
+
 class TDialogPrompt {
 public:
     virtual ~TDialogPrompt() = default;
