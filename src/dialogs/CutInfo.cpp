@@ -191,7 +191,7 @@ std::vector<std::string> TCutInfo::ExportLines() const {
 
 bool TCutInfo::Export(TDialogPrompt &prompt) const {
     std::string path = "CutInfo.txt";
-    if (!prompt.SaveFile("Save as", "Text (*.txt)", path) || path.empty())
+    if (!prompt.SaveFile("Save as", "Text (*.txt)", "txt", path))
         return false;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) &&

@@ -182,6 +182,16 @@ TEST(CutInfo, ExportWritesTheListAndTotals) {
     EXPECT_FALSE(info.Export(prompt));
     EXPECT_EQ(dir.Read("out.txt"), "keep");
     EXPECT_EQ(prompt.Shown.back(), out + "already exists and needs to be replaced?");
+
+    // A name without an extension gets "txt", and the replace question is asked once, for it.
+    prompt.Shown.clear();
+    prompt.Inputs.push_back(dir.File("out"));
+    prompt.Answers.push_back(true);
+    ASSERT_TRUE(info.Export(prompt));
+    EXPECT_EQ(prompt.Shown,
+              (std::vector<std::string>{"Save as", out + "already exists and needs to be replaced?"}));
+    EXPECT_EQ(dir.Read("out.txt").substr(0, 9), "Filename,");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
 TEST(CutInfoWin, DatePickersRefillTheGrids) {
