@@ -1,10 +1,10 @@
 #include "cadcam/QtDrawDialogs.h"
 
+#include "cadcam/InputBox.h"
 #include "cadcam/VexaCursors.h"
 
 #include <QCursor>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -67,10 +67,8 @@ TDrawDialogs::TAnswer TQtDrawDialogs::AskYesNoCancel(const std::string &Text) {
 
 std::string TQtDrawDialogs::InputBox(const std::string &Caption, const std::string &Prompt,
                                      const std::string &Default) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, qs(Caption), qs(Prompt), QLineEdit::Normal, qs(Default), &ok);
-    return ok ? text.toStdString() : Default;
+    std::string value = Default;
+    return ShowInputBox(parent_, Caption, Prompt, value) ? value : Default;
 }
 
 bool TQtDrawDialogs::fileDialog(TFileRequest &request, bool save) {

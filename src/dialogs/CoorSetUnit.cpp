@@ -39,7 +39,8 @@ bool ParseAngle90(const std::string &text, double &angle) {
 }
 
 std::string CoorSetAngleText(double degrees) {
-    return Format("%9.3f", degrees > 270.0 ? degrees - 360.0 : degrees);
+    // A negative angle is held plus 360: -90 comes back as 270 and is shown as the -90 it was.
+    return Format("%9.3f", degrees >= 270.0 ? degrees - 360.0 : degrees);
 }
 
 void TCoorSet::Load() {
@@ -83,6 +84,9 @@ void TCoorSet::CommitCellEdit(char key, int tag) {
         const int other = tag <= 25 ? tag + 25 : tag - 25;
         panels_[size_t(tag)] = Inch(value);
         panels_[size_t(other)] = Inch((GetAxisValue(axis, pos) - value * MicronsPerInch) / MicronsPerInch);
+    } else if (Trim(EditText) == Trim(panels_[size_t(tag)])) {
+        // Nothing typed: a stored angle beyond the typing limit stays as it is.
+        return;
     } else if (ParseAngle90(EditText, value)) {
         panels_[size_t(tag)] = Format("%9.3f", value);
     }

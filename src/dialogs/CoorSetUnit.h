@@ -28,7 +28,8 @@ public:
     void StartCellEdit(int tag);
     int EditingTag() const { return editing_; }
     std::string EditText;
-    // Enter (13) or leaving the edit commits it once; other keys only edit.
+    // Enter (13) or leaving the edit commits it once; other keys only edit. An angle left as it
+    // was shown is kept, not limited.
     void CommitCellEdit(char key, int tag);
 
     // The 300 ms poll: true when the machine position differs from the one shown (it is taken).
@@ -51,7 +52,7 @@ private:
     TAxisCoor abs_{};
 };
 
-// Two-axis angle text as shown ("%9.3f", above 270 shown minus 360).
+// Two-axis angle text as shown ("%9.3f", 270 and above shown minus 360).
 std::string CoorSetAngleText(double degrees);
 
 // The modal dialog; true when it was confirmed.

@@ -136,8 +136,12 @@ bool TCutInfo::CorrectCutCount(int row, const std::string &text, TDialogPrompt &
     if (row < 0 || row >= int(rows_.size()))
         return false;
     long long count = 0;
-    if (!parseInteger(text, count) || count < 0 || count > 255) {
+    if (!parseInteger(text, count)) {
         prompt.Warning("'" + text + "' is not a valid integer value");
+        return false;
+    }
+    if (count < 0 || count > 255) {
+        prompt.Warning(OutOfRangeText(text, "0 .. 255"));
         return false;
     }
     TCutInfoRow &r = rows_[size_t(row)];
@@ -152,8 +156,12 @@ bool TCutInfo::CorrectHeight(int row, const std::string &text, TDialogPrompt &pr
     if (row < 0 || row >= int(rows_.size()))
         return false;
     double height = 0;
-    if (!parseFloat(text, height) || height < 0) {
+    if (!parseFloat(text, height)) {
         prompt.Warning("'" + text + "' is not a valid floating point value");
+        return false;
+    }
+    if (height < 0) {
+        prompt.Warning(OutOfRangeText(text, "0 or more"));
         return false;
     }
     TCutInfoRow &r = rows_[size_t(row)];
@@ -183,7 +191,7 @@ std::vector<std::string> TCutInfo::ExportLines() const {
 
 bool TCutInfo::Export(TDialogPrompt &prompt) const {
     std::string path = "CutInfo.txt";
-    if (!prompt.SaveFile("Save as", "Text (*.txt)", path) || path.empty())
+    if (!prompt.SaveFile("Save as", "Text (*.txt)", "txt", path))
         return false;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) &&

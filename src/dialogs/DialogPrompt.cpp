@@ -1,7 +1,8 @@
 #include "dialogs/DialogPrompt.h"
 
+#include "cadcam/InputBox.h"
+
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -11,6 +12,10 @@ QString q(const std::string &s) {
 }
 
 } // namespace
+
+std::string OutOfRangeText(const std::string &text, const std::string &range) {
+    return "'" + text + "' is out of range (" + range + ")";
+}
 
 bool TQtPrompt::Question(const std::string &text) {
     return QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Yes | QMessageBox::No,
@@ -26,12 +31,7 @@ void TQtPrompt::Information(const std::string &text) {
 }
 
 bool TQtPrompt::InputBox(const std::string &title, const std::string &prompt, std::string &value) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, q(value), &ok);
-    if (ok)
-        value = text.toStdString();
-    return ok;
+    return ShowInputBox(parent_, title, prompt, value);
 }
 
 bool TQtPrompt::OpenFile(const std::string &title, const std::string &filter, std::string &path) {
@@ -42,8 +42,21 @@ bool TQtPrompt::OpenFile(const std::string &title, const std::string &filter, st
     return true;
 }
 
-bool TQtPrompt::SaveFile(const std::string &title, const std::string &filter, std::string &path) {
-    const QString chosen = QFileDialog::getSaveFileName(parent_, q(title), q(path), q(filter));
+bool TDialogPrompt::SaveFile(const std::string &title, const std::string &filter,
+                             const std::string &defaultExt, std::string &path) {
+    if (!chooseSaveFile(title, filter, path) || path.empty())
+        return false;
+    const size_t slash = path.find_last_of("/\\");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (!defaultExt.empty() && name < path.size() && path.find('.', name) == std::string::npos)
+        path += "." + defaultExt;
+    return true;
+}
+
+bool TQtPrompt::chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) {
+    // The question before replacing a file is the caller's, asked for the name it writes.
+    const QString chosen = QFileDialog::getSaveFileName(parent_, q(title), q(path), q(filter), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
@@ -85,7 +98,7 @@ bool TScriptedPrompt::OpenFile(const std::string &title, const std::string &, st
     return nextInput(path);
 }
 
-bool TScriptedPrompt::SaveFile(const std::string &title, const std::string &, std::string &path) {
+bool TScriptedPrompt::chooseSaveFile(const std::string &title, const std::string &, std::string &path) {
     Shown.push_back(title);
     return nextInput(path);
 }

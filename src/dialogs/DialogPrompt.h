@@ -10,6 +10,10 @@
 
 class QWidget;
 
+// The warning for a number the field does not take: the text as typed and the range it takes
+// ("0 .. 255", "0 or more").
+std::string OutOfRangeText(const std::string &text, const std::string &range);
+
 class TDialogPrompt {
 public:
     virtual ~TDialogPrompt() = default;
@@ -21,7 +25,14 @@ public:
     virtual bool InputBox(const std::string &title, const std::string &prompt, std::string &value) = 0;
     // `filter` as Qt's ("Text (*.txt)"); false when cancelled.
     virtual bool OpenFile(const std::string &title, const std::string &filter, std::string &path) = 0;
-    virtual bool SaveFile(const std::string &title, const std::string &filter, std::string &path) = 0;
+    // The save dialog; a name chosen without an extension gets `defaultExt` ("txt"). It does not
+    // ask about replacing a file: the caller asks once, for the name it writes. False when
+    // cancelled or nothing was chosen.
+    bool SaveFile(const std::string &title, const std::string &filter, const std::string &defaultExt,
+                  std::string &path);
+
+protected:
+    virtual bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) = 0;
 };
 
 // The boxes on the screen, over `parent`.
@@ -34,7 +45,9 @@ public:
     void Information(const std::string &text) override;
     bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
     bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
-    bool SaveFile(const std::string &title, const std::string &filter, std::string &path) override;
+
+protected:
+    bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) override;
 
 private:
     QWidget *parent_;
@@ -52,7 +65,9 @@ public:
     void Information(const std::string &text) override;
     bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
     bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
-    bool SaveFile(const std::string &title, const std::string &filter, std::string &path) override;
+
+protected:
+    bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) override;
 
 private:
     bool nextInput(std::string &value);

@@ -1,5 +1,6 @@
 #include "dialogs/MotorUnit.h"
 
+#include "dialogs/DialogPrompt.h"
 #include "machine/Global.h"
 #include "machine/LogUnit.h"
 #include "platform/IniFile.h"
@@ -57,13 +58,19 @@ std::string Mm(int micrometres) {
 }
 
 // Millimetre text to micrometres (halves to even); false for no number or one that does not fit.
-bool MmToUm(const std::string &text, int &um) {
+// A length in millimetres as micrometres; false with the message of the refusal.
+bool MmToUm(const std::string &text, int &um, std::string &message) {
     double mm = 0;
-    if (!TryStrToFloat(text, mm) || !std::isfinite(mm))
+    if (!TryStrToFloat(text, mm) || !std::isfinite(mm)) {
+        message = Format("'%s' is not a valid floating point value", text);
         return false;
+    }
     const double v = mm * 1000.0;
-    if (v < double(INT_MIN) || v > double(INT_MAX))
+    if (v < double(INT_MIN) || v > double(INT_MAX)) {
+        // Micrometres are held in 32 bits.
+        message = OutOfRangeText(text, "-2147483.648 .. 2147483.647");
         return false;
+    }
     um = int(Round(v));
     return true;
 }
@@ -131,33 +138,28 @@ void LoadMotorWin(const std::string &folder, TMotorWinData &data) {
 bool SaveMotorWin(const std::string &folder, const TMotorWinData &data, std::string &message) {
     message.clear();
     // Every text is converted before anything is written, so a bad one leaves the file as it was.
-    const auto badFloat = [&](const std::string &text) {
-        message = Format("'%s' is not a valid floating point value", text);
-        return false;
-    };
     std::array<int, 5> travelFor{}, travelBack{};
     for (size_t a = 0; a < 5; ++a)
-        if (!MmToUm(data.travelFor[a], travelFor[a]))
-            return badFloat(data.travelFor[a]);
+        if (!MmToUm(data.travelFor[a], travelFor[a], message))
+            return false;
     for (size_t a = 0; a < 5; ++a)
-        if (!MmToUm(data.travelBack[a], travelBack[a]))
-            return badFloat(data.travelBack[a]);
+        if (!MmToUm(data.travelBack[a], travelBack[a], message))
+            return false;
     int searchDist = 0, zeroX = 0, zeroY = 0, zBack = 0;
-    if (!MmToUm(data.searchDist, searchDist))
-        return badFloat(data.searchDist);
-    if (!MmToUm(data.zeroX, zeroX))
-        return badFloat(data.zeroX);
-    if (!MmToUm(data.zeroY, zeroY))
-        return badFloat(data.zeroY);
-    if (!MmToUm(data.zBackDist, zBack))
-        return badFloat(data.zBackDist);
+    if (!MmToUm(data.searchDist, searchDist, message) || !MmToUm(data.zeroX, zeroX, message) ||
+        !MmToUm(data.zeroY, zeroY, message) || !MmToUm(data.zBackDist, zBack, message))
+        return false;
     // The meter values are the card's unsigned 16-bit registers: a value that does not fit is
     // refused rather than wrapped.
     std::array<int, 4> meter{};
     for (size_t i = 0; i < 4; ++i) {
         int64_t v = 0;
-        if (!TryStrToInt(Trim(data.meter[i]), v) || v < 0 || v > 65535) {
+        if (!TryStrToInt(Trim(data.meter[i]), v)) {
             message = Format("'%s' is not a valid integer value", data.meter[i]);
+            return false;
+        }
+        if (v < 0 || v > 65535) {
+            message = OutOfRangeText(data.meter[i], "0 .. 65535");
             return false;
         }
         meter[i] = int(v);

@@ -5,6 +5,7 @@
 #include "machine/LogUnit.h"
 #include "machine/PassStore.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 const std::array<int, PitchSwitches> PitchAxisCodes = {PitchAxisX,    PitchAxisY,    PitchAxisU,   PitchAxisV,
                                                        PitchAxisVerX, PitchAxisVerY, PitchAxisVerZ};
@@ -359,12 +361,16 @@ void TPitch::ExportReport(const std::string &folder) {
     if (!prompt_.InputBox("Please input machine number：", "Machine No.：", number))
         number.clear();
     std::string file = PitchReportFileName(number);
-    if (!prompt_.SaveFile("Save As", "Text Files  (*.txt)", file) || file.empty())
+    if (!prompt_.SaveFile("Save As", "Text Files  (*.txt)", "txt", file))
         return;
-    const size_t slash = file.find_last_of("/\\");
-    if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
-        file += ".txt";
-    ExportPitchReport(file, folder, number);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) &&
+        !prompt_.Question(file + " already exists.\nDo you want to replace it?"))
+        return;
+    const std::vector<std::string> lines = PitchReportLines(folder, number);
+    // A table without corrections has nothing to report and writes no file.
+    if (!lines.empty() && !SavePitchReport(file, lines))
+        prompt_.Warning(CannotWriteFileText(file));
 }
 
 // ---- Laser-calibration import -------------------------------------------------------------------
@@ -533,13 +539,15 @@ std::vector<std::string> PitchReportLines(const std::string &folder, const std::
     return lines;
 }
 
-bool ExportPitchReport(const std::string &file, const std::string &folder, const std::string &machineNumber) {
-    std::vector<std::string> lines = PitchReportLines(folder, machineNumber);
-    if (lines.empty())
-        return false;
+bool SavePitchReport(const std::string &file, std::vector<std::string> lines) {
     for (std::string &line : lines)
         line = Utf8ToGbk(line);
     return SaveTextLines(file, lines, true);
+}
+
+bool ExportPitchReport(const std::string &file, const std::string &folder, const std::string &machineNumber) {
+    const std::vector<std::string> lines = PitchReportLines(folder, machineNumber);
+    return !lines.empty() && SavePitchReport(file, lines);
 }
 
 std::string PitchReportFileName(std::string machineNumber) {

@@ -150,6 +150,8 @@ bool ImportRtlFile(const std::string &file, const std::string &folder, char axis
 // ---- Report ---------------------------------------------------------------------------------------
 // The report lines (UTF-8) of the tables of "Pitch.ini"; empty when no position qualifies.
 std::vector<std::string> PitchReportLines(const std::string &folder, const std::string &machineNumber);
+// Writes report lines in GBK with CR LF; false when the file cannot be written.
+bool SavePitchReport(const std::string &file, std::vector<std::string> lines);
 // Writes the report in GBK with CR LF; false when nothing qualifies (no file) or it cannot be written.
 bool ExportPitchReport(const std::string &file, const std::string &folder, const std::string &machineNumber);
 // A machine number as a file name: path separators and ".." removed.

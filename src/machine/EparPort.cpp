@@ -231,6 +231,11 @@ void TEparPort::SaveParams() {
     Saved = Current;
 }
 
+TEparRecord TEparPort::GetSaved() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Saved;
+}
+
 void TEparPort::RestoreParams() {
     sequence([this] {
         Current = Saved;

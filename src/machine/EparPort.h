@@ -79,6 +79,9 @@ public:
     void SetParam(int index, int value);
     TEparRecord GetCurrent() const;
     void SaveParams();
+    // What RestoreParams will make current: a restore posted to the worker has not run yet when
+    // the main thread shows its result.
+    TEparRecord GetSaved() const;
     // The saved set becomes current and is applied.
     void RestoreParams();
 

@@ -1,5 +1,7 @@
 #include "mainwindow/InputNumUnit.h"
 
+#include "cadcam/InputBox.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -157,17 +159,20 @@ TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
     grid->setSpacing(6);
-    grid->addWidget(DataPanel, 0, 0, 1, 4);
+    // The question, above the value: a window title is not seen on the machine's screen.
+    CaptionLabel = MakeCaptionLabel(caption, this);
+    grid->addWidget(CaptionLabel, 0, 0, 1, 4);
+    grid->addWidget(DataPanel, 1, 0, 1, 4);
     // Rows 7 8 9 / 4 5 6 / 1 2 3 / 0 . +/-; the edit keys on the right.
     for (int d = 1; d <= 9; ++d)
-        grid->addWidget(DigitBtns[size_t(d)], 1 + (9 - d) / 3, (d - 1) % 3);
-    grid->addWidget(DigitBtns[0], 4, 0);
-    grid->addWidget(dotBtn, 4, 1);
-    grid->addWidget(AddDecBtn, 4, 2);
-    grid->addWidget(DelBtn, 1, 3);
-    grid->addWidget(ClearBtn, 2, 3);
-    grid->addWidget(OkBtn, 3, 3);
-    grid->addWidget(CancelBtn, 4, 3);
+        grid->addWidget(DigitBtns[size_t(d)], 2 + (9 - d) / 3, (d - 1) % 3);
+    grid->addWidget(DigitBtns[0], 5, 0);
+    grid->addWidget(dotBtn, 5, 1);
+    grid->addWidget(AddDecBtn, 5, 2);
+    grid->addWidget(DelBtn, 2, 3);
+    grid->addWidget(ClearBtn, 3, 3);
+    grid->addWidget(OkBtn, 4, 3);
+    grid->addWidget(CancelBtn, 5, 3);
     showValue();
 }
 

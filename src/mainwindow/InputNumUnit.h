@@ -46,6 +46,7 @@ class TGetNumWin : public QDialog {
 public:
     TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent);
 
+    QLabel *CaptionLabel = nullptr; // the question
     QLabel *DataPanel = nullptr;
     std::array<QPushButton *, 10> DigitBtns{}; // tag = digit
     QPushButton *dotBtn = nullptr, *AddDecBtn = nullptr, *DelBtn = nullptr, *ClearBtn = nullptr,

@@ -2,6 +2,7 @@
 // its menus and the file operations.
 #include "mainwindow/MainFrm.h"
 
+#include "cadcam/InputBox.h"
 #include "machine/Global.h"
 #include "mainwindow/FileListView.h"
 #include "mainwindow/QtUtil.h"
@@ -14,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -180,13 +180,7 @@ void TMainFrm::buildExplorerPage() {
     };
     ExplorerDialogs.InputBox = [this](const std::string &caption, const std::string &prompt,
                                       std::string &value) {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, QString::fromStdString(caption), QString::fromStdString(prompt),
-                                  QLineEdit::Normal, QString::fromStdString(value), &ok);
-        if (ok)
-            value = text.toStdString();
-        return ok;
+        return ShowInputBox(this, caption, prompt, value);
     };
     ExplorerDialogs.OpenImage = [](const std::string &name) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(name)));

@@ -1,5 +1,7 @@
 #include "mainwindow/PassUnit.h"
 
+#include "cadcam/InputBox.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +22,8 @@ TPassInputFrm::TPassInputFrm(TPasswordCheck check, QWidget *parent)
         setFont(parent->font());
     setWindowTitle(QStringLiteral("Password confirm"));
     setModal(true);
+    // A window title is not seen on the machine's screen.
+    CaptionLabel = MakeCaptionLabel(windowTitle(), this);
     Label1 = new QLabel(QStringLiteral("Input password :"), this);
     Label1->setObjectName("Label1");
     PasswordEdit = new QLineEdit(this);
@@ -40,13 +44,14 @@ TPassInputFrm::TPassInputFrm(TPasswordCheck check, QWidget *parent)
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
-    layout->addWidget(Label1, 0, 0);
-    layout->addWidget(PasswordEdit, 0, 1);
+    layout->addWidget(CaptionLabel, 0, 0, 1, 2);
+    layout->addWidget(Label1, 1, 0);
+    layout->addWidget(PasswordEdit, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnCheck);
     buttons->addWidget(SpeedButton1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->addLayout(buttons, 2, 0, 1, 2);
 
     connect(BtnCheck, &QPushButton::clicked, this, [this] { BtnCheckClick(); });
     connect(PasswordEdit, &QLineEdit::returnPressed, this, [this] { BtnCheckClick(); });

@@ -20,6 +20,7 @@ public:
     TPassInputFrm(TPasswordCheck check, QWidget *parent);
     ~TPassInputFrm() override;
 
+    QLabel *CaptionLabel = nullptr;
     QLabel *Label1 = nullptr;
     QLineEdit *PasswordEdit = nullptr;
     QPushButton *BtnCheck = nullptr;

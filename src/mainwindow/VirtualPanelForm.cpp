@@ -601,15 +601,18 @@ void TVirtualPanelFrm::spdWsDecClick() {
 
 void TVirtualPanelFrm::spdbtnEparClick() {
     TEparPort *epar = MachineEparPort();
+    int ws = epar ? epar->GetParam(0) : spdWsAddTag;
     if (spdbtnEpar->isChecked()) {
         if (main_)
             OpenDialog(main_->SetHooks.ShowTestEparWin, 1);
+        if (epar)
+            ws = epar->GetParam(0);
     } else if (epar) {
         epar->SetFan(false);
         epar->SetGeneratorOutput(false);
         epar->PostOutput([](TEparPort &port) { port.RestoreParams(); });
+        ws = epar->GetSaved().W_Sp;
     }
-    const int ws = epar ? epar->GetParam(0) : spdWsAddTag;
     spdWsAddTag = ws;
     ShowWireSpeed(ws);
     if (THandPanel *hand = MachineHandPanel())

@@ -101,6 +101,27 @@ TEST_F(CoorSetTest, AnglesAndRotationSwitch) {
     EXPECT_FALSE(GetUserRotateOn(5)); // 0.000 turns it off
 }
 
+TEST_F(CoorSetTest, AnUnchangedAngleKeepsItsRotation) {
+    const struct {
+        double stored; // as set
+        const char *shown;
+        double kept; // held after Enter without typing and Confirm
+    } cases[] = {{-90, "  -90.000", 270}, {-30, "  -30.000", 330}, {90, "   90.000", 90},
+                 {120, "  120.000", 120}, {180, "  180.000", 180}, {269.5, "  269.500", 269.5}};
+    for (const auto &c : cases) {
+        SetUserRotateAngle(2, c.stored);
+        set.Load();
+        EXPECT_EQ(set.PanelText(52), c.shown) << c.stored;
+        Type(52, set.PanelText(52));
+        EXPECT_EQ(set.PanelText(52), c.shown) << c.stored;
+        set.ApplyCoorSetWin();
+        EXPECT_NEAR(GetUserRotateAngle(2), c.kept, 1e-4) << c.stored;
+    }
+    Type(52, "95"); // typed: limited as before
+    EXPECT_EQ(set.PanelText(52), "   90.000");
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(CoorSetTest, UVZeroRequest) {
     set.Load();
     set.UVSetZero();

@@ -109,8 +109,12 @@ TEST(CutInfo, CorrectionsChangeOnlyTheirRecord) {
         EXPECT_FALSE(info.CorrectCutCount(0, bad, prompt)) << bad;
     for (const char *bad : {"-1.5", "1,5", ""})
         EXPECT_FALSE(info.CorrectHeight(0, bad, prompt)) << bad;
-    EXPECT_EQ(prompt.Shown.front(), "'300' is not a valid integer value");
-    EXPECT_EQ(prompt.Shown.back(), "'' is not a valid floating point value");
+    EXPECT_EQ(prompt.Shown,
+              (std::vector<std::string>{"'300' is out of range (0 .. 255)", "'-1' is out of range (0 .. 255)",
+                                        "'x' is not a valid integer value", "'' is not a valid integer value",
+                                        "'-1.5' is out of range (0 or more)",
+                                        "'1,5' is not a valid floating point value",
+                                        "'' is not a valid floating point value"}));
     EXPECT_EQ(info.Rows()[0].Cells[5], "3");
     EXPECT_EQ(info.Rows()[0].Cells[6], "3");
 
@@ -178,6 +182,16 @@ TEST(CutInfo, ExportWritesTheListAndTotals) {
     EXPECT_FALSE(info.Export(prompt));
     EXPECT_EQ(dir.Read("out.txt"), "keep");
     EXPECT_EQ(prompt.Shown.back(), out + "already exists and needs to be replaced?");
+
+    // A name without an extension gets "txt", and the replace question is asked once, for it.
+    prompt.Shown.clear();
+    prompt.Inputs.push_back(dir.File("out"));
+    prompt.Answers.push_back(true);
+    ASSERT_TRUE(info.Export(prompt));
+    EXPECT_EQ(prompt.Shown,
+              (std::vector<std::string>{"Save as", out + "already exists and needs to be replaced?"}));
+    EXPECT_EQ(dir.Read("out.txt").substr(0, 9), "Filename,");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 }
 
 TEST(CutInfoWin, DatePickersRefillTheGrids) {

@@ -1,9 +1,12 @@
+#include "dialogs/DialogPrompt.h"
 #include "dialogs/GridDelegate.h"
 #include "dialogs/TableFile.h"
 
+#include "common/ModalScript.h"
 #include "common/TempFolder.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -41,4 +44,34 @@ TEST(CentredCellDelegate, FocusedCellIsYellow) {
     const QRect other = grid.visualRect(grid.model()->index(1, 0));
     EXPECT_EQ(image.pixelColor(focused.topLeft() + QPoint(2, 2)), QColor(Qt::yellow));
     EXPECT_NE(image.pixelColor(other.topLeft() + QPoint(2, 2)), QColor(Qt::yellow));
+}
+
+TEST(QtPrompt, TheSaveDialogLeavesTheReplaceQuestionToItsCaller) {
+    TTempFolder folder;
+    folder.Write("out.txt", "keep");
+    struct TCase {
+        const char *typed;
+        const char *chosen; // what SaveFile answers
+    } const cases[] = {{"out.txt", "out.txt"}, {"out", "out.txt"}, {"new.csv", "new.csv"}};
+    for (const TCase &c : cases) {
+        int questions = 0;
+        TModalScript script([&](QDialog &d) {
+            auto *name = d.findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(folder.File(c.typed)));
+            // A question of the dialog itself would come up here, inside accept().
+            TModalScript question([&](QDialog &box) {
+                ++questions;
+                box.reject();
+            });
+            d.accept();
+        });
+        TQtPrompt prompt(nullptr);
+        std::string path = folder.File("");
+        EXPECT_TRUE(prompt.SaveFile("Save as", "Text (*.txt)", "txt", path)) << c.typed;
+        EXPECT_TRUE(script.Ran());
+        EXPECT_EQ(questions, 0) << c.typed;
+        EXPECT_EQ(path, folder.File(c.chosen)) << c.typed;
+    }
+    EXPECT_EQ(folder.Read("out.txt"), "keep");
 }

@@ -124,7 +124,12 @@ TEST_F(MotorUnitTest, BadTextWritesNothing) {
         {[](TMotorWinData &d) { d.travelBack[4] = "abc"; }, "'abc' is not a valid floating point value"},
         {[](TMotorWinData &d) { d.zeroY = "1e400"; }, "'1e400' is not a valid floating point value"},
         {[](TMotorWinData &d) { d.meter[2] = "1.5"; }, "'1.5' is not a valid integer value"},
-        {[](TMotorWinData &d) { d.meter[0] = "70000"; }, "'70000' is not a valid integer value"},
+        {[](TMotorWinData &d) { d.meter[0] = "70000"; }, "'70000' is out of range (0 .. 65535)"},
+        {[](TMotorWinData &d) { d.meter[1] = "-1"; }, "'-1' is out of range (0 .. 65535)"},
+        {[](TMotorWinData &d) { d.travelFor[2] = "1e12"; },
+         "'1e12' is out of range (-2147483.648 .. 2147483.647)"},
+        {[](TMotorWinData &d) { d.zBackDist = "-2147484"; },
+         "'-2147484' is out of range (-2147483.648 .. 2147483.647)"},
     };
     for (const Case &c : cases) {
         folder.Write("JQVidu.ini", original);

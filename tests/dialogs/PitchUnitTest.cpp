@@ -7,9 +7,11 @@
 #include "machine/LogUnit.h"
 #include "machine/WdmDriver.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -408,6 +410,36 @@ TEST_F(PitchImportTest, LoadAndExportFlowsAskFirstAndNeedTheUnlock) {
     prompt.Answers = {true};
     pitch.LoadRtl(Dir()); // no import for the straightness tables
     EXPECT_TRUE(prompt.Shown.empty());
+}
+
+TEST_F(PitchTest, TheReportSaysWhenItCannotWriteAndAsksOnceBeforeReplacing) {
+    folder.Write("Pitch.ini", "[PITCH]\r\nU1=1\r\n");
+    folder.Write("out.txt", "keep");
+    pitch.Open(Dir());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    const std::string replace = folder.File("out.txt") + " already exists.\nDo you want to replace it?";
+    const struct {
+        const char *typed;
+        std::deque<bool> answers;
+        std::vector<std::string> shown; // after the machine number and the save dialog
+        const char *kept;               // what "out.txt" holds afterwards
+    } cases[] = {
+        {"no-such-folder/out", {}, {CannotWriteFileText(folder.File("no-such-folder/out.txt"))}, "keep"},
+        {"out", {false}, {replace}, "keep"},
+        {"out", {true}, {replace}, nullptr},
+    };
+    for (const auto &c : cases) {
+        prompt.Shown.clear();
+        prompt.Inputs = {"M7", folder.File(c.typed)};
+        prompt.Answers = c.answers;
+        pitch.ExportReport(Dir());
+        std::vector<std::string> shown(prompt.Shown.begin() + 2, prompt.Shown.end());
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        if (c.kept)
+            EXPECT_EQ(readBytes(folder.File("out.txt")), c.kept) << c.typed;
+        else
+            EXPECT_NE(readBytes(folder.File("out.txt")).find("Mach Num"), std::string::npos);
+    }
 }
 
 // ---- What the driver sends of a saved dialog ----------------------------------------------------

@@ -2,6 +2,8 @@
 // opening files, renaming, deleting to a trash folder, copy and paste, and the process's folder.
 #include "MainFrmFixture.h"
 
+#include "common/ModalScript.h"
+
 #include "cadcam/VexaUnit.h"
 #include "drawing/ScriptedDialogs.h"
 #include "machine/Global.h"
@@ -292,6 +294,23 @@ TEST_F(FileExplorerTest, DeleteAsksAndMovesToTheTrashAndCopyPastesIntoAnotherFol
     frm->actBtnFileCut->trigger();
     frm->actBtnFilePaste->trigger();
     EXPECT_EQ(EntryNames(work + "Sub"), (std::vector<std::string>{"A.ISO", "deep.iso"}));
+}
+
+TEST_F(FileExplorerTest, TheNewFolderBoxShowsItsCaptionAndPromptInside) {
+    frm->SetExplorerFolder(work);
+    QStringList shown;
+    TModalScript script([&](QDialog &d) {
+        shown = ShownLabelTexts(d);
+        auto *edit = d.findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "Typed");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    frm->actBtnAddFolder->trigger();
+    EXPECT_TRUE(script.Ran());
+    EXPECT_TRUE(shown.contains("Create Folder"));
+    EXPECT_TRUE(shown.contains("Input New Folder:"));
+    EXPECT_TRUE(std::filesystem::is_directory(work + "Typed"));
 }
 
 TEST_F(FileExplorerTest, NewFolderRefreshAndTheHiddenNetworkButtons) {

@@ -2,6 +2,8 @@
 // file, driven as the operator drives them.
 #include "MainFrmFixture.h"
 
+#include "common/ModalScript.h"
+
 #include "machine/LogUnit.h"
 #include "machine/PassStore.h"
 #include "machine/UserCoor.h"
@@ -30,35 +32,6 @@
 #include <filesystem>
 
 namespace {
-
-// Runs `step` on the modal dialog once one is up (polled by a timer of the application); the step
-// must close it. The timer ends with the step, or with the guard at the end of the test.
-class TModalScript {
-public:
-    explicit TModalScript(std::function<void(QDialog &)> step) : timer_(new QTimer(qApp)) {
-        timer_->setInterval(5);
-        QObject::connect(timer_, &QTimer::timeout, timer_, [this, step = std::move(step)] {
-            auto *dialog = dynamic_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            timer_->stop();
-            ran_ = true;
-            step(*dialog);
-            // A step that left its dialog open must not hang the test.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        timer_->start();
-    }
-    ~TModalScript() { delete timer_; }
-    TModalScript(const TModalScript &) = delete;
-    TModalScript &operator=(const TModalScript &) = delete;
-    bool Ran() const { return ran_; }
-
-private:
-    QTimer *timer_;
-    bool ran_ = false;
-};
 
 // Types a password into the open dialog and presses Ok (or Enter); true when the dialog closed.
 bool TypePassword(QDialog &dialog, const QString &text, bool enter = false) {
@@ -234,6 +207,25 @@ TEST(NumPadWindowTest, ShowNumPadAnswersTheTypedValue) {
         EXPECT_EQ(ShowNumPad(c.allowPoint, "Value", 0, 0, text), c.ok);
         EXPECT_EQ(text, c.text);
     }
+}
+
+TEST(NumPadWindowTest, TheKeypadAndThePasswordDialogShowTheirQuestionInside) {
+    // No window manager on the machine's screen: a title alone is never seen.
+    const char *const captions[] = {"Input OffRotateAngle:", "Input move distance(inc)",
+                                    "输入Z轴快速移动距离(毫米)"};
+    for (const char *caption : captions) {
+        QStringList shown;
+        TModalScript script([&](QDialog &d) { shown = ShownLabelTexts(d); });
+        std::string text;
+        ShowNumPad(true, caption, 0, 0, text);
+        EXPECT_TRUE(script.Ran());
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << caption;
+    }
+    QStringList shown;
+    TModalScript script([&](QDialog &d) { shown = ShownLabelTexts(d); });
+    ShowPasswordDialog([](std::string_view) { return false; });
+    EXPECT_TRUE(shown.contains("Password confirm"));
+    EXPECT_TRUE(shown.contains("Input password :"));
 }
 
 // ---- Readme ------------------------------------------------------------------------------------------

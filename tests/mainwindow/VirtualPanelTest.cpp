@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -335,6 +336,28 @@ TEST_F(VirtualPanelTest, CloseWithTheEParameterTestSwitchesTheGeneratorOffFirst)
     EXPECT_EQ(Card()->OutputPort(0x238) & 0x02, 0); // fan
     EXPECT_EQ(MachineHandPanel()->PowerOn.load(), 0);
     EXPECT_EQ(panel->result(), QDialog::Accepted);
+}
+
+TEST_F(VirtualPanelTest, ReleasingTheEParameterTestShowsTheRestoredWireSpeed) {
+    Open([] { MachineEparPort()->SetParam(0, 4); });
+    TEparPort &port = *MachineEparPort();
+    frm->SetHooks.ShowTestEparWin = [&port](int) {
+        // What the test dialog does: keep the running set, make the test set current.
+        port.SaveParams();
+        port.SetParam(0, 1);
+    };
+    QTest::mouseClick(panel->spdbtnEpar, Qt::LeftButton);
+    EXPECT_EQ(panel->WsPanel->text(), "1");
+    // The restore waits behind a running output, as it does behind the dialog's own.
+    std::promise<void> release;
+    port.PostOutput([gate = release.get_future().share()](TEparPort &) { gate.wait(); });
+    QTest::mouseClick(panel->spdbtnEpar, Qt::LeftButton);
+    EXPECT_EQ(panel->WsPanel->text(), "4");
+    EXPECT_EQ(panel->spdWsAddTag, 4);
+    EXPECT_EQ(WidgetColor(panel->shpWs[15]), VclColor(0x80FF80));
+    release.set_value();
+    ASSERT_TRUE(port.WaitOutputs(WaitBoundMs));
+    EXPECT_EQ(port.GetParam(0), 4);
 }
 
 TEST_F(VirtualPanelTest, TheTitleButtonRunsThePanelAndItsSetIsRestored) {
