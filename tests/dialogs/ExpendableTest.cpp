@@ -143,12 +143,20 @@ TEST(Expendable, ClosingWritesOnlyAfterAChange) {
     EXPECT_EQ(back.CellText(1, 6), "Open");
 }
 
-TEST(ExpendWin, ClicksAndEditByColumn) {
+// The dialog over a file of items without alarms, 130 spark hours on.
+struct ExpendWinTest : ::testing::Test {
+    static TExpendable Loaded(TTempFolder &folder) {
+        folder.Write("System/Expend.ini", expendIni(0));
+        TExpendable data;
+        data.Load(ExpendIniFile, 130);
+        return data;
+    }
     TTempFolder dir;
-    dir.Write("System/Expend.ini", expendIni(0));
-    TExpendable e;
-    e.Load(ExpendIniFile, 130);
-    TExpendWin form(e);
+    TExpendable e = Loaded(dir);
+    TExpendWin form{e};
+};
+
+TEST_F(ExpendWinTest, ClicksAndEditByColumn) {
     EXPECT_EQ(form.StringGrid1->item(1, 4)->text(), QStringLiteral(" 50.0"));
 
     form.CellClicked(1, 6); // alarm on
@@ -176,12 +184,7 @@ TEST(ExpendWin, ClicksAndEditByColumn) {
     EXPECT_TRUE(form.DateComboBox->isHidden());
 }
 
-TEST(ExpendWin, OpensOnADataCellAndTheDateListFitsItsDatesAndHidesWithTheFocus) {
-    TTempFolder dir;
-    dir.Write("System/Expend.ini", expendIni(0));
-    TExpendable e;
-    e.Load(ExpendIniFile, 130);
-    TExpendWin form(e);
+TEST_F(ExpendWinTest, OpensOnADataCellAndTheDateListFitsItsDatesAndHidesWithTheFocus) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
