@@ -58,7 +58,12 @@ TEparLibFrm::TEparLibFrm(TEparLib &lib, QWidget *parent) : QDialog(parent), lib_
                                     QString::fromLatin1(BoxLabels[b]));
         *boxes[b] = named<QComboBox>(BoxNames[b], ConditionGroup);
         (*boxes[b])->setMinimumWidth(130);
-        (*boxes[b])->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // The boxes keep their width whatever a table holds (a long material name would squeeze the
+        // others); a longer item is shortened in the middle.
+        (*boxes[b])->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        (*boxes[b])->setMinimumContentsLength(12);
+        (*boxes[b])->view()->setTextElideMode(Qt::ElideMiddle);
+        (*boxes[b])->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         condition->addWidget(label, (b / 3) * 2, (b % 3) * 2 + (b % 3 == 0 ? 0 : 1));
         condition->addWidget(*boxes[b], (b / 3) * 2 + 1, (b % 3) * 2 + (b % 3 == 0 ? 0 : 1));
         connect(*boxes[b], &QComboBox::activated, this, [this, b](int i) {

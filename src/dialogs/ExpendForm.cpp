@@ -10,14 +10,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -126,7 +130,11 @@ TExpendWin::TExpendWin(TExpendable &data, QWidget *parent) : QDialog(parent), da
 
     DateComboBox = new QComboBox(StringGrid1->viewport());
     DateComboBox->setObjectName(QStringLiteral("DateComboBox"));
+    DateComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     DateComboBox->hide();
+    DateComboBox->installEventFilter(this);
+    // The selection starts on the first item's first value, as it can never sit on a caption.
+    StringGrid1->setCurrentCell(1, 1);
 
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TExpendWin::CellClicked);
     connect(EditButton, &QPushButton::clicked, this, &TExpendWin::EditClick);
@@ -139,7 +147,19 @@ void TExpendWin::showRow(int row) {
         if (!item)
             StringGrid1->setItem(row, c, item = new QTableWidgetItem);
         item->setText(q(data_.CellText(row, c)));
+        // The caption row and column are not data: never selected.
+        if (row == 0 || c == 0)
+            item->setFlags(Qt::ItemIsEnabled);
     }
+}
+
+bool TExpendWin::eventFilter(QObject *watched, QEvent *event) {
+    // Its own list taking the focus is no leaving.
+    if (watched == DateComboBox && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason &&
+        !DateComboBox->view()->window()->isVisible())
+        DateComboBox->hide();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TExpendWin::CellClicked(int row, int column) {
@@ -158,7 +178,10 @@ void TExpendWin::CellClicked(int row, int column) {
         for (const std::string &date : data_.ChangeDates(row - 1))
             DateComboBox->addItem(q(date));
         const QRect cell = StringGrid1->visualItemRect(StringGrid1->item(row, column));
-        DateComboBox->setGeometry(cell.left() + 10, cell.top() + 10, Widths[5], RowHeight - 4);
+        // As wide as its dates need, kept inside the grid.
+        const int width = std::max(Widths[5], DateComboBox->sizeHint().width());
+        const int left = std::min(cell.left() + 10, StringGrid1->viewport()->width() - width);
+        DateComboBox->setGeometry(left, cell.top() + 10, width, RowHeight - 4);
         DateComboBox->setCurrentIndex(0);
         DateComboBox->show();
         DateComboBox->setFocus();

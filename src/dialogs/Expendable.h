@@ -87,6 +87,10 @@ public:
     void CellClicked(int row, int column);
     void EditClick();
 
+protected:
+    // The history drop-down hides when the focus leaves it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showRow(int row);
     TExpendable &data_;

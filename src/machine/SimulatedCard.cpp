@@ -876,6 +876,19 @@ void TSimulatedCard::ApplySettings(const TIniFile &ini, const TAxisCoor &travelB
         if (travelFor.Y > travelBack.Y)
             SetLimitSwitches(AxisY, travelBack.Y, travelFor.Y);
     }
+    // The zero marks of X and Y, held inside the travel. By default each stands where the zero
+    // correction puts the axis ([Zero] XZeroCoor, YZeroCoor), so a found zero keeps the machine
+    // coordinates; such a value on or beyond the travel's ends gives a mark just inside the back end,
+    // where the search from the minus switch reaches it.
+    const auto zeroMark = [&](int axis, const char *key, const char *coorKey, int32_t back, int32_t forward) {
+        const bool range = forward > back;
+        const int32_t inside = range ? int32_t(std::min<int64_t>(int64_t(back) + ZeroMarkInside, forward)) : back;
+        const int32_t coor = ini.ReadInteger("Zero", coorKey, 0);
+        const int32_t def = range && coor > back && coor < forward ? coor : inside;
+        SetZeroSignal(axis, deviceSetting(ini, key, def, range ? back : -Reach, range ? forward : Reach));
+    };
+    zeroMark(AxisX, "ZeroMarkX", "XZeroCoor", travelBack.X, travelFor.X);
+    zeroMark(AxisY, "ZeroMarkY", "YZeroCoor", travelBack.Y, travelFor.Y);
     WatchPowerSignal();
 }
 

@@ -62,6 +62,9 @@ public:
     // end-position input (bit 5 of input port 0x229) changes every `ms`; 0 holds it.
     void SetDrumTraverse(uint32_t ms);
     static constexpr uint32_t DefaultDrumTraverseMs = 3000;
+    // A zero mark without its key and without a usable [Zero] coordinate stands this far inside
+    // the travel's back end (within the search's default 5000 um from the minus switch).
+    static constexpr int32_t ZeroMarkInside = 2500;
     // A block of work X1..X2, Y1..Y2 with a round hole (radius 0: none): the wire touches it inside
     // the block and outside the hole. Added to the other work features.
     void AddWorkBlock(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t holeX, int32_t holeY,
@@ -70,8 +73,8 @@ public:
     // (the handler only sets a flag). A signal that came before is forgotten.
     void WatchPowerSignal();
     // The card opened from "JQVidu.ini": pace, drum, work block and hole, limit switches at the
-    // travel's ends on X and Y, all from `[Device]`; the power signal is watched. Values out of
-    // range are held to it with a log line.
+    // travel's ends on X and Y, zero marks of X and Y, all from `[Device]`; the power signal is
+    // watched. Values out of range are held to it with a log line.
     void ApplySettings(const TIniFile &ini, const TAxisCoor &travelBack, const TAxisCoor &travelFor);
 
     // ---- Scripted faults and surroundings ----

@@ -211,6 +211,10 @@ bool TToolProgram::Launch(const std::string &path, const std::vector<std::string
     return true;
 }
 
+std::string CannotStartProgramText(const std::string &path) {
+    return Format("Cannot start the program \"%s\".", path);
+}
+
 std::string CalculatorProgramPath() {
     return TIniFile(ResolvePath("JQVidu.ini")).ReadString("Tools", "Calculator", "/usr/bin/galculator");
 }

@@ -82,6 +82,9 @@ private:
     int64_t pid_ = 0;
 };
 
+// What the operator is told when an outside program could not be started.
+std::string CannotStartProgramText(const std::string &path);
+
 // The configured calculator ([Tools] Calculator of "JQVidu.ini").
 std::string CalculatorProgramPath();
 // The sibling CAD program, "D:\VEXA\VEXA.exe" through the drive mapping.

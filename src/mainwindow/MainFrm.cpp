@@ -30,6 +30,7 @@ constexpr int SubButtonMinWidth = 80;
 constexpr uint32_t IndicatorGreen = 0x00FF00;
 constexpr uint32_t TitleColor = 0x804000;
 constexpr uint32_t ButtonPanelColor = 0xE0C8A0;
+constexpr uint32_t DisabledCaptionColor = 0x5A5046;
 constexpr uint32_t HomeColor = 0xF0E8E0;
 
 // The queued form of a machine event.
@@ -198,11 +199,13 @@ void TMainFrm::buildTitlePanel() {
     ShowAngleLabel->setFont(fontOf(11, true));
     ShowAngleLabel->setVisible(false);
     CalculatorButton = makeToolButton("CalculatorButton", QStringLiteral("Calc"), TitlePanel);
+    HelpButton = makeToolButton("HelpButton", QStringLiteral("Help"), TitlePanel);
+    HelpButton->setToolTip(QStringLiteral("Code Readme"));
     VxaButton = makeToolButton("VxaButton", QStringLiteral("CAD"), TitlePanel);
     SpeedButton2 = makeToolButton("SpeedButton2", QStringLiteral("Panel"), TitlePanel);
     SetWorkAreaSCButton = makeToolButton("SetWorkAreaSCButton", QStringLiteral("Area"), TitlePanel);
     SetWorkAreaSCButton->setToolTip(QStringLiteral("Set Work Area"));
-    for (QToolButton *b : {CalculatorButton, VxaButton, SpeedButton2, SetWorkAreaSCButton})
+    for (QToolButton *b : {CalculatorButton, HelpButton, VxaButton, SpeedButton2, SetWorkAreaSCButton})
         b->setFixedSize(56, 32);
     NetShape = MakeNamed<QFrame>("NetShape", TitlePanel);
     NetShape->setFixedSize(14, 14);
@@ -220,6 +223,7 @@ void TMainFrm::buildTitlePanel() {
     layout->addWidget(ShowAngleLabel);
     layout->addSpacing(12);
     layout->addWidget(CalculatorButton);
+    layout->addWidget(HelpButton);
     layout->addWidget(VxaButton);
     layout->addWidget(SpeedButton2);
     layout->addWidget(SetWorkAreaSCButton);
@@ -272,6 +276,10 @@ void TMainFrm::buildMainButtons() {
                 new TClickLabel(QString::fromLatin1(e.caption), QString::fromLatin1(e.text), MainButtonPanel);
             caption->setAlignment(Qt::AlignHCenter);
             caption->setFont(fontOf(10, true));
+            // Disabled during a Move-page operation: still readable on the panel, only greyer.
+            QPalette captionColours = caption->palette();
+            captionColours.setColor(QPalette::Disabled, QPalette::WindowText, VclColor(DisabledCaptionColor));
+            caption->setPalette(captionColours);
             caption->OnClick = [this, buttonTag] { actMainButtonClickExecute(buttonTag, true); };
             *e.captionField = caption;
             layout->addWidget(caption);

@@ -837,6 +837,7 @@ public:
     QToolButton *CoorRotateBtn = nullptr;
     QLabel *ShowAngleLabel = nullptr;
     QToolButton *CalculatorButton = nullptr;
+    QToolButton *HelpButton = nullptr;
     QToolButton *VxaButton = nullptr;
     QToolButton *SpeedButton2 = nullptr;
     QFrame *NetShape = nullptr;

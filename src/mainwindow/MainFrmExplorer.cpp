@@ -379,7 +379,7 @@ void TMainFrm::FileListViewColumnClick(int column) {
 }
 
 void TMainFrm::SelectTreeFolder(const std::string &pathText) {
-    if (pathText.size() <= 1 || !DirectoryExists(pathText))
+    if (pathText.empty() || !DirectoryExists(pathText))
         return;
     const std::string path = withSlash(fs::path(pathText).lexically_normal().string());
     QTreeWidgetItem *root = FileTreeView->topLevelItem(0);

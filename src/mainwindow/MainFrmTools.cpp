@@ -124,6 +124,7 @@ void TMainFrm::buildToolControls() {
 
     // The title bar's tools and the link's indicators.
     connect(CalculatorButton, &QToolButton::clicked, this, [this] { OpenCalculator(0); });
+    connect(HelpButton, &QToolButton::clicked, this, [this] { HelpButtonClick(); });
     connect(VxaButton, &QToolButton::clicked, this, [this] { LaunchVexaProgram(0); });
     VxaButton->setVisible(false);
     connect(ZDLButton, &QToolButton::clicked, this, [this] { ZDLButtonClick(); });
@@ -243,16 +244,23 @@ void TMainFrm::ShowZLockState() {
 void TMainFrm::OpenCalculator(int mode) {
     (void)mode;
     // A running calculator cannot be raised from here; it is left as it is.
-    if (!Calculator.IsRunning())
-        Calculator.Launch(CalculatorProgramPath(), {});
+    if (!Calculator.IsRunning()) {
+        const std::string path = CalculatorProgramPath();
+        // Not installed or not startable: a log line alone would leave the button doing nothing.
+        if (!Calculator.Launch(path, {}) && WarningBox)
+            WarningBox(CannotStartProgramText(path));
+    }
     CalculatorButtonTag = Calculator.Handle();
     RunCutPaintBoxPaint();
 }
 
 void TMainFrm::LaunchVexaProgram(int mode) {
     (void)mode;
-    if (!VexaProgram.IsRunning())
-        VexaProgram.Launch(VexaProgramPath(), {"QMT_VIDU", std::to_string(qulonglong(winId()))});
+    if (!VexaProgram.IsRunning()) {
+        const std::string path = VexaProgramPath();
+        if (!VexaProgram.Launch(path, {"QMT_VIDU", std::to_string(qulonglong(winId()))}) && WarningBox)
+            WarningBox(CannotStartProgramText(path));
+    }
     VxaButtonTag = VexaProgram.Handle();
 }
 

@@ -330,3 +330,24 @@ TEST_F(EparLibTest, FormShowsAndChecksFields) {
     EXPECT_EQ(lines[3], "E001=   003    002    012    006    000    001    007  ");
     EXPECT_EQ(lines[4], "H001=0.50000   ");
 }
+
+TEST_F(EparLibTest, ALongMaterialNameLeavesTheSelectionBoxesTheirWidths) {
+    const auto widths = [](TEparLibFolder &f) {
+        TScriptedPrompt p;
+        TEparLib l(p);
+        std::string missing;
+        EXPECT_TRUE(l.Open(7, f.Path(), 0, true, missing)) << missing;
+        TEparLibFrm form(l);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        std::vector<int> out;
+        for (QComboBox *box : {form.MateComboBox, form.ThickComboBox, form.WireComboBox, form.FlushComboBox,
+                               form.ConComboBox, form.RouComboBox})
+            out.push_back(box->width());
+        out.push_back(form.width());
+        return out;
+    };
+    const std::vector<int> plain = widths(folder);
+    folder.Write("system/mattrv3.txt", "Cr12\r\n" + std::string(300, 'W') + "\r\nAl\r\n");
+    EXPECT_EQ(widths(folder), plain);
+}

@@ -6,7 +6,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -141,12 +143,20 @@ TEST(Expendable, ClosingWritesOnlyAfterAChange) {
     EXPECT_EQ(back.CellText(1, 6), "Open");
 }
 
-TEST(ExpendWin, ClicksAndEditByColumn) {
+// The dialog over a file of items without alarms, 130 spark hours on.
+struct ExpendWinTest : ::testing::Test {
+    static TExpendable Loaded(TTempFolder &folder) {
+        folder.Write("System/Expend.ini", expendIni(0));
+        TExpendable data;
+        data.Load(ExpendIniFile, 130);
+        return data;
+    }
     TTempFolder dir;
-    dir.Write("System/Expend.ini", expendIni(0));
-    TExpendable e;
-    e.Load(ExpendIniFile, 130);
-    TExpendWin form(e);
+    TExpendable e = Loaded(dir);
+    TExpendWin form{e};
+};
+
+TEST_F(ExpendWinTest, ClicksAndEditByColumn) {
     EXPECT_EQ(form.StringGrid1->item(1, 4)->text(), QStringLiteral(" 50.0"));
 
     form.CellClicked(1, 6); // alarm on
@@ -173,3 +183,33 @@ TEST(ExpendWin, ClicksAndEditByColumn) {
     form.CellClicked(1, 1);
     EXPECT_TRUE(form.DateComboBox->isHidden());
 }
+
+TEST_F(ExpendWinTest, OpensOnADataCellAndTheDateListFitsItsDatesAndHidesWithTheFocus) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // The caption cells are never selected, neither at the start nor by a click.
+    EXPECT_FALSE(form.StringGrid1->item(0, 0)->isSelected());
+    EXPECT_EQ(form.StringGrid1->selectedItems(), QList<QTableWidgetItem *>{form.StringGrid1->item(1, 1)});
+    const QRect corner = form.StringGrid1->visualItemRect(form.StringGrid1->item(0, 0));
+    QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, corner.center());
+    EXPECT_FALSE(form.StringGrid1->item(0, 0)->isSelected());
+
+    form.StringGrid1->setCurrentCell(1, 5);
+    form.DateTimePicker1->setDate(QDate(2026, 12, 12));
+    form.EditClick();
+    form.CellClicked(1, 5);
+    ASSERT_FALSE(form.DateComboBox->isHidden());
+    EXPECT_EQ(form.DateComboBox->currentText(), QStringLiteral("2026-12-12"));
+    // Wide enough for the whole date, and inside the grid.
+    EXPECT_GE(form.DateComboBox->width(), form.DateComboBox->sizeHint().width());
+    EXPECT_LE(form.DateComboBox->geometry().right(), form.StringGrid1->viewport()->width());
+    form.DateComboBox->hidePopup();
+    form.DateComboBox->setFocus();
+    QApplication::processEvents();
+    form.TimeEdit->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.DateComboBox->isHidden());
+}
+

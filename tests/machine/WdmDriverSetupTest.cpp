@@ -435,6 +435,50 @@ TEST_F(WdmDriverSetupTest, ZeroSearchSettingsAndMachineTypes) {
     EXPECT_FALSE(driver->StartZeroSearch(13));
 }
 
+// The card of the settings file (the trial machine) has zero marks that zero verification finds.
+TEST_F(WdmDriverSetupTest, TheCardOfTheSettingsHasZeroMarksTheSearchFinds) {
+    struct TTravelGuard {
+        TAxisCoor back = globaldata::TravelBack, forward = globaldata::TravelFor;
+        ~TTravelGuard() { globaldata::TravelBack = back, globaldata::TravelFor = forward; }
+    } const travelGuard;
+    globaldata::TravelBack = MakeAxisCoor(0, 0, 0, 0, 0);
+    globaldata::TravelFor = MakeAxisCoor(250000, 320000, 0, 0, 0);
+    struct TCase {
+        const char *name;
+        std::string settings;
+        int32_t markX, markY; // where the searches end; 0: not found
+    } const cases[] = {
+        {"the marks at the zero coordinates", "[Zero]\nXZeroCoor=2000\nYZeroCoor=25000\n", 2000, 25000},
+        {"without them, just inside the back end", "[Zero]\nXZeroCoor=0\nYZeroCoor=400000\n", 2500, 2500},
+        {"set marks", "[Device]\nZeroMarkX=4000\nZeroMarkY=12000\n", 4000, 12000},
+        {"a mark beyond the search distance", "[Device]\nZeroMarkX=60000\nZeroMarkY=-5\n", 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.reset();
+        events.Clear();
+        folder.Write("JQVidu.ini", "[Ports]\nCOM1=" + folder.File("no-such-port") +
+                                       "\n[Device]\nSimulated=1\nSimulatedSwitches=1\n" + c.settings);
+        driver = std::make_unique<TWdmDriver>();
+        driver->MainWindow = &events;
+        ASSERT_TRUE(driver->Open(folder.Path()));
+        ASSERT_TRUE(driver->SendEventHandle());
+        auto *simulated = dynamic_cast<TSimulatedCard *>(driver->Device());
+        ASSERT_NE(simulated, nullptr);
+        simulated->SetPositionDirect(AxisX, 100000);
+        simulated->SetPositionDirect(AxisY, 100000);
+        for (int axis : {AxisX, AxisY}) {
+            const int32_t mark = axis == AxisX ? c.markX : c.markY;
+            ASSERT_TRUE(driver->StartZeroSearch(uint8_t(axis)));
+            EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{mark ? evZeroDone : evZeroNotFound, skZero}}))
+                << axis;
+            if (mark) {
+                EXPECT_EQ(simulated->Position(axis), mark) << axis;
+            }
+        }
+    }
+}
+
 TEST_F(WdmDriverSetupTest, BothAxesSearchYXYXAndPostOnce) {
     card->SetLimitSwitches(AxisX, -50000, 50000);
     card->SetLimitSwitches(AxisY, -60000, 60000);
@@ -784,6 +828,21 @@ TEST_F(PreparedFolderTest, EdgeFindingAndCentringTouchTheBlockAndItsHole) {
     ASSERT_TRUE(driver->StartCentre(0, 0, 1, 0, 100));
     EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evCenterEnd, skCenter}}));
     EXPECT_EQ(sim->Position(), MakeAxisCoor(100000, 100000, 0, 0, 0));
+}
+
+TEST_F(PreparedFolderTest, ZeroVerificationFindsTheMarksWhereTheCorrectionPutsTheAxes) {
+    for (int axis : {AxisX, AxisY}) {
+        ASSERT_TRUE(driver->StartZeroSearch(uint8_t(axis)));
+        EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZero}})) << axis;
+        // Setting the zero there changes no machine coordinate.
+        EXPECT_EQ(sim->Position(axis), ReadZeroCoor(axis)) << axis;
+        EXPECT_GT(sim->Position(axis), 0) << axis;
+    }
+    // Both in one command.
+    standAt(100000, 100000);
+    ASSERT_TRUE(driver->StartZeroSearch(14));
+    EXPECT_EQ(finish(), (std::vector<TMachineEvent>{{evZeroDone, skZero}}));
+    EXPECT_EQ(sim->Position(), MakeAxisCoor(ReadZeroCoor(0), ReadZeroCoor(1), 0, 0, 0));
 }
 
 TEST_F(PreparedFolderTest, AMoveThatMeetsNoWorkStopsAtTheTravelsEnd) {

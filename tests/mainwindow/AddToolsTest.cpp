@@ -339,19 +339,49 @@ TEST_F(AddToolsTest, ToolButtonsFollowTheInstalledPrograms) {
     folder.Write("drives/D/VEXA/VEXA.exe", "");
     frm->ShowVexaButton();
     EXPECT_FALSE(frm->VxaButton->isHidden());
-    // Not executable: nothing starts and the tag stays 0.
+    // Not executable: nothing starts, the tag stays 0 and the operator is told.
+    warnings.clear();
     frm->LaunchVexaProgram(0);
     EXPECT_EQ(frm->VxaButtonTag, 0);
     EXPECT_EQ(frm->GetVexaProgramWindow(), 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Cannot start the program \"" +
+                                                 folder.File("drives/D/VEXA/VEXA.exe") + "\"."});
 
     // Started without a shell with "QMT_VIDU" and the window's id as its arguments.
     const std::string program = folder.File("drives/D/VEXA/VEXA.exe");
     folder.Write("drives/D/VEXA/VEXA.exe", "#!/bin/sh\necho \"$1 $2\" > \"$0.args\"\n");
     ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    warnings.clear();
     frm->LaunchVexaProgram(0);
+    EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(eventually([&] { return folder.Read("drives/D/VEXA/VEXA.exe.args").size() > 9; }));
     EXPECT_EQ(folder.Read("drives/D/VEXA/VEXA.exe.args"),
               "QMT_VIDU " + std::to_string(qulonglong(frm->winId())) + "\n");
+}
+
+TEST_F(AddToolsTest, ACalculatorThatCannotStartIsSaidOnScreenEachTime) {
+    const std::string missing = folder.File("no-calculator");
+    StartWindow("[Tools]\nCalculator=" + missing + "\n");
+    warnings.clear();
+    QTest::mouseClick(frm->CalculatorButton, Qt::LeftButton);
+    const std::vector<std::string> told{"Cannot start the program \"" + missing + "\"."};
+    EXPECT_EQ(warnings, told);
+    EXPECT_EQ(frm->CalculatorButtonTag, 0);
+    // The next click tries again, and says so again.
+    QTest::mouseClick(frm->CalculatorButton, Qt::LeftButton);
+    EXPECT_EQ(warnings.size(), 2u);
+
+    // Installed: it starts and nothing is said.
+    const std::string calculator = folder.File("calc.sh");
+    folder.Write("calc.sh", "#!/bin/sh\necho started > \"$0.ran\"\n");
+    ASSERT_EQ(::chmod(calculator.c_str(), 0755), 0);
+    TIniFile ini(folder.File("JQVidu.ini"));
+    ini.WriteString("Tools", "Calculator", calculator);
+    ASSERT_TRUE(ini.UpdateFile());
+    warnings.clear();
+    QTest::mouseClick(frm->CalculatorButton, Qt::LeftButton);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(eventually([&] { return folder.Read("calc.sh.ran") == "started\n"; }));
 }
 
 } // namespace

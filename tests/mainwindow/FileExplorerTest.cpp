@@ -7,7 +7,9 @@
 #include "cadcam/VexaUnit.h"
 #include "drawing/ScriptedDialogs.h"
 #include "machine/Global.h"
+#include "mainwindow/FileExploreUnit.h"
 #include "mainwindow/FileListView.h"
+#include "platform/Drives.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -118,6 +120,22 @@ TEST_F(FileExplorerTest, ListsTheFolderFirstAndTheMaskedFilesAndLeavesTheProcess
     frm->SetExplorerFolder(folder.File("drives/D/WORK"));
     EXPECT_EQ(Captions(), (std::vector<std::string>{".. Parent", "other.iso"}));
     EXPECT_EQ(CurrentFolder(), before);
+}
+
+TEST_F(FileExplorerTest, TheSystemVolumeOpenedFromTheListIsTheTreesSelection) {
+    const std::vector<TDriveInfo> drives = ListDrives();
+    const auto system = std::find_if(drives.begin(), drives.end(), [](const TDriveInfo &d) { return d.Root == "/"; });
+    if (system == drives.end())
+        GTEST_SKIP() << "no volume mounted at /";
+    const std::string caption = DriveCaption(*system);
+    ASSERT_EQ(frm->ExplorerFolder, "Drives");
+    frm->FileListViewDblClick(Row(caption));
+    EXPECT_EQ(frm->ExplorerFolder, "/");
+    QTreeWidgetItem *current = frm->FileTreeView->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0).toStdString(), caption);
+    EXPECT_TRUE(current->isSelected());
+    EXPECT_FALSE(frm->FileTreeView->topLevelItem(0)->isSelected()) << "not \"Computer\"";
 }
 
 TEST_F(FileExplorerTest, SizesInKilobytesAndAColumnClickedTwiceReversesWithTheParentInPlace) {

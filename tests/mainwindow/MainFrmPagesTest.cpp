@@ -6,6 +6,10 @@
 #include "mainwindow/QtUtil.h"
 
 #include <QSlider>
+#include <QImage>
+#include <QLabel>
+
+#include <cmath>
 #include <QToolButton>
 
 namespace {
@@ -69,6 +73,37 @@ TEST_F(MainFrmTest, ACaptionLabelActsLikeItsButton) {
     QTest::mouseClick(frm->FileButtonCaption, Qt::LeftButton);
     EXPECT_FALSE(frm->FileButton->isChecked());
     EXPECT_EQ(frm->MainWinPageControl->ActivePage(), frm->MainWinPageControl->Sheet("MainWinTabSheet"));
+}
+
+// Contrast of two colours as screens are judged (1 to 21).
+double Contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MainFrmTest, DisabledSideBarCaptionsStayReadable) {
+    WriteIni(false);
+    Start();
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    frm->SetMoveBusyState(1);
+    const QColor panel = WidgetColor(frm->MainButtonPanel);
+    for (QLabel *caption : {static_cast<QLabel *>(frm->SetButtonCaption), static_cast<QLabel *>(frm->RunButtonCaption)}) {
+        ASSERT_FALSE(caption->isEnabled());
+        // The text's strongest pixel against the panel.
+        const QImage shot = caption->grab().toImage();
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                best = std::max(best, Contrast(shot.pixelColor(x, y), panel));
+        EXPECT_GE(best, 4.5) << caption->text().toStdString();
+    }
+    frm->SetMoveBusyState(0);
+    EXPECT_TRUE(frm->SetButtonCaption->isEnabled());
 }
 
 TEST_F(MainFrmTest, TheTestPageShowsItsSubButtonsOverAnEmptyPageArea) {

@@ -272,6 +272,29 @@ TEST(HelpWinTest, MissingFilesLeaveAnEmptyWindow) {
     EXPECT_FALSE(win.IndexListBoxClick(0));
 }
 
+TEST_F(SetPageTest, TheTitleBarsHelpButtonOpensTheReadmeOfTheSystemFolder) {
+    folder.Write("System/CodeInfo.rtf", R"({\rtf1\ansi G92 sets the zero.\par M02 ends.\par})");
+    folder.Write("System/CodeInfo.txt", "G92 zero\r\nM02 end\r\n");
+    WriteIni(true);
+    Start();
+    ASSERT_NE(frm->HelpButton, nullptr);
+    EXPECT_TRUE(frm->HelpButton->isVisibleTo(frm.get()));
+    QString shown;
+    int lines = -1;
+    TModalScript script([&](QDialog &dialog) {
+        auto *win = dynamic_cast<THelpWin *>(&dialog);
+        if (!win)
+            return;
+        lines = win->IndexListBox->count();
+        shown = win->RichEdit1->toPlainText();
+        QTest::keyClick(win, Qt::Key_Escape);
+    });
+    QTest::mouseClick(frm->HelpButton, Qt::LeftButton);
+    EXPECT_TRUE(script.Ran());
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(shown.contains(QStringLiteral("G92 sets the zero."))) << shown.toStdString();
+}
+
 // ---- Set page ------------------------------------------------------------------------------------
 
 TEST_F(SetPageTest, PitchOpensOnlyBehindTheServicePasswordAndUploadsWhatWasSaved) {
