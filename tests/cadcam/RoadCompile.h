@@ -19,7 +19,8 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
-// One compiled line motion, in micrometres, with the wire offset code in force (40, 41 or 42).
+// One compiled line motion, in micrometres of the program from its start point as written, with
+// the wire offset code in force (40, 41 or 42).
 struct TRoadMotion {
     double Sx, Sy, Ex, Ey;
     int Offset;

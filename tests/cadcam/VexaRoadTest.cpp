@@ -208,9 +208,10 @@ TEST_P(VexaSide, CompiledWirePathLiesOnTheClickedSideAtTheOffset) {
     // come back as thousandths of an inch, so both give 25400 micrometres a drawing unit.
     const double um = 25400.0 / unit; // compiled micrometres per millimetre of the drawing
     const double clickSide = contour.Signed(x0 + side, y0);
-    // The compiler puts the chord ends of a small arc up to about 1.3 micrometres nearer the
-    // contour than the offset (whatever the word precision); lines keep to 1 micrometre.
-    const double tolerance = contour.Round && c.Inch ? 1.5 : 1.0;
+    // Every motion ends on whole micrometres counted from the start point, so an end may lie half
+    // a micrometre an axis off the exact offset path. A chord runs inside its arc by up to its
+    // height, which the chord rule keeps below half a micrometre.
+    const double chordHeight = contour.Round ? 0.5 : 0.0;
     int compensated = 0;
     bool first = true;
     for (const TRoadMotion &m : motions) {
@@ -218,9 +219,12 @@ TEST_P(VexaSide, CompiledWirePathLiesOnTheClickedSideAtTheOffset) {
             continue;
         ++compensated;
         const double d = contour.Signed(m.Ex / um, m.Ey / um) * um;
-        EXPECT_NEAR(std::fabs(d), OffsetUm, tolerance) << "end (" << m.Ex << ", " << m.Ey << ")\n"
-                                                       << folder.Read("Jobs/part.ISO");
+        EXPECT_NEAR(std::fabs(d), OffsetUm, 1.0) << "end (" << m.Ex << ", " << m.Ey << ")\n"
+                                                 << folder.Read("Jobs/part.ISO");
         EXPECT_GT(d * clickSide, 0) << "end (" << m.Ex << ", " << m.Ey << ") on the other side";
+        const double mx = (m.Sx + m.Ex) / 2, my = (m.Sy + m.Ey) / 2;
+        EXPECT_NEAR(std::fabs(contour.Signed(mx / um, my / um) * um), OffsetUm, 1.0 + chordHeight)
+            << "middle (" << mx << ", " << my << ")";
         if (first) {
             EXPECT_GT((m.Ey - m.Sy) * dir, 0) << "the first cut runs against the direction clicked";
             first = false;

@@ -159,6 +159,36 @@ TEST(CutList, IncrementsCarryTheirRounding) {
     EXPECT_EQ(cuts.GetItem(1).D1, -2); // Floor(-2.5 + 0.5)
 }
 
+// An inch start point falls between two micrometres (G92 X0.07750 Y0.19750). The wire stands
+// there, so the path is laid from it: every point reached lies within half a micrometre an axis of
+// the programmed one, though the start element holds only the nearest whole micrometre.
+TEST(CutList, MotionsCountFromTheProgrammedStartNotItsWholeMicrometre) {
+    const Offset::TPoint start{1968.5, 5016.5}, entry{4999.99, 5010.15}, centre{9999.98, 4999.99};
+    TCodeList codes;
+    codes.AddItem(block(CodeStart, start.X, start.Y));
+    codes.AddItem(block(1, entry.X, entry.Y));
+    codes.AddItem(arc(2, entry.X, entry.Y, centre.X, centre.Y)); // a full circle
+    TCutList cuts;
+    ASSERT_TRUE(BuildCutList(codes, cuts, TCutBuildSettings{}));
+    const std::vector<TCutItem> all = itemsOf(cuts);
+    ASSERT_GT(all.size(), 100u);
+    EXPECT_EQ(all[0].Kind, ckStart);
+    EXPECT_NEAR(all[0].D0, start.X, 0.5);
+    EXPECT_NEAR(all[0].D1, start.Y, 0.5);
+    double x = start.X, y = start.Y;
+    const double radius = std::hypot(entry.X - centre.X, entry.Y - centre.Y);
+    for (size_t i = 1; i < all.size(); ++i) {
+        ASSERT_EQ(all[i].Kind, ckLine);
+        x += all[i].D0, y += all[i].D1;
+        if (i == 1 || i + 1 == all.size()) {
+            EXPECT_LE(std::fabs(x - entry.X), 0.5) << i;
+            EXPECT_LE(std::fabs(y - entry.Y), 0.5) << i;
+        } else {
+            EXPECT_NEAR(std::hypot(x - centre.X, y - centre.Y), radius, 0.71) << i;
+        }
+    }
+}
+
 TEST(CutList, CommandBlocksBecomeElements) {
     TCodeList codes;
     codes.AddItem(block(CodeStart, 100.5, 201.5)); // halves to even
