@@ -28,11 +28,17 @@ Qt::PenStyle qtPenStyle(int style) {
     }
 }
 
+// The box of two corners in any order. A curve passes through the pixels of both corners' columns
+// and rows: the corners are the screen points of the circle's extremes, where lines meet it.
+QRectF curveBoxOf(int x1, int y1, int x2, int y2) {
+    const double left = std::min(x1, x2), top = std::min(y1, y2);
+    return QRectF(left, top, std::abs(double(x2) - x1), std::abs(double(y2) - y1));
+}
+
 // The box of two corners in any order, the right and bottom edges left out as the platform does.
 QRectF boxOf(int x1, int y1, int x2, int y2) {
-    const double left = std::min(x1, x2), top = std::min(y1, y2);
-    const double w = std::abs(double(x2) - x1), h = std::abs(double(y2) - y1);
-    return QRectF(left, top, std::max(0.0, w - 1), std::max(0.0, h - 1));
+    const QRectF box = curveBoxOf(x1, y1, x2, y2);
+    return QRectF(box.left(), box.top(), std::max(0.0, box.width() - 1), std::max(0.0, box.height() - 1));
 }
 
 // Degrees counter-clockwise on the screen (y down) of the ray from the centre towards (x, y).
@@ -88,11 +94,11 @@ void TQtCanvas::LineTo(int X, int Y) {
 void TQtCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
     QPainter painter(&image_);
     prepare(painter, true);
-    painter.drawEllipse(boxOf(X1, Y1, X2, Y2));
+    painter.drawEllipse(curveBoxOf(X1, Y1, X2, Y2));
 }
 
 void TQtCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
-    const QRectF box = boxOf(X1, Y1, X2, Y2);
+    const QRectF box = curveBoxOf(X1, Y1, X2, Y2);
     const QPointF centre = box.center();
     const double start = screenAngle(centre, X3, Y3);
     double span = screenAngle(centre, X4, Y4) - start;
