@@ -203,7 +203,8 @@ TEST(QtCanvas, ArcsAndCirclesMeetTheirLinesWithinOnePixel) {
                     << "line ends at " << lineEnd.x() << "," << lineEnd.y();
             }
             // The true circle: its centre and radius in screen units, unrounded.
-            const double cx = view.OrgX + (c.Cx - view.OffX) * scale, cy = view.OrgY - (c.Cy - view.OffY) * scale;
+            const double cx = view.OrgX + (c.Cx - view.OffX) * scale,
+                         cy = view.OrgY - (c.Cy - view.OffY) * scale;
             for (QPoint p : curve) {
                 const double d = std::hypot(p.x() - cx, p.y() - cy);
                 if (d > 3) { // the centre mark
