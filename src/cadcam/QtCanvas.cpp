@@ -439,3 +439,9 @@ void TQtCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     segment(right, bottom, left, bottom, false);
     segment(left, bottom, left, top, false);
 }
+
+bool TQtCanvas::Bounds(int &Width, int &Height) const {
+    Width = image_.width();
+    Height = image_.height();
+    return true;
+}

@@ -35,6 +35,7 @@ public:
     void TextOut(int X, int Y, const std::string &Text) override;
     void Polyline(const std::vector<TCanvasPoint> &Points) override;
     void Rectangle(int X1, int Y1, int X2, int Y2) override;
+    bool Bounds(int &Width, int &Height) const override;
 
 private:
     // The pen as pixels: colour, XOR or copy, and its on-off pattern walked pixel by pixel.

@@ -111,6 +111,12 @@ void centreMark(TCanvas &canvas, const TViewInfo &view, double cx, double cy, TC
     canvas.FillRect(c.X - 1, c.Y - 1, c.X + 1, c.Y + 1);
 }
 
+// The extents [minX, maxX] x [minY, maxY] miss the box; NaN extents never do (their entity decides).
+bool missesBox(double minX, double minY, double maxX, double maxY, double x1, double y1, double x2,
+               double y2) {
+    return maxX < x1 || minX > x2 || maxY < y1 || minY > y2;
+}
+
 } // namespace
 
 // ---- View ----
@@ -308,6 +314,10 @@ void TGraphNode::SetPen(TCanvas &Canvas, bool Erase) const {
 
 void TGraphNode::Draw(TCanvas &, const TViewInfo &, bool) {}
 
+bool TGraphNode::OutsideBox(double, double, double, double) const {
+    return false;
+}
+
 int TGraphNode::LoadFromStream(TByteReader &Stream) {
     int32_t color = 0, width = 0;
     uint8_t style = 0, layer = 0;
@@ -394,6 +404,10 @@ void TLineNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
         return;
     SetPen(Canvas, Erase);
     DrawWorldLine(Canvas, View, Sx, Sy, Ex, Ey);
+}
+
+bool TLineNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    return missesBox(std::min(Sx, Ex), std::min(Sy, Ey), std::max(Sx, Ex), std::max(Sy, Ey), X1, Y1, X2, Y2);
 }
 
 int TLineNode::loadLine(TByteReader &Stream) {
@@ -500,6 +514,14 @@ void TArcNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     centreMark(Canvas, View, Cx, Cy, Color);
 }
 
+bool TArcNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    // The whole circle's box holds the arc and its centre mark; the ends count too, for the short
+    // arc drawn as a line from end to end.
+    const double r = std::fabs(R);
+    return missesBox(std::min({Cx - r, Sx, Ex}), std::min({Cy - r, Sy, Ey}), std::max({Cx + r, Sx, Ex}),
+                     std::max({Cy + r, Sy, Ey}), X1, Y1, X2, Y2);
+}
+
 int TArcNode::LoadFromStream(TByteReader &Stream) {
     int last = loadLine(Stream);
     for (double *f : {&Cx, &Cy, &R})
@@ -593,6 +615,10 @@ void TPointNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     Canvas.FillRect(c.X - 2, c.Y - 2, c.X + 2, c.Y + 2);
 }
 
+bool TPointNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    return missesBox(Cx, Cy, Cx, Cy, X1, Y1, X2, Y2);
+}
+
 int TPointNode::loadPoint(TByteReader &Stream) {
     int last = TGraphNode::LoadFromStream(Stream);
     for (double *f : {&Cx, &Cy})
@@ -670,6 +696,11 @@ void TCircleNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
         Canvas.Ellipse(b1.X, b1.Y, b2.X, b2.Y);
     centreMark(Canvas, View, Cx, Cy, Color);
+}
+
+bool TCircleNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    const double r = std::fabs(R);
+    return missesBox(Cx - r, Cy - r, Cx + r, Cy + r, X1, Y1, X2, Y2);
 }
 
 int TCircleNode::loadCircle(TByteReader &Stream) {
@@ -837,6 +868,11 @@ void TEllipseNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     TDoublePoint f = at(e);
     TScreenPoint fs = screen(View, f.X, f.Y);
     Canvas.LineTo(fs.X, fs.Y);
+}
+
+bool TEllipseNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    const double m = std::max(std::fabs(R), std::fabs(R1));
+    return missesBox(Cx - m, Cy - m, Cx + m, Cy + m, X1, Y1, X2, Y2);
 }
 
 bool TEllipseNode::InSpan(double X, double Y) {
