@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <type_traits>
 
 #include "platform/SysUtils.h"
 
@@ -64,11 +65,6 @@ int toPixel(double v) {
     return int(std::clamp(std::floor(v + 0.5), -double(FarLimit), double(FarLimit)));
 }
 
-// Radians counter-clockwise on the screen (y down) of the ray from the centre towards (x, y).
-double screenAngle(double cx, double cy, int x, int y) {
-    return std::atan2(cy - y, x - cx);
-}
-
 } // namespace
 
 QRgb QtColorOf(TColor Color) {
@@ -85,6 +81,7 @@ TQtCanvas::~TQtCanvas() {
 
 const QImage &TQtCanvas::Image() const {
     endPainter();
+    handedOut_ = true;
     return image_;
 }
 
@@ -97,6 +94,18 @@ void TQtCanvas::Resize(int Width, int Height) {
 void TQtCanvas::Clear(TColor Color) {
     endPainter();
     image_.fill(QColor::fromRgb(QtColorOf(Color)));
+    bits_ = nullptr; // a shared image was detached
+}
+
+void TQtCanvas::ownPixels() {
+    if (bits_ && !painter_ && !handedOut_)
+        return;
+    endPainter();
+    bits_ = reinterpret_cast<uint32_t *>(image_.bits());
+    stride_ = int(image_.bytesPerLine() / 4);
+    width_ = image_.width();
+    height_ = image_.height();
+    handedOut_ = false;
 }
 
 void TQtCanvas::endPainter() const {
@@ -129,12 +138,7 @@ QPainter &TQtCanvas::painter(bool withBrush) {
 bool TQtCanvas::pixelPen() {
     if (Pen.Width > 1 || Pen.Style == psClear)
         return false;
-    // Direct writes go to the image's own pixels: a copy handed out earlier keeps its own.
-    endPainter();
-    bits_ = reinterpret_cast<uint32_t *>(image_.bits());
-    stride_ = int(image_.bytesPerLine() / 4);
-    width_ = image_.width();
-    height_ = image_.height();
+    ownPixels();
     pen_ = TPixelPen{};
     pen_.Xor = Pen.Mode == pmXor;
     pen_.Color = pen_.Xor ? (QtColorOf(Pen.Color) & 0x00FFFFFFu) : QtColorOf(Pen.Color);
@@ -197,20 +201,25 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     const int64_t m0 = xMajor ? x0 : y0, k0 = xMajor ? y0 : x0;
     const int64_t mSize = xMajor ? width_ : height_, kSize = xMajor ? height_ : width_;
     int64_t lo = 0, hi = last;
-    if (sm > 0)
-        lo = std::max(lo, -m0), hi = std::min(hi, mSize - 1 - m0);
-    else
-        lo = std::max(lo, m0 - (mSize - 1)), hi = std::min(hi, m0);
-    if (minor == 0) {
-        if (k0 < 0 || k0 >= kSize)
-            hi = lo - 1;
-    } else {
-        // The minor coordinate crosses the image between these steps, give or take its rounding.
-        const double perStep = double(minor) / double(major);
-        const double enter = double(sk > 0 ? -k0 : k0 - (kSize - 1)) / perStep;
-        const double leave = double(sk > 0 ? kSize - 1 - k0 : k0) / perStep;
-        lo = std::max(lo, int64_t(std::clamp(std::floor(enter), -4e18, 4e18)) - 2);
-        hi = std::min(hi, int64_t(std::clamp(std::ceil(leave), -4e18, 4e18)) + 2);
+    const bool endsInside = unsigned(x0) < unsigned(width_) && unsigned(y0) < unsigned(height_) &&
+                            unsigned(x1) < unsigned(width_) && unsigned(y1) < unsigned(height_);
+    if (!endsInside) {
+        // The steps whose major coordinate lies in the image...
+        if (sm > 0)
+            lo = std::max(lo, -m0), hi = std::min(hi, mSize - 1 - m0);
+        else
+            lo = std::max(lo, m0 - (mSize - 1)), hi = std::min(hi, m0);
+        // ...and whose minor one does, give or take its rounding.
+        if (minor == 0) {
+            if (k0 < 0 || k0 >= kSize)
+                hi = lo - 1;
+        } else {
+            const double perStep = double(minor) / double(major);
+            const double enter = double(sk > 0 ? -k0 : k0 - (kSize - 1)) / perStep;
+            const double leave = double(sk > 0 ? kSize - 1 - k0 : k0) / perStep;
+            lo = std::max(lo, int64_t(std::clamp(std::floor(enter), -4e18, 4e18)) - 2);
+            hi = std::min(hi, int64_t(std::clamp(std::ceil(leave), -4e18, 4e18)) + 2);
+        }
     }
     auto skip = [&](int64_t steps) {
         if (pen_.Pattern && steps > 0) {
@@ -233,6 +242,30 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
     const int64_t start = 2 * lo * minor + major;
     int64_t j = start / twoMajor, e = start % twoMajor;
+    const int64_t kFirst = k0 + sk * j, kLast = k0 + sk * ((2 * hi * minor + major) / twoMajor);
+    if (!pen_.Pattern && std::min(kFirst, kLast) >= 0 && std::max(kFirst, kLast) < kSize) {
+        // Every step inside the image: walk the pixels themselves.
+        const int x = int(xMajor ? m0 + sm * lo : kFirst), y = int(xMajor ? kFirst : m0 + sm * lo);
+        uint32_t *p = bits_ + ptrdiff_t(y) * stride_ + x;
+        const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
+        const uint32_t colour = pen_.Color;
+        auto walk = [&](auto write) {
+            for (int64_t i = lo; i <= hi; ++i) {
+                write(*p);
+                p += majorStep;
+                e += twoMinor;
+                if (e >= twoMajor) {
+                    e -= twoMajor;
+                    p += minorStep;
+                }
+            }
+        };
+        if (pen_.Xor)
+            walk([colour](uint32_t &d) { d ^= colour; });
+        else
+            walk([colour](uint32_t &d) { d = colour; });
+        return;
+    }
     for (int64_t i = lo; i <= hi; ++i) {
         const int m = int(m0 + sm * i), k = int(k0 + sk * j);
         if (xMajor)
@@ -248,34 +281,32 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     skip(last - hi);
 }
 
-void TQtCanvas::curve(double cx, double cy, double a, double b, double t0, double sweep, bool closed) {
-    const double r = std::max(a, b);
-    if (cx + r < -1 || cy + r < -1 || cx - r > width_ + 1 || cy - r > height_ + 1)
+void TQtCanvas::curve(const TCurve &c) {
+    const double r = std::max(c.A, c.B);
+    if (c.Cx + r < -1 || c.Cy + r < -1 || c.Cx - r > width_ + 1 || c.Cy - r > height_ + 1)
         return;
-    int n = 1;
-    if (r > ChordSag) {
-        const double step = 2 * std::acos(1 - ChordSag / std::max(r, 2 * ChordSag));
-        n = int(std::clamp(std::ceil(sweep / step), 1.0, double(MaxChords)));
-    }
-    const double h = sweep / n;
+    // Chords whose middles stay within ChordSag of the curve, at least eight to a whole turn.
+    const double step = r > ChordSag ? std::min(Pi / 4, 2 * std::sqrt(2 * ChordSag / r)) : Pi / 4;
+    const int n = int(std::clamp(std::ceil(c.Sweep / step), 1.0, double(MaxChords)));
+    const double h = c.Sweep / n;
     const double ch = std::cos(h), sh = std::sin(h);
-    double c = std::cos(t0), s = std::sin(t0);
-    int px = toPixel(cx + a * c), py = toPixel(cy - b * s);
+    double cs = c.C0, sn = c.S0;
+    int px = toPixel(c.Cx + c.A * cs), py = toPixel(c.Cy - c.B * sn);
     for (int k = 1; k <= n; ++k) {
         if (k == n) {
-            c = std::cos(t0 + sweep), s = std::sin(t0 + sweep);
+            cs = c.C1, sn = c.S1;
         } else {
-            const double nc = c * ch - s * sh;
-            s = s * ch + c * sh;
-            c = nc;
+            const double nc = cs * ch - sn * sh;
+            sn = sn * ch + cs * sh;
+            cs = nc;
         }
-        const int qx = toPixel(cx + a * c), qy = toPixel(cy - b * s);
+        const int qx = toPixel(c.Cx + c.A * cs), qy = toPixel(c.Cy - c.B * sn);
         if (qx != px || qy != py) {
             segment(px, py, qx, qy, false);
             px = qx, py = qy;
         }
     }
-    if (!closed)
+    if (!c.Closed)
         plot(px, py);
 }
 
@@ -287,32 +318,53 @@ void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
     const int64_t cx2 = int64_t(x1) + x2, cy2 = int64_t(y1) + y2;
     const int64_t ww = w * w, hh = h * h;
     auto f = [&](int64_t u, int64_t v) { return hh * u * u + ww * v * v - ww * hh; };
-    auto put = [&](int64_t u, int64_t v) {
-        const int xr = int((cx2 + u) / 2), xl = int((cx2 - u) / 2);
-        const int yb = int((cy2 + v) / 2), yt = int((cy2 - v) / 2);
-        plot(xr, yb);
-        if (u != 0)
-            plot(xl, yb);
-        if (v != 0) {
-            plot(xr, yt);
+    const uint32_t colour = pen_.Color;
+    // Checked pixels at the image's edges, else straight writes, copy or XOR.
+    auto run = [&](auto checked, auto xorMode) {
+        auto pixel = [&](int x, int y) {
+            if constexpr (decltype(checked)::value) {
+                plot(x, y);
+            } else {
+                uint32_t &d = bits_[ptrdiff_t(y) * stride_ + x];
+                if constexpr (decltype(xorMode)::value)
+                    d ^= colour;
+                else
+                    d = colour;
+            }
+        };
+        auto put = [&](int64_t u, int64_t v) {
+            const int xr = int((cx2 + u) / 2), xl = int((cx2 - u) / 2);
+            const int yb = int((cy2 + v) / 2), yt = int((cy2 - v) / 2);
+            pixel(xr, yb);
             if (u != 0)
-                plot(xl, yt);
+                pixel(xl, yb);
+            if (v != 0) {
+                pixel(xr, yt);
+                if (u != 0)
+                    pixel(xl, yt);
+            }
+        };
+        int64_t u = w & 1, v = h;
+        const int64_t vEnd = h & 1;
+        while (v >= vEnd && hh * u < ww * v) { // flatter than 45 degrees: a step along x
+            put(u, v);
+            if (f(u + 2, v - 1) > 0)
+                v -= 2;
+            u += 2;
+        }
+        while (v >= vEnd) { // steeper: a step along y
+            put(u, v);
+            if (f(u + 1, v - 2) < 0)
+                u += 2;
+            v -= 2;
         }
     };
-    int64_t u = w & 1, v = h;
-    const int64_t vEnd = h & 1;
-    while (v >= vEnd && hh * u < ww * v) { // flatter than 45 degrees: a step along x
-        put(u, v);
-        if (f(u + 2, v - 1) > 0)
-            v -= 2;
-        u += 2;
-    }
-    while (v >= vEnd) { // steeper: a step along y
-        put(u, v);
-        if (f(u + 1, v - 2) < 0)
-            u += 2;
-        v -= 2;
-    }
+    if (x1 < 0 || y1 < 0 || x2 >= width_ || y2 >= height_)
+        run(std::true_type{}, std::false_type{});
+    else if (pen_.Xor)
+        run(std::false_type{}, std::true_type{});
+    else
+        run(std::false_type{}, std::false_type{});
 }
 
 void TQtCanvas::MoveTo(int X, int Y) {
@@ -345,46 +397,51 @@ void TQtCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
         ring(left, top, right, bottom);
         return;
     }
-    curve((double(left) + right) / 2, (double(top) + bottom) / 2, (double(right) - left) / 2,
-          (double(bottom) - top) / 2, 0, 2 * Pi, true);
+    curve({(double(left) + right) / 2, (double(top) + bottom) / 2, (double(right) - left) / 2,
+           (double(bottom) - top) / 2, 1, 0, 2 * Pi, 1, 0, true});
 }
 
 void TQtCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
     const QRectF box = curveBoxOf(X1, Y1, X2, Y2);
     const double cx = box.center().x(), cy = box.center().y();
-    const double start = screenAngle(cx, cy, X3, Y3);
-    double sweep = screenAngle(cx, cy, X4, Y4) - start;
-    while (sweep <= 0)
-        sweep += 2 * Pi;
-    if (X3 == X4 && Y3 == Y4)
-        sweep = 2 * Pi;
+    const double a = box.width() / 2, b = box.height() / 2;
+    // The rays towards the two points as the ellipse's own parameter (cos t, sin t), which for a
+    // ray (dx, dy) lies along (b dx, a dy): the same as the ray for a circle.
+    auto onCurve = [&](int x, int y, double &c, double &s) {
+        c = b * (x - cx), s = a * (cy - y);
+        const double l = std::hypot(c, s);
+        if (l > 0)
+            c /= l, s /= l;
+        else
+            c = 1, s = 0;
+    };
+    TCurve curve{cx, cy, a, b, 1, 0, 2 * Pi, 1, 0, X3 == X4 && Y3 == Y4};
+    onCurve(X3, Y3, curve.C0, curve.S0);
+    onCurve(X4, Y4, curve.C1, curve.S1);
+    if (!curve.Closed) {
+        curve.Sweep =
+            std::atan2(curve.C0 * curve.S1 - curve.S0 * curve.C1, curve.C0 * curve.C1 + curve.S0 * curve.S1);
+        if (curve.Sweep <= 0)
+            curve.Sweep += 2 * Pi;
+    }
     if (Pen.Style != psSolid || !pixelPen()) {
         if (Pen.Style != psClear)
-            painter(false).drawArc(box, int(std::lround(start * 180 / Pi * 16)),
-                                   int(std::lround(sweep * 180 / Pi * 16)));
+            painter(false).drawArc(box, int(std::lround(std::atan2(curve.S0, curve.C0) * 180 / Pi * 16)),
+                                   int(std::lround(curve.Sweep * 180 / Pi * 16)));
         return;
     }
-    // The rays' angles as the ellipse's own parameter (the same for a circle).
-    const double a = box.width() / 2, b = box.height() / 2;
-    const double t0 = std::atan2(a * std::sin(start), b * std::cos(start));
-    double t1 = std::atan2(a * std::sin(start + sweep), b * std::cos(start + sweep));
-    while (t1 <= t0)
-        t1 += 2 * Pi;
-    const bool whole = sweep >= 2 * Pi;
-    curve(cx, cy, a, b, t0, whole ? 2 * Pi : t1 - t0, whole);
+    this->curve(curve);
 }
 
 void TQtCanvas::FillRect(int X1, int Y1, int X2, int Y2) {
-    endPainter();
-    uint32_t *bits = reinterpret_cast<uint32_t *>(image_.bits());
-    const int stride = int(image_.bytesPerLine() / 4);
-    const int left = std::max(0, std::min(X1, X2)), right = std::min(image_.width(), std::max(X1, X2));
-    const int top = std::max(0, std::min(Y1, Y2)), bottom = std::min(image_.height(), std::max(Y1, Y2));
+    ownPixels();
+    const int left = std::max(0, std::min(X1, X2)), right = std::min(width_, std::max(X1, X2));
+    const int top = std::max(0, std::min(Y1, Y2)), bottom = std::min(height_, std::max(Y1, Y2));
     if (left >= right || top >= bottom)
         return;
     const uint32_t colour = QtColorOf(Brush.Color);
     for (int y = top; y < bottom; ++y)
-        std::fill(bits + ptrdiff_t(y) * stride + left, bits + ptrdiff_t(y) * stride + right, colour);
+        std::fill(bits_ + ptrdiff_t(y) * stride_ + left, bits_ + ptrdiff_t(y) * stride_ + right, colour);
 }
 
 void TQtCanvas::TextOut(int X, int Y, const std::string &Text) {

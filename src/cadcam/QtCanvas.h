@@ -48,14 +48,23 @@ private:
         int Left = 0;  // pixels left in it
     };
 
+    // The image's own pixels in bits_ for direct writes: the painter is ended first, and an image
+    // handed out by Image since is detached, so that a copy taken from it keeps what it showed.
+    void ownPixels();
     // True when the pen is a one-pixel pen that the canvas rasterises itself; then pen_ is set.
     bool pixelPen();
     void plot(int x, int y);
     void segment(int x0, int y0, int x1, int y1, bool withLast);
-    // The ellipse through the pixels of the box's edges (centre and semi-axes in pixels, possibly
-    // half-integers) as short chords, counter-clockwise on the screen from the parameter angle t0
-    // over sweep; closed leaves out the last pixel, which is the first.
-    void curve(double cx, double cy, double a, double b, double t0, double sweep, bool closed);
+    // Part of the ellipse through the pixels of a box's edges: centre and semi-axes in pixels
+    // (possibly half-integers), counter-clockwise on the screen from the parameter whose cosine and
+    // sine are C0, S0 over Sweep radians to C1, S1. A closed curve leaves out its last pixel, which
+    // is its first.
+    struct TCurve {
+        double Cx, Cy, A, B, C0, S0, Sweep, C1, S1;
+        bool Closed;
+    };
+    // The curve as short chords.
+    void curve(const TCurve &c);
     void ring(int x1, int y1, int x2, int y2);
     // The painter on the image with the canvas's pen and brush (no pen for a clear style).
     QPainter &painter(bool withBrush);
@@ -67,6 +76,7 @@ private:
     QPoint pos_;
     TPixelPen pen_;
     mutable std::unique_ptr<QPainter> painter_;
+    mutable bool handedOut_ = false;
 };
 
 // The platform colour value (0x00BBGGRR) as an opaque Qt colour value.
