@@ -48,6 +48,16 @@ void growBox(int &minX, int &minY, int &maxX, int &maxY, double x, double y) {
         minY = clampInt(RoundEx(y));
 }
 
+// RoundEx without the library call, for the millions of points of a repaint: below 2^52 the
+// fraction v - trunc(v) is exact.
+int64_t roundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return RoundEx(v);
+    const int64_t t = int64_t(v);
+    const double f = v - double(t);
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
 int64_t saturate(int64_t v) {
     return std::clamp<int64_t>(v, -ScreenSaturation, ScreenSaturation);
 }
@@ -136,8 +146,8 @@ void WorldToScreen(int &SX, int &SY, const TViewInfo &View, double X, double Y) 
         SX = SY = int(ScreenSaturation);
         return;
     }
-    SX = int(saturate(saturate(RoundEx(dx)) + View.OrgX));
-    SY = int(saturate(View.OrgY - saturate(RoundEx(dy))));
+    SX = int(saturate(saturate(roundHalfAway(dx)) + View.OrgX));
+    SY = int(saturate(View.OrgY - saturate(roundHalfAway(dy))));
 }
 
 void ScreenToWorld(double &X, double &Y, int SX, int SY, const TViewInfo &View) {
