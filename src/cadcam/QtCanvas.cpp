@@ -1,15 +1,31 @@
 #include "cadcam/QtCanvas.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <type_traits>
 
 #include "platform/SysUtils.h"
 
 namespace {
+
+constexpr double Pi = std::numbers::pi;
+// Screen points beyond it lie far outside any image; the limit keeps the line arithmetic in 64 bits.
+constexpr int64_t FarLimit = 1070000000;
+// Ellipses up to this box size are walked pixel by pixel; larger ones as short chords, mostly clipped.
+constexpr int64_t RingLimit = 4096;
+// A curve's chords stray at most this far from it (pixels).
+constexpr double ChordSag = 0.1;
+constexpr int MaxChords = 65536;
+
+// On-off runs in pixels along the line, as Qt's one-pixel pens have them.
+constexpr uint8_t DashRuns[] = {4, 2};
+constexpr uint8_t DotRuns[] = {1, 2};
+constexpr uint8_t DashDotRuns[] = {4, 2, 1, 2};
+constexpr uint8_t DashDotDotRuns[] = {4, 2, 1, 2, 1, 2};
 
 Qt::PenStyle qtPenStyle(int style) {
     switch (style) {
@@ -28,16 +44,25 @@ Qt::PenStyle qtPenStyle(int style) {
     }
 }
 
-// The box of two corners in any order, the right and bottom edges left out as the platform does.
-QRectF boxOf(int x1, int y1, int x2, int y2) {
+// The box of two corners in any order. A curve passes through the pixels of both corners' columns
+// and rows: the corners are the screen points of the circle's extremes, where lines meet it.
+QRectF curveBoxOf(int x1, int y1, int x2, int y2) {
     const double left = std::min(x1, x2), top = std::min(y1, y2);
-    const double w = std::abs(double(x2) - x1), h = std::abs(double(y2) - y1);
-    return QRectF(left, top, std::max(0.0, w - 1), std::max(0.0, h - 1));
+    return QRectF(left, top, std::abs(double(x2) - x1), std::abs(double(y2) - y1));
 }
 
-// Degrees counter-clockwise on the screen (y down) of the ray from the centre towards (x, y).
-double screenAngle(const QPointF &centre, int x, int y) {
-    return std::atan2(centre.y() - y, x - centre.x()) * 180.0 / std::numbers::pi;
+// The box of two corners in any order, the right and bottom edges left out as the platform does.
+QRectF boxOf(int x1, int y1, int x2, int y2) {
+    const QRectF box = curveBoxOf(x1, y1, x2, y2);
+    return QRectF(box.left(), box.top(), std::max(0.0, box.width() - 1), std::max(0.0, box.height() - 1));
+}
+
+int far(int v) {
+    return int(std::clamp<int64_t>(v, -FarLimit, FarLimit));
+}
+
+int toPixel(double v) {
+    return int(std::clamp(std::floor(v + 0.5), -double(FarLimit), double(FarLimit)));
 }
 
 } // namespace
@@ -50,28 +75,296 @@ TQtCanvas::TQtCanvas(int Width, int Height) {
     Resize(Width, Height);
 }
 
+TQtCanvas::~TQtCanvas() {
+    endPainter();
+}
+
+const QImage &TQtCanvas::Image() const {
+    endPainter();
+    handedOut_ = true;
+    return image_;
+}
+
 void TQtCanvas::Resize(int Width, int Height) {
+    endPainter();
     image_ = QImage(std::max(1, Width), std::max(1, Height), QImage::Format_RGB32);
     Clear();
 }
 
 void TQtCanvas::Clear(TColor Color) {
+    endPainter();
     image_.fill(QColor::fromRgb(QtColorOf(Color)));
+    bits_ = nullptr; // a shared image was detached
 }
 
-void TQtCanvas::prepare(QPainter &painter, bool withBrush) const {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(Pen.Mode == pmXor ? QPainter::RasterOp_SourceXorDestination
-                                                 : QPainter::CompositionMode_SourceOver);
+void TQtCanvas::ownPixels() {
+    if (bits_ && !painter_ && !handedOut_)
+        return;
+    endPainter();
+    bits_ = reinterpret_cast<uint32_t *>(image_.bits());
+    stride_ = int(image_.bytesPerLine() / 4);
+    width_ = image_.width();
+    height_ = image_.height();
+    handedOut_ = false;
+}
+
+void TQtCanvas::endPainter() const {
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+}
+
+QPainter &TQtCanvas::painter(bool withBrush) {
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&image_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+    }
+    QPainter &p = *painter_;
+    p.setCompositionMode(Pen.Mode == pmXor ? QPainter::RasterOp_SourceXorDestination
+                                           : QPainter::CompositionMode_SourceOver);
     QPen pen(QColor::fromRgb(QtColorOf(Pen.Color)));
     pen.setStyle(qtPenStyle(Pen.Style));
     // Width 0 and 1 are the one-pixel cosmetic pen.
     pen.setWidth(Pen.Width > 1 ? Pen.Width : 0);
-    painter.setPen(pen);
+    p.setPen(pen);
     if (withBrush && Brush.Style != bsClear)
-        painter.setBrush(QColor::fromRgb(QtColorOf(Brush.Color)));
+        p.setBrush(QColor::fromRgb(QtColorOf(Brush.Color)));
     else
-        painter.setBrush(Qt::NoBrush);
+        p.setBrush(Qt::NoBrush);
+    return p;
+}
+
+bool TQtCanvas::pixelPen() {
+    if (Pen.Width > 1 || Pen.Style == psClear)
+        return false;
+    ownPixels();
+    pen_ = TPixelPen{};
+    pen_.Xor = Pen.Mode == pmXor;
+    pen_.Color = pen_.Xor ? (QtColorOf(Pen.Color) & 0x00FFFFFFu) : QtColorOf(Pen.Color);
+    auto runs = [&](const uint8_t *pattern, int size) {
+        pen_.Pattern = pattern;
+        pen_.PatternSize = size;
+        pen_.Left = pattern[0];
+    };
+    switch (Pen.Style) {
+    case psDash:
+        runs(DashRuns, 2);
+        break;
+    case psDot:
+        runs(DotRuns, 2);
+        break;
+    case psDashDot:
+        runs(DashDotRuns, 4);
+        break;
+    case psDashDotDot:
+        runs(DashDotDotRuns, 6);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+inline void TQtCanvas::plot(int x, int y) {
+    bool on = true;
+    if (pen_.Pattern) {
+        on = pen_.Index % 2 == 0;
+        if (--pen_.Left == 0) {
+            pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
+            pen_.Left = pen_.Pattern[pen_.Index];
+        }
+    }
+    if (!on || unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_))
+        return;
+    uint32_t &p = bits_[ptrdiff_t(y) * stride_ + x];
+    p = pen_.Xor ? p ^ pen_.Color : pen_.Color;
+}
+
+// Bresenham's line from (x0, y0), its last pixel only when asked, so that joined segments write
+// every pixel once (an XOR figure shows whole). Steps outside the image are skipped by
+// arithmetic, keeping only the pattern's phase.
+void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
+    x0 = far(x0), y0 = far(y0), x1 = far(x1), y1 = far(y1);
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const int64_t major = xMajor ? std::llabs(dx) : std::llabs(dy);
+    const int64_t minor = xMajor ? std::llabs(dy) : std::llabs(dx);
+    const int64_t last = withLast ? major : major - 1;
+    if (last < 0)
+        return;
+    if (major == 0) {
+        plot(x0, y0);
+        return;
+    }
+    const int64_t sm = (xMajor ? dx : dy) < 0 ? -1 : 1, sk = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const int64_t m0 = xMajor ? x0 : y0, k0 = xMajor ? y0 : x0;
+    const int64_t mSize = xMajor ? width_ : height_, kSize = xMajor ? height_ : width_;
+    int64_t lo = 0, hi = last;
+    const bool endsInside = unsigned(x0) < unsigned(width_) && unsigned(y0) < unsigned(height_) &&
+                            unsigned(x1) < unsigned(width_) && unsigned(y1) < unsigned(height_);
+    if (!endsInside) {
+        // The steps whose major coordinate lies in the image...
+        if (sm > 0)
+            lo = std::max(lo, -m0), hi = std::min(hi, mSize - 1 - m0);
+        else
+            lo = std::max(lo, m0 - (mSize - 1)), hi = std::min(hi, m0);
+        // ...and whose minor one does, give or take its rounding.
+        if (minor == 0) {
+            if (k0 < 0 || k0 >= kSize)
+                hi = lo - 1;
+        } else {
+            const double perStep = double(minor) / double(major);
+            const double enter = double(sk > 0 ? -k0 : k0 - (kSize - 1)) / perStep;
+            const double leave = double(sk > 0 ? kSize - 1 - k0 : k0) / perStep;
+            lo = std::max(lo, int64_t(std::clamp(std::floor(enter), -4e18, 4e18)) - 2);
+            hi = std::min(hi, int64_t(std::clamp(std::ceil(leave), -4e18, 4e18)) + 2);
+        }
+    }
+    auto skip = [&](int64_t steps) {
+        if (pen_.Pattern && steps > 0) {
+            int period = 0;
+            for (int i = 0; i < pen_.PatternSize; ++i)
+                period += pen_.Pattern[i];
+            for (int64_t i = steps % period; i > 0; --i)
+                if (--pen_.Left == 0) {
+                    pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
+                    pen_.Left = pen_.Pattern[pen_.Index];
+                }
+        }
+    };
+    if (lo > hi) {
+        skip(last + 1);
+        return;
+    }
+    skip(lo);
+    // Minor offset j(i) = round(i * minor / major), halves up, kept as a whole part and a remainder.
+    const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
+    const int64_t start = 2 * lo * minor + major;
+    int64_t j = start / twoMajor, e = start % twoMajor;
+    const int64_t kFirst = k0 + sk * j, kLast = k0 + sk * ((2 * hi * minor + major) / twoMajor);
+    if (!pen_.Pattern && std::min(kFirst, kLast) >= 0 && std::max(kFirst, kLast) < kSize) {
+        // Every step inside the image: walk the pixels themselves.
+        const int x = int(xMajor ? m0 + sm * lo : kFirst), y = int(xMajor ? kFirst : m0 + sm * lo);
+        uint32_t *p = bits_ + ptrdiff_t(y) * stride_ + x;
+        const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
+        const uint32_t colour = pen_.Color;
+        auto walk = [&](auto write) {
+            for (int64_t i = lo; i <= hi; ++i) {
+                write(*p);
+                p += majorStep;
+                e += twoMinor;
+                if (e >= twoMajor) {
+                    e -= twoMajor;
+                    p += minorStep;
+                }
+            }
+        };
+        if (pen_.Xor)
+            walk([colour](uint32_t &d) { d ^= colour; });
+        else
+            walk([colour](uint32_t &d) { d = colour; });
+        return;
+    }
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int m = int(m0 + sm * i), k = int(k0 + sk * j);
+        if (xMajor)
+            plot(m, k);
+        else
+            plot(k, m);
+        e += twoMinor;
+        if (e >= twoMajor) {
+            e -= twoMajor;
+            ++j;
+        }
+    }
+    skip(last - hi);
+}
+
+void TQtCanvas::curve(const TCurve &c) {
+    const double r = std::max(c.A, c.B);
+    if (c.Cx + r < -1 || c.Cy + r < -1 || c.Cx - r > width_ + 1 || c.Cy - r > height_ + 1)
+        return;
+    // Chords whose middles stay within ChordSag of the curve, at least eight to a whole turn.
+    const double step = r > ChordSag ? std::min(Pi / 4, 2 * std::sqrt(2 * ChordSag / r)) : Pi / 4;
+    const int n = int(std::clamp(std::ceil(c.Sweep / step), 1.0, double(MaxChords)));
+    const double h = c.Sweep / n;
+    const double ch = std::cos(h), sh = std::sin(h);
+    double cs = c.C0, sn = c.S0;
+    int px = toPixel(c.Cx + c.A * cs), py = toPixel(c.Cy - c.B * sn);
+    for (int k = 1; k <= n; ++k) {
+        if (k == n) {
+            cs = c.C1, sn = c.S1;
+        } else {
+            const double nc = cs * ch - sn * sh;
+            sn = sn * ch + cs * sh;
+            cs = nc;
+        }
+        const int qx = toPixel(c.Cx + c.A * cs), qy = toPixel(c.Cy - c.B * sn);
+        if (qx != px || qy != py) {
+            segment(px, py, qx, qy, false);
+            px = qx, py = qy;
+        }
+    }
+    if (!c.Closed)
+        plot(px, py);
+}
+
+// The midpoint ellipse through the pixels of the box's edges, in doubled coordinates about its
+// centre, so that a box of odd width (a centre between pixels) is as exact as an even one. Each
+// pixel is written once.
+void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
+    const int64_t w = x2 - x1, h = y2 - y1;
+    const int64_t cx2 = int64_t(x1) + x2, cy2 = int64_t(y1) + y2;
+    const int64_t ww = w * w, hh = h * h;
+    auto f = [&](int64_t u, int64_t v) { return hh * u * u + ww * v * v - ww * hh; };
+    const uint32_t colour = pen_.Color;
+    // Checked pixels at the image's edges, else straight writes, copy or XOR.
+    auto run = [&](auto checked, auto xorMode) {
+        auto pixel = [&](int x, int y) {
+            if constexpr (decltype(checked)::value) {
+                plot(x, y);
+            } else {
+                uint32_t &d = bits_[ptrdiff_t(y) * stride_ + x];
+                if constexpr (decltype(xorMode)::value)
+                    d ^= colour;
+                else
+                    d = colour;
+            }
+        };
+        auto put = [&](int64_t u, int64_t v) {
+            const int xr = int((cx2 + u) / 2), xl = int((cx2 - u) / 2);
+            const int yb = int((cy2 + v) / 2), yt = int((cy2 - v) / 2);
+            pixel(xr, yb);
+            if (u != 0)
+                pixel(xl, yb);
+            if (v != 0) {
+                pixel(xr, yt);
+                if (u != 0)
+                    pixel(xl, yt);
+            }
+        };
+        int64_t u = w & 1, v = h;
+        const int64_t vEnd = h & 1;
+        while (v >= vEnd && hh * u < ww * v) { // flatter than 45 degrees: a step along x
+            put(u, v);
+            if (f(u + 2, v - 1) > 0)
+                v -= 2;
+            u += 2;
+        }
+        while (v >= vEnd) { // steeper: a step along y
+            put(u, v);
+            if (f(u + 1, v - 2) < 0)
+                u += 2;
+            v -= 2;
+        }
+    };
+    if (x1 < 0 || y1 < 0 || x2 >= width_ || y2 >= height_)
+        run(std::true_type{}, std::false_type{});
+    else if (pen_.Xor)
+        run(std::false_type{}, std::true_type{});
+    else
+        run(std::false_type{}, std::false_type{});
 }
 
 void TQtCanvas::MoveTo(int X, int Y) {
@@ -79,68 +372,133 @@ void TQtCanvas::MoveTo(int X, int Y) {
 }
 
 void TQtCanvas::LineTo(int X, int Y) {
-    QPainter painter(&image_);
-    prepare(painter, false);
-    painter.drawLine(QLineF(pos_, QPointF(X, Y)));
+    if (pixelPen())
+        segment(pos_.x(), pos_.y(), X, Y, true);
+    else if (Pen.Style != psClear)
+        painter(false).drawLine(QLineF(pos_, QPointF(X, Y)));
     pos_ = QPoint(X, Y);
 }
 
 void TQtCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
-    QPainter painter(&image_);
-    prepare(painter, true);
-    painter.drawEllipse(boxOf(X1, Y1, X2, Y2));
+    // Patterned curves keep Qt's own phase of dashes along the curve.
+    if (Brush.Style != bsClear || Pen.Style != psSolid || !pixelPen()) {
+        painter(true).drawEllipse(curveBoxOf(X1, Y1, X2, Y2));
+        return;
+    }
+    const int left = far(std::min(X1, X2)), right = far(std::max(X1, X2));
+    const int top = far(std::min(Y1, Y2)), bottom = far(std::max(Y1, Y2));
+    if (right < 0 || bottom < 0 || left >= width_ || top >= height_)
+        return;
+    if (left == right || top == bottom) {
+        segment(left, top, right, bottom, true);
+        return;
+    }
+    if (int64_t(right) - left <= RingLimit && int64_t(bottom) - top <= RingLimit) {
+        ring(left, top, right, bottom);
+        return;
+    }
+    curve({(double(left) + right) / 2, (double(top) + bottom) / 2, (double(right) - left) / 2,
+           (double(bottom) - top) / 2, 1, 0, 2 * Pi, 1, 0, true});
 }
 
 void TQtCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
-    const QRectF box = boxOf(X1, Y1, X2, Y2);
-    const QPointF centre = box.center();
-    const double start = screenAngle(centre, X3, Y3);
-    double span = screenAngle(centre, X4, Y4) - start;
-    while (span <= 0)
-        span += 360.0;
-    if (X3 == X4 && Y3 == Y4)
-        span = 360.0;
-    QPainter painter(&image_);
-    prepare(painter, false);
-    painter.drawArc(box, int(std::lround(start * 16)), int(std::lround(span * 16)));
+    const QRectF box = curveBoxOf(X1, Y1, X2, Y2);
+    const double cx = box.center().x(), cy = box.center().y();
+    const double a = box.width() / 2, b = box.height() / 2;
+    // The rays towards the two points as the ellipse's own parameter (cos t, sin t), which for a
+    // ray (dx, dy) lies along (b dx, a dy): the same as the ray for a circle.
+    auto onCurve = [&](int x, int y, double &c, double &s) {
+        c = b * (x - cx), s = a * (cy - y);
+        const double l = std::hypot(c, s);
+        if (l > 0)
+            c /= l, s /= l;
+        else
+            c = 1, s = 0;
+    };
+    TCurve curve{cx, cy, a, b, 1, 0, 2 * Pi, 1, 0, X3 == X4 && Y3 == Y4};
+    onCurve(X3, Y3, curve.C0, curve.S0);
+    onCurve(X4, Y4, curve.C1, curve.S1);
+    if (!curve.Closed) {
+        curve.Sweep =
+            std::atan2(curve.C0 * curve.S1 - curve.S0 * curve.C1, curve.C0 * curve.C1 + curve.S0 * curve.S1);
+        if (curve.Sweep <= 0)
+            curve.Sweep += 2 * Pi;
+    }
+    if (Pen.Style != psSolid || !pixelPen()) {
+        if (Pen.Style != psClear)
+            painter(false).drawArc(box, int(std::lround(std::atan2(curve.S0, curve.C0) * 180 / Pi * 16)),
+                                   int(std::lround(curve.Sweep * 180 / Pi * 16)));
+        return;
+    }
+    this->curve(curve);
 }
 
 void TQtCanvas::FillRect(int X1, int Y1, int X2, int Y2) {
-    QPainter painter(&image_);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int left = std::min(X1, X2), top = std::min(Y1, Y2);
-    painter.fillRect(QRect(left, top, std::abs(X2 - X1), std::abs(Y2 - Y1)),
-                     QColor::fromRgb(QtColorOf(Brush.Color)));
+    ownPixels();
+    const int left = std::max(0, std::min(X1, X2)), right = std::min(width_, std::max(X1, X2));
+    const int top = std::max(0, std::min(Y1, Y2)), bottom = std::min(height_, std::max(Y1, Y2));
+    if (left >= right || top >= bottom)
+        return;
+    const uint32_t colour = QtColorOf(Brush.Color);
+    for (int y = top; y < bottom; ++y)
+        std::fill(bits_ + ptrdiff_t(y) * stride_ + left, bits_ + ptrdiff_t(y) * stride_ + right, colour);
 }
 
 void TQtCanvas::TextOut(int X, int Y, const std::string &Text) {
-    QPainter painter(&image_);
-    QFont font = painter.font();
+    QPainter &p = painter(false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QFont font = p.font();
     font.setPointSize(std::max(1, Font.Size));
-    painter.setFont(font);
-    painter.setPen(QColor::fromRgb(QtColorOf(Font.Color)));
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(QtColorOf(Font.Color)));
     const QString text = QString::fromStdString(Text);
     const QFontMetrics metrics(font);
     if (Brush.Style != bsClear)
-        painter.fillRect(QRect(QPoint(X, Y), metrics.size(Qt::TextSingleLine, text)),
-                         QColor::fromRgb(QtColorOf(Brush.Color)));
-    painter.drawText(QPoint(X, Y + metrics.ascent()), text);
+        p.fillRect(QRect(QPoint(X, Y), metrics.size(Qt::TextSingleLine, text)),
+                   QColor::fromRgb(QtColorOf(Brush.Color)));
+    p.drawText(QPoint(X, Y + metrics.ascent()), text);
 }
 
 void TQtCanvas::Polyline(const std::vector<TCanvasPoint> &Points) {
     if (Points.size() < 2)
         return;
-    QPolygonF polygon;
-    polygon.reserve(qsizetype(Points.size()));
-    for (const TCanvasPoint &p : Points)
-        polygon << QPointF(p.X, p.Y);
-    QPainter painter(&image_);
-    prepare(painter, false);
-    painter.drawPolyline(polygon);
+    if (!pixelPen()) {
+        if (Pen.Style == psClear)
+            return;
+        QPolygonF polygon;
+        polygon.reserve(qsizetype(Points.size()));
+        for (const TCanvasPoint &p : Points)
+            polygon << QPointF(p.X, p.Y);
+        painter(false).drawPolyline(polygon);
+        return;
+    }
+    for (size_t i = 1; i < Points.size(); ++i)
+        segment(Points[i - 1].X, Points[i - 1].Y, Points[i].X, Points[i].Y, false);
+    // The last point, unless the line closes on its first one, which is drawn already.
+    if (!(Points.back() == Points.front()))
+        plot(Points.back().X, Points.back().Y);
 }
 
 void TQtCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
-    QPainter painter(&image_);
-    prepare(painter, true);
-    painter.drawRect(boxOf(X1, Y1, X2, Y2));
+    if (Brush.Style != bsClear || !pixelPen()) {
+        painter(true).drawRect(boxOf(X1, Y1, X2, Y2));
+        return;
+    }
+    const int left = far(std::min(X1, X2)), top = far(std::min(Y1, Y2));
+    const int right = std::max(left, far(std::max(X1, X2)) - 1),
+              bottom = std::max(top, far(std::max(Y1, Y2)) - 1);
+    if (left == right || top == bottom) {
+        segment(left, top, right, bottom, true);
+        return;
+    }
+    segment(left, top, right, top, false);
+    segment(right, top, right, bottom, false);
+    segment(right, bottom, left, bottom, false);
+    segment(left, bottom, left, top, false);
+}
+
+bool TQtCanvas::Bounds(int &Width, int &Height) const {
+    Width = image_.width();
+    Height = image_.height();
+    return true;
 }

@@ -19,6 +19,8 @@ constexpr double ZoomStepSize = 0.005;
 constexpr double FitMargin = 0.9;
 constexpr int MinFitHeight = 6;
 constexpr int MaxPenWidth = 7;
+// Pixels around the canvas that painting still regards: pens up to this width and the marks.
+constexpr int PaintMargin = 8;
 constexpr int DefaultPenWidth = 2;
 constexpr TColor OriginColor = clFuchsia;
 
@@ -278,6 +280,18 @@ double TDraw::worldTolerance(double tol) const {
 
 void TDraw::Paint(TCanvas &Canvas) {
     DrawOrigin(Canvas, pmCopy);
+    // The world box that the canvas shows, widened for pens and marks: entities wholly outside it
+    // are skipped by their extents, so a zoomed view of a large drawing paints only what is seen.
+    int width = 0, height = 0;
+    const bool bounded = Canvas.Bounds(width, height) && View.Scale > 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (bounded) {
+        ScreenToWorld(x1, y2, -PaintMargin, -PaintMargin, View);
+        ScreenToWorld(x2, y1, width + PaintMargin, height + PaintMargin, View);
+    }
+    auto hidden = [&](const TGraphNode &node) {
+        return bounded && node.LineWidth <= PaintMargin && node.OutsideBox(x1, y1, x2, y2);
+    };
     std::vector<TGraphNode *> traces;
     for (int i = 0; i < Graph.Count(); ++i) {
         TGraphNode *node = Graph.GetNode(i);
@@ -285,7 +299,7 @@ void TDraw::Paint(TCanvas &Canvas) {
             continue;
         if (node->Layer == TraceLayer)
             traces.push_back(node);
-        else if (layerShown(node->Layer))
+        else if (layerShown(node->Layer) && !hidden(*node))
             node->Draw(Canvas, View, false);
     }
     if (layerShown(TraceLayer))

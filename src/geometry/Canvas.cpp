@@ -59,3 +59,7 @@ void TRecordingCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 int TRecordingCanvas::CountOf(TOp Op) const {
     return int(std::count_if(Calls.begin(), Calls.end(), [Op](const TCall &c) { return c.Op == Op; }));
 }
+
+bool TCanvas::Bounds(int &, int &) const {
+    return false;
+}

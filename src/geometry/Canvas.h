@@ -78,6 +78,9 @@ public:
     // The outline of the box (X1, Y1)-(X2, Y2) with the pen, its inside filled with the brush
     // unless the brush is clear. By default only the outline, as a closed polyline.
     virtual void Rectangle(int X1, int Y1, int X2, int Y2);
+    // The pixels that can show anything (Width x Height from 0, 0), or False when the canvas has
+    // no bounds (then every figure is drawn).
+    virtual bool Bounds(int &Width, int &Height) const;
 };
 
 // Logs every call with the pen, brush and font as they were at that moment.

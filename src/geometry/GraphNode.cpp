@@ -48,6 +48,16 @@ void growBox(int &minX, int &minY, int &maxX, int &maxY, double x, double y) {
         minY = clampInt(RoundEx(y));
 }
 
+// RoundEx without the library call, for the millions of points of a repaint: below 2^52 the
+// fraction v - trunc(v) is exact.
+int64_t roundHalfAway(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return RoundEx(v);
+    const int64_t t = int64_t(v);
+    const double f = v - double(t);
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
+
 int64_t saturate(int64_t v) {
     return std::clamp<int64_t>(v, -ScreenSaturation, ScreenSaturation);
 }
@@ -111,6 +121,12 @@ void centreMark(TCanvas &canvas, const TViewInfo &view, double cx, double cy, TC
     canvas.FillRect(c.X - 1, c.Y - 1, c.X + 1, c.Y + 1);
 }
 
+// The extents [minX, maxX] x [minY, maxY] miss the box; NaN extents never do (their entity decides).
+bool missesBox(double minX, double minY, double maxX, double maxY, double x1, double y1, double x2,
+               double y2) {
+    return maxX < x1 || minX > x2 || maxY < y1 || minY > y2;
+}
+
 } // namespace
 
 // ---- View ----
@@ -130,8 +146,8 @@ void WorldToScreen(int &SX, int &SY, const TViewInfo &View, double X, double Y) 
         SX = SY = int(ScreenSaturation);
         return;
     }
-    SX = int(saturate(saturate(RoundEx(dx)) + View.OrgX));
-    SY = int(saturate(View.OrgY - saturate(RoundEx(dy))));
+    SX = int(saturate(saturate(roundHalfAway(dx)) + View.OrgX));
+    SY = int(saturate(View.OrgY - saturate(roundHalfAway(dy))));
 }
 
 void ScreenToWorld(double &X, double &Y, int SX, int SY, const TViewInfo &View) {
@@ -308,6 +324,10 @@ void TGraphNode::SetPen(TCanvas &Canvas, bool Erase) const {
 
 void TGraphNode::Draw(TCanvas &, const TViewInfo &, bool) {}
 
+bool TGraphNode::OutsideBox(double, double, double, double) const {
+    return false;
+}
+
 int TGraphNode::LoadFromStream(TByteReader &Stream) {
     int32_t color = 0, width = 0;
     uint8_t style = 0, layer = 0;
@@ -394,6 +414,10 @@ void TLineNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
         return;
     SetPen(Canvas, Erase);
     DrawWorldLine(Canvas, View, Sx, Sy, Ex, Ey);
+}
+
+bool TLineNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    return missesBox(std::min(Sx, Ex), std::min(Sy, Ey), std::max(Sx, Ex), std::max(Sy, Ey), X1, Y1, X2, Y2);
 }
 
 int TLineNode::loadLine(TByteReader &Stream) {
@@ -500,6 +524,14 @@ void TArcNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     centreMark(Canvas, View, Cx, Cy, Color);
 }
 
+bool TArcNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    // The whole circle's box holds the arc and its centre mark; the ends count too, for the short
+    // arc drawn as a line from end to end.
+    const double r = std::fabs(R);
+    return missesBox(std::min({Cx - r, Sx, Ex}), std::min({Cy - r, Sy, Ey}), std::max({Cx + r, Sx, Ex}),
+                     std::max({Cy + r, Sy, Ey}), X1, Y1, X2, Y2);
+}
+
 int TArcNode::LoadFromStream(TByteReader &Stream) {
     int last = loadLine(Stream);
     for (double *f : {&Cx, &Cy, &R})
@@ -593,6 +625,10 @@ void TPointNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     Canvas.FillRect(c.X - 2, c.Y - 2, c.X + 2, c.Y + 2);
 }
 
+bool TPointNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    return missesBox(Cx, Cy, Cx, Cy, X1, Y1, X2, Y2);
+}
+
 int TPointNode::loadPoint(TByteReader &Stream) {
     int last = TGraphNode::LoadFromStream(Stream);
     for (double *f : {&Cx, &Cy})
@@ -670,6 +706,11 @@ void TCircleNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
         Canvas.Ellipse(b1.X, b1.Y, b2.X, b2.Y);
     centreMark(Canvas, View, Cx, Cy, Color);
+}
+
+bool TCircleNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    const double r = std::fabs(R);
+    return missesBox(Cx - r, Cy - r, Cx + r, Cy + r, X1, Y1, X2, Y2);
 }
 
 int TCircleNode::loadCircle(TByteReader &Stream) {
@@ -837,6 +878,11 @@ void TEllipseNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
     TDoublePoint f = at(e);
     TScreenPoint fs = screen(View, f.X, f.Y);
     Canvas.LineTo(fs.X, fs.Y);
+}
+
+bool TEllipseNode::OutsideBox(double X1, double Y1, double X2, double Y2) const {
+    const double m = std::max(std::fabs(R), std::fabs(R1));
+    return missesBox(Cx - m, Cy - m, Cx + m, Cy + m, X1, Y1, X2, Y2);
 }
 
 bool TEllipseNode::InSpan(double X, double Y) {

@@ -98,6 +98,9 @@ public:
     // Pen and brush for drawing this entity (red dotted when selected; black and wide to erase).
     void SetPen(TCanvas &Canvas, bool Erase) const;
     virtual void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase);
+    // The entity lies wholly outside the world box X1 <= X2, Y1 <= Y2 by its extents, so that
+    // painting may skip it without working out its screen shape. False when not known.
+    virtual bool OutsideBox(double X1, double Y1, double X2, double Y2) const;
     // Reads the record after its tag byte; answers the bytes delivered by the last read.
     virtual int LoadFromStream(TByteReader &Stream);
     // Writes the whole record, tag byte first.
@@ -134,6 +137,7 @@ public:
 
     bool InSpan(double X, double Y) override;
     void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) override;
+    bool OutsideBox(double X1, double Y1, double X2, double Y2) const override;
     int LoadFromStream(TByteReader &Stream) override;
     void SaveToStream(TByteWriter &Stream) override;
     bool IsNear(double X, double Y, double Tol) override;
@@ -162,6 +166,7 @@ public:
 
     bool InSpan(double X, double Y) override;
     void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) override;
+    bool OutsideBox(double X1, double Y1, double X2, double Y2) const override;
     int LoadFromStream(TByteReader &Stream) override;
     void SaveToStream(TByteWriter &Stream) override;
     bool IsNear(double X, double Y, double Tol) override;
@@ -185,6 +190,7 @@ public:
 
     bool InSpan(double X, double Y) override;
     void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) override;
+    bool OutsideBox(double X1, double Y1, double X2, double Y2) const override;
     int LoadFromStream(TByteReader &Stream) override;
     void SaveToStream(TByteWriter &Stream) override;
     bool IsNear(double X, double Y, double Tol) override;
@@ -211,6 +217,7 @@ public:
 
     bool InSpan(double X, double Y) override;
     void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) override;
+    bool OutsideBox(double X1, double Y1, double X2, double Y2) const override;
     int LoadFromStream(TByteReader &Stream) override;
     void SaveToStream(TByteWriter &Stream) override;
     bool IsNear(double X, double Y, double Tol) override;
@@ -243,6 +250,7 @@ public:
 
     bool InSpan(double X, double Y) override;
     void Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) override;
+    bool OutsideBox(double X1, double Y1, double X2, double Y2) const override;
     int LoadFromStream(TByteReader &Stream) override;
     void SaveToStream(TByteWriter &Stream) override;
     bool IsNear(double X, double Y, double Tol) override;

@@ -8,7 +8,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cadcam/DrawBox.h"
@@ -105,6 +109,109 @@ TEST(QtCanvas, ABandDrawnTwiceInXorLeavesTheImageAsItWas) {
     DrawSnapMark(canvas, v.Draw->View, pmXor, 7, 2, 2);
     DrawPickMark(canvas, v.Draw->View, pmXor, shown, 7, 2, 2);
     EXPECT_TRUE(sameBytes(canvas.Image(), drawing));
+}
+
+namespace {
+
+std::vector<QPoint> pixelsOf(const QImage &image, TColor color) {
+    std::vector<QPoint> found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == QtColorOf(color))
+                found.emplace_back(x, y);
+    return found;
+}
+
+int chebyshev(QPoint a, QPoint b) {
+    return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+}
+
+QPoint nearestOf(const std::vector<QPoint> &pixels, QPoint to) {
+    return *std::min_element(pixels.begin(), pixels.end(),
+                             [&](QPoint a, QPoint b) { return chebyshev(a, to) < chebyshev(b, to); });
+}
+
+} // namespace
+
+// Lines in lime meet arcs and circles in yellow at the listed points: at every scale the line's end
+// pixel has a curve pixel beside it (within one pixel), and no curve pixel strays from the true
+// circle on the screen by more than its box's rounding to whole pixels and the raster's own step.
+TEST(QtCanvas, ArcsAndCirclesMeetTheirLinesWithinOnePixel) {
+    struct TCurve {
+        double Cx, Cy, R;
+        bool Whole;
+        double Sx = 0, Sy = 0, Ex = 0, Ey = 0;
+    };
+    const struct {
+        const char *Name;
+        int OffX, OffY;
+        std::vector<std::array<double, 4>> Lines;
+        TCurve Curve;
+        std::vector<std::array<double, 2>> Meets;
+    } figures[] = {
+        {"fillet R2 of a corner",
+         39,
+         9,
+         {{40, 0, 40, 8}, {38, 10, 0, 10}},
+         {38, 8, 2, false, 40, 8, 38, 10},
+         {{40, 8}, {38, 10}}},
+        {"slot end below its centre",
+         0,
+         0,
+         {{-3, 10, -3, 0}, {3, 0, 3, 10}},
+         {0, 0, 3, false, -3, 0, 3, 0},
+         {{-3, 0}, {3, 0}}},
+        {"circle between four tangents",
+         0,
+         0,
+         {{5, -8, 5, 0}, {-5, 0, -5, 8}, {0, -5, -8, -5}, {0, 5, 8, 5}},
+         {0, 0, 5, true},
+         {{5, 0}, {-5, 0}, {0, -5}, {0, 5}}},
+    };
+    TQtCanvas canvas(900, 700);
+    for (const auto &f : figures)
+        for (double scale : {2.5, 6.0, 11.3, 25.0}) {
+            SCOPED_TRACE(std::string(f.Name) + " at scale " + std::to_string(scale));
+            TVexa v;
+            v.Canvas = &canvas;
+            v.Init(700, 900);
+            v.Draw->SetColor(clLime);
+            for (const auto &l : f.Lines)
+                v.Draw->AddLine(0, l[0], l[1], l[2], l[3]);
+            v.Draw->SetColor(clYellow);
+            const TCurve &c = f.Curve;
+            if (c.Whole)
+                v.Draw->AddCircle(c.Cx, c.Cy, c.R);
+            else
+                v.Draw->AddArc(c.Sx, c.Sy, c.Ex, c.Ey, c.Cx, c.Cy, c.R);
+            TViewInfo &view = v.Draw->View;
+            view.Scale = scale, view.OrgX = 450, view.OrgY = 350, view.OffX = f.OffX, view.OffY = f.OffY;
+            canvas.Clear();
+            canvas.Brush.Style = bsClear; // the origin's letters without a back
+            v.Redraw();
+            const QImage &image = canvas.Image();
+            if (qEnvironmentVariableIsSet("CANVAS_DUMP"))
+                image.save(QString("/tmp/canvas-x/meet-%1-%2.png").arg(f.OffX).arg(scale));
+            const std::vector<QPoint> lines = pixelsOf(image, clLime), curve = pixelsOf(image, clYellow);
+            ASSERT_FALSE(lines.empty());
+            ASSERT_FALSE(curve.empty());
+            for (const auto &m : f.Meets) {
+                int sx = 0, sy = 0;
+                WorldToScreen(sx, sy, view, m[0], m[1]);
+                const QPoint lineEnd = nearestOf(lines, QPoint(sx, sy));
+                EXPECT_LE(chebyshev(nearestOf(curve, lineEnd), lineEnd), 1)
+                    << "line ends at " << lineEnd.x() << "," << lineEnd.y();
+            }
+            // The true circle: its centre and radius in screen units, unrounded.
+            const double cx = view.OrgX + (c.Cx - view.OffX) * scale,
+                         cy = view.OrgY - (c.Cy - view.OffY) * scale;
+            for (QPoint p : curve) {
+                const double d = std::hypot(p.x() - cx, p.y() - cy);
+                if (d > 3) { // the centre mark
+                    EXPECT_LE(std::abs(d - c.R * scale), 1.5) << "at " << p.x() << "," << p.y();
+                }
+            }
+        }
 }
 
 TEST(QtDrawDialogs, FileFiltersListEachKindInBothLetterCases) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "drawing/ScriptedDialogs.h"
@@ -433,6 +435,54 @@ TEST(DrawView, PaintDrawsTheMarkerThenGeometryThenTraces) {
     EXPECT_GT(traceCalls, 0u);
     EXPECT_LT(lastGeometry, firstTrace);
     EXPECT_EQ(c.CountOf(TOp::Ellipse), 1);
+}
+
+// A canvas of 200 x 100 pixels showing world x -50..50, y -25..25: what lies wholly outside by its
+// extents makes no call at all; what reaches in, or may with its pen, is drawn. A canvas without
+// bounds still gets every entity.
+TEST(DrawView, EntitiesWhollyOutsideABoundedCanvasAreSkipped) {
+    class TBoundedCanvas : public TRecordingCanvas {
+    public:
+        bool Bounds(int &Width, int &Height) const override {
+            Width = 200, Height = 100;
+            return true;
+        }
+    };
+    const struct {
+        const char *Name;
+        std::function<void(TDraw &)> Add;
+        bool Drawn;
+    } cases[] = {
+        {"line inside", [](TDraw &d) { d.AddLine(1, 0, 0, 10, 0); }, true},
+        {"line across from far out", [](TDraw &d) { d.AddLine(1, -500, 3, 500, 3); }, true},
+        {"line to the right", [](TDraw &d) { d.AddLine(1, 60, 0, 70, 5); }, false},
+        {"circle to the right", [](TDraw &d) { d.AddCircle(80, 0, 10); }, false},
+        {"circle round the whole view", [](TDraw &d) { d.AddCircle(0, 0, 500); }, true},
+        {"circle reaching in from below", [](TDraw &d) { d.AddCircle(0, -40, 16); }, true},
+        {"arc above", [](TDraw &d) { d.AddArc(5, 40, 0, 45, 0, 40, 5); }, false},
+        {"arc whose circle reaches in", [](TDraw &d) { d.AddArc(-45, 20, -35, 30, -45, 30, 10); }, true},
+        {"point just beyond the edge", [](TDraw &d) { d.AddPoint(1, 50.5, 0); }, true},
+        {"point far beyond", [](TDraw &d) { d.AddPoint(1, 90, 0); }, false},
+        {"ellipse to the left", [](TDraw &d) { d.AddEllipse(-90, 0, 10, 5, 30, 0, 6, 0.001); }, false},
+        {"wide pen just outside", [](TDraw &d) { d.CurWidth = 12, d.AddLine(1, 53, -10, 53, 10); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool bounded : {true, false}) {
+            TDraw d;
+            d.SetColor(clAqua);
+            c.Add(d);
+            d.View.Scale = 2, d.View.OrgX = 100, d.View.OrgY = 50, d.View.OffX = 0, d.View.OffY = 0;
+            TBoundedCanvas boundedCanvas;
+            TRecordingCanvas plain;
+            TRecordingCanvas &canvas = bounded ? boundedCanvas : plain;
+            d.Paint(canvas);
+            const bool drawn = std::any_of(canvas.Calls.begin(), canvas.Calls.end(), [](const auto &call) {
+                return call.Pen.Color == clAqua || call.Brush.Color == clAqua;
+            });
+            EXPECT_EQ(drawn, c.Drawn || !bounded) << (bounded ? "bounded" : "without bounds");
+        }
+    }
 }
 
 TEST(DrawView, HiddenLayersAreNotPainted) {

@@ -4,6 +4,7 @@ give: one line per entity in the reader's terms, numbers as Python's repr.
 
     dxf_fixtures.py OUTDIR           R12.dxf / R12.txt and R2010.dxf / R2010.txt
     dxf_fixtures.py --bench FILE     one large file for the import benchmark
+    dxf_fixtures.py --view FILE      50,000 lines, arcs and circles for the drawing page's repaint
 """
 import math
 import os
@@ -163,9 +164,29 @@ def bench(path):
     doc.saveas(path)
 
 
+def view(path):
+    """50,000 lines, arcs and circles in equal shares scattered over 2000 x 1200, the same every time."""
+    import random
+    rnd = random.Random(57)
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    for i in range(50_000):
+        x, y, r = rnd.uniform(-1000, 1000), rnd.uniform(-600, 600), rnd.uniform(1, 40)
+        if i % 3 == 0:
+            msp.add_line((x, y), (x + r, y - r / 2))
+        elif i % 3 == 1:
+            msp.add_arc((x, y), r, rnd.uniform(0, 360), rnd.uniform(0, 360))
+        else:
+            msp.add_circle((x, y), r)
+    doc.saveas(path)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--bench":
         bench(sys.argv[2])
+        return
+    if len(sys.argv) == 3 and sys.argv[1] == "--view":
+        view(sys.argv[2])
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -177,6 +178,18 @@ TEST(ViewInfo, WorldToScreenAndBack) {
     WorldToScreen(sx, sy, v, NaN, 0);
     EXPECT_GT(sx, 32767);
     EXPECT_GT(sy, 32767);
+
+    // Scale 1 at the origin: the screen point is RoundEx of the coordinate, halves away from zero,
+    // just below a half, and beyond the range where doubles hold fractions.
+    TViewInfo unit;
+    unit.Scale = 1, unit.OrgX = unit.OrgY = 0, unit.OffX = unit.OffY = 0;
+    for (double c : {0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994, 7.499999,
+                     -7.500001, 4503599627370495.5, 4.6e15 + 1, 123456.5, -98765.49}) {
+        WorldToScreen(sx, sy, unit, c, -c);
+        const int64_t expected = std::clamp<int64_t>(RoundEx(c), -1000000000, 1000000000);
+        EXPECT_EQ(sx, expected) << c;
+        EXPECT_EQ(sy, expected) << c;
+    }
 }
 
 TEST(ViewInfo, ArcBoxCodesAndExtents) {
