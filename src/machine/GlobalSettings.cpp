@@ -47,8 +47,10 @@ std::string InFolder(const std::string &folder, const std::string &relative) {
 // The folders the program writes its own files to; a save killed halfway leaves its temporary file
 // there. Folders of the operator's work (drawings, programs) are never swept.
 void RemoveOwnTempFiles() {
-    for (const char *folder : {"", "Temp", "System", "ExitCut", "Note", "D:\\CloudData"})
+    for (const char *folder : {"", "Temp", "System", "ExitCut", "Note"})
         RemoveStaleTempFiles(ResolvePath(folder));
+    // The status file's writer of earlier releases named its temporary files in its own way.
+    RemoveStaleTempFiles(ResolvePath("D:\\CloudData"), "JQ_Input.txt");
 }
 
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {

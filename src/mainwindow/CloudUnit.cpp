@@ -59,44 +59,6 @@ std::string fixed(const char *format, double value) {
     return buffer;
 }
 
-// Writes the bytes to a new file beside the name and renames it over the name: whatever stood
-// there (a file, a link planted by someone else) is replaced, and nothing a link points at is
-// touched. A failure goes to the save-failure handler.
-bool writeReplacing(const std::string &fileName, const std::string &bytes) {
-    std::string temp = ExtractFilePath(fileName) + "." + ExtractFileName(fileName) + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        ReportSaveFailure(fileName, errno);
-        return false;
-    }
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
-    // Readable by the service like any file the program writes. Not flushed to the disk: it is
-    // written again at the next interval, and a flush could hold the window up every 50 ms.
-    if (error == 0 && fchmod(fd, 0644) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temp.c_str(), fileName.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
-        ReportSaveFailure(fileName, error);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string CloudMachineNumber() {
@@ -236,5 +198,13 @@ bool WriteStatusLines(const std::string &fileName, const std::vector<std::string
         bytes += line;
         bytes += "\r\n";
     }
-    return writeReplacing(fileName, bytes);
+    // Whatever stood at the name (a file, a link planted by someone else) is replaced, and nothing a
+    // link points at is touched. Readable by the service like any file the program writes. Not
+    // flushed: it is written again at the next interval, and a flush could hold the window up
+    // every 50 ms. Its temporary file is one that the start-up clean-up knows.
+    TSaveOptions options;
+    options.Flush = false;
+    options.FollowLink = false;
+    options.Mode = 0644;
+    return WriteFileAtomic(fileName, bytes, options);
 }

@@ -247,8 +247,13 @@ public:
     void ShowMainWindow();
     // The frame takes that area of the screen and keeps its size.
     void FitToScreen(const QRect &area);
-    // True when the window may close: asks the close question unless the power-failure path runs.
+    // True when the window may close: asks the close question unless the power-failure path runs
+    // or a stop signal asked for the close.
     bool FormCloseQuery();
+    // SIGTERM and SIGHUP from the pipe of WatchStopSignals: the close the operator makes, without
+    // its question. Open dialogs and questions end first as their own Close ends them.
+    void ListenForStopSignals(int fd);
+    void CloseOnStopSignal(int signal);
     void FormClose();
     void SaveOnShutdown(bool cutting);
     void FinalShutdown();
@@ -557,7 +562,8 @@ public:
     // The button has already toggled: up locks Z at its height, down unlocks it.
     void LockZSpeedButtonClick();
     void ZDLButtonClick();
-    // The link: one read event is one request.
+    // The link: one read event is one request. A server that lets the answers pile up past
+    // RemoteSendLimit loses the link.
     void HandleRemoteRequest();
     void RemoteAutoReconnect();
     void ResetRemoteTransfer();
@@ -567,6 +573,8 @@ public:
     void NetokImageClick();
     void NetViewBtnClick();
     bool RemoteLinkActive() const;
+    // Closed, shown down, and the transfer forgotten.
+    void closeRemoteLink();
     // A running cut shown on the Run page's cut view (the picture the server gets).
     bool RemoteRunViewShown() const;
     // The notepad's lines (none for an empty notepad).
@@ -1114,6 +1122,11 @@ private:
     bool created_ = false;
     bool closed_ = false;
     bool finalShutdownDone_ = false;
+
+    // A stop signal came: the close waits (bounded) for open dialogs to end.
+    bool stopSignalled_ = false;
+    int stopDialogPolls_ = 0;
+    void closeAfterDialogs();
 
     // The power-failure path waits for the cutting thread from this tick on.
     bool powerFailWaiting_ = false;

@@ -10,6 +10,7 @@
 #include "machine/Global.h"
 #include "machine/GlobalSettings.h"
 #include "machine/Hardware.h"
+#include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
 #include "machine/MachineState.h"
 #include "machine/MainHooks.h"
@@ -21,13 +22,16 @@
 #include "platform/Clock.h"
 #include "platform/FreeMemory.h"
 #include "platform/Paths.h"
+#include "platform/StopSignals.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -37,6 +41,10 @@ constexpr uint32_t CutStopPollMs = 200;
 // Longer than the longest switch-off (the E-parameter port's 3 s switch-over).
 constexpr uint32_t SetupWaitMs = 10000;
 constexpr uint32_t HintColor = 0xC8FDFC;
+// A stop signal waits this long for open dialogs to end before the window closes anyway (a dialog
+// that refuses its Close, such as a backup under way, must not keep the saves from running).
+constexpr int StopDialogPollMs = 50;
+constexpr int StopDialogPolls = 60;
 
 template <class F> void call(const F &hook) {
     if (hook)
@@ -157,7 +165,8 @@ bool TMainFrm::FormCloseQuery() {
     if (SystemDlgFrm->Tag == 1)
         return true;
     SaveCoorBackup();
-    if (ShowSystemDlg(*SystemDlgFrm, "The system will be closed, confirmed?", 0) == 2)
+    // A shutdown does not wait for an answer.
+    if (!stopSignalled_ && ShowSystemDlg(*SystemDlgFrm, "The system will be closed, confirmed?", 0) == 2)
         return false;
     // A running or paused cut is stopped first, so that it leaves its resume file.
     if (IsCutRunning() && RunCutThread) {
@@ -166,6 +175,48 @@ bool TMainFrm::FormCloseQuery() {
     }
     SaveOnShutdown(false);
     return true;
+}
+
+void TMainFrm::ListenForStopSignals(int fd) {
+    if (fd < 0)
+        return;
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd] {
+        if (const int signal = TakeStopSignal(fd))
+            CloseOnStopSignal(signal);
+    });
+}
+
+void TMainFrm::CloseOnStopSignal(int signal) {
+    // The power-failure path closes the window itself once its saves are done.
+    if (stopSignalled_ || closed_ || SystemDlgFrm->Tag == 1)
+        return;
+    stopSignalled_ = true;
+    WriteLog(std::string("system : ") + (signal == SIGHUP ? "SIGHUP" : "SIGTERM") + ", closing");
+    closeAfterDialogs();
+}
+
+void TMainFrm::closeAfterDialogs() {
+    if (closed_ || SystemDlgFrm->Tag == 1)
+        return;
+    // The window closes from the main loop, once the loops of the dialogs have returned to it: the
+    // code that opened a dialog runs on after it with the window still there.
+    QWidget *popup = QApplication::activePopupWidget();
+    QWidget *modal = QApplication::activeModalWidget();
+    // A signal during the start-up closes its messages; the window closes once it is up.
+    if (!isVisible() && !popup && !modal) {
+        QTimer::singleShot(StopDialogPollMs, this, [this] { closeAfterDialogs(); });
+        return;
+    }
+    if ((popup || modal) && stopDialogPolls_++ < StopDialogPolls) {
+        if (popup)
+            popup->close();
+        else
+            modal->close();
+        QTimer::singleShot(StopDialogPollMs, this, [this] { closeAfterDialogs(); });
+        return;
+    }
+    close();
 }
 
 void TMainFrm::FormClose() {
@@ -200,6 +251,9 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::SaveOnShutdown(bool cutting) {
+    // Again now that a cut has stopped: the axes moved on until it did, and a backup that differs
+    // from the saved position would be taken over it at the next start, with a false warning.
+    SaveCoorBackup();
     SaveRecoveryFiles();
     SaveGlobalSettings(cutting);
     call(Hooks.SaveNotes);

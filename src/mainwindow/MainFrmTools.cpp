@@ -399,8 +399,21 @@ void TMainFrm::HandleRemoteRequest() {
     };
     const std::string reply = RemoteTransfer.HandleRemoteRequest(
         std::string_view(received.constData(), size_t(received.size())), sources);
-    if (!reply.empty())
-        ClientSocket1->write(reply.data(), qint64(reply.size()));
+    if (reply.empty())
+        return;
+    // A server that asks without reading would have the answers pile up here without end.
+    if (ClientSocket1->bytesToWrite() + qint64(reply.size()) > qint64(RemoteSendLimit)) {
+        WriteLog("net : Monitoring server reads no answers, link closed");
+        closeRemoteLink();
+        return;
+    }
+    ClientSocket1->write(reply.data(), qint64(reply.size()));
+}
+
+void TMainFrm::closeRemoteLink() {
+    ClientSocket1->abort();
+    ClientSocket1Disconnect();
+    ResetRemoteTransfer();
 }
 
 void TMainFrm::RemoteAutoReconnect() {
@@ -430,11 +443,10 @@ void TMainFrm::NetokImageClick() {
     if (!RemoteLinkActive()) {
         if (!RemoteAddress.empty())
             ClientSocket1->connectToHost(QString::fromStdString(RemoteAddress), RemotePort);
+        ResetRemoteTransfer();
     } else {
-        ClientSocket1->abort();
-        ClientSocket1Disconnect();
+        closeRemoteLink();
     }
-    ResetRemoteTransfer();
 }
 
 void TMainFrm::NetViewBtnClick() {

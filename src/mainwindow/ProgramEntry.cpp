@@ -3,6 +3,7 @@
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
 #include "mainwindow/MainFrm.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 
@@ -15,6 +16,9 @@ void RestoreNumericLocale() {
 
 int RunProgram(QApplication &app) {
     RestoreNumericLocale();
+    // From here a shutdown's signal waits for the window to take it: it never ends the program
+    // halfway through its start.
+    const int stopSignals = WatchStopSignals();
     CreateMachineObjects();
     const intptr_t atom = CreateInstanceAtom();
     if (atom == 0) {
@@ -25,6 +29,7 @@ int RunProgram(QApplication &app) {
     int result = 0;
     {
         auto mainFrm = std::make_unique<TMainFrm>();
+        mainFrm->ListenForStopSignals(stopSignals);
         mainFrm->FormCreate();
         mainFrm->ShowMainWindow();
         result = app.exec();

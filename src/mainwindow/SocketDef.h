@@ -19,6 +19,8 @@ class TCutThread;
 constexpr uint16_t RemoteServerPort = 1011;
 constexpr size_t RemoteRunStateSize = 168;
 constexpr size_t RemoteChunkSize = 4096;
+// Answers waiting for a server that does not read them: above this the link is closed.
+constexpr size_t RemoteSendLimit = size_t(1) << 20;
 // Ticks of the 100 ms system timer between two automatic connection attempts.
 constexpr int RemoteReconnectTicks = 1000;
 

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 #include "platform/WorkQueue.h"
 
 #include <algorithm>
@@ -172,6 +173,18 @@ bool isTempName(std::string_view name) {
         return false;
     return std::all_of(tail.begin(), tail.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The name mkstemp gave the temporary files of `of`: ".<of>.XXXXXX", in any letter case.
+bool isEarlierTempName(std::string_view name, std::string_view of) {
+    constexpr size_t randomChars = 6;
+    if (of.empty() || name.size() != of.size() + 2 + randomChars || name.front() != '.' ||
+        name[1 + of.size()] != '.' || !SameText(name.substr(1, of.size()), of))
+        return false;
+    const std::string_view tail = name.substr(name.size() - randomChars);
+    return std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -358,17 +371,22 @@ bool ForceDirectories(std::string_view path) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
-    TAtomicFileWriter writer(path);
+    return WriteFileAtomic(path, bytes, TSaveOptions{});
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, const TSaveOptions &options) {
+    TAtomicFileWriter writer(path, options);
     return writer.Write(bytes) && writer.Commit();
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string_view path) : target_(path) {
+TAtomicFileWriter::TAtomicFileWriter(std::string_view path, const TSaveOptions &options)
+    : options_(options), target_(path) {
     if (path.empty() || path.back() == '/' || hasNul(path)) {
         fail(EINVAL);
         return;
     }
     std::error_code ec;
-    const fs::path target = saveTarget(fs::path(path), ec);
+    const fs::path target = options.FollowLink ? saveTarget(fs::path(path), ec) : fs::path(path);
     if (ec) {
         fail(ec.value());
         return;
@@ -395,6 +413,11 @@ TAtomicFileWriter::TAtomicFileWriter(std::string_view path) : target_(path) {
     }
     if (fd_ < 0) {
         fail(errno);
+        return;
+    }
+    if (options.Mode >= 0) {
+        if (::fchmod(fd_, mode_t(options.Mode) & 0777) != 0)
+            fail(errno);
         return;
     }
     // A file of our own that is replaced keeps its permissions (a private file stays private);
@@ -518,10 +541,10 @@ bool TAtomicFileWriter::Write(std::string_view bytes) {
     }
     // The disk starts on this piece while the next one is made, so Commit's flush waits less;
     // once the flushes in steps run, starting ranges as well would only wait on them.
-    if (bytes.size() >= (64u << 10) && !flusher_)
+    if (options_.Flush && bytes.size() >= (64u << 10) && !flusher_)
         ::sync_file_range(fd_, written_, off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
     written_ += off_t(bytes.size());
-    if (!flusher_ && written_ >= TBackgroundFlush::Step)
+    if (options_.Flush && !flusher_ && written_ >= TBackgroundFlush::Step)
         flusher_ = std::make_unique<TBackgroundFlush>(fd_);
     if (flusher_)
         flusher_->Written(written_);
@@ -541,7 +564,7 @@ bool TAtomicFileWriter::Flush() {
 bool TAtomicFileWriter::Commit() {
     if (!Ok() || !stopFlushing())
         return false;
-    if (!flushFile(fd_, false)) {
+    if (options_.Flush && !flushFile(fd_, false)) {
         fail(errno);
         return false;
     }
@@ -556,7 +579,8 @@ bool TAtomicFileWriter::Commit() {
         fail(error);
         return false;
     }
-    ::fsync(folderFd_); // the rename itself must reach the disk too
+    if (options_.Flush)
+        ::fsync(folderFd_); // the rename itself must reach the disk too
     releaseLater(replaced);
     error_ = EALREADY; // committed once; a second Commit is refused
     return true;
@@ -579,7 +603,7 @@ void ReportSaveFailure(std::string_view path, int error) {
         handler(std::string(path.substr(0, path.find('\0'))).c_str(), error);
 }
 
-int RemoveStaleTempFiles(std::string_view folder) {
+int RemoveStaleTempFiles(std::string_view folder, std::string_view earlierTempsOf) {
     if (folder.empty() || hasNul(folder))
         return 0;
     int removed = 0;
@@ -588,7 +612,8 @@ int RemoveStaleTempFiles(std::string_view folder) {
     for (fs::directory_iterator it(fs::path(folder), options, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        if (!it->is_regular_file(statError) || it->is_symlink(statError) || !isTempName(name))
+        if (!it->is_regular_file(statError) || it->is_symlink(statError) ||
+            !(isTempName(name) || isEarlierTempName(name, earlierTempsOf)))
             continue;
         // Only what a save of this user left: another user's file is no leftover of ours.
         struct stat st {};

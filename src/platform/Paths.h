@@ -42,13 +42,25 @@ bool ForceDirectories(std::string_view path);
 // replaced by the saved file. A failed save leaves the file at `path` as it was.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+// How a save reaches the disk; the defaults are those of every file that matters after a crash.
+struct TSaveOptions {
+    // Flushed before the rename, and the rename after it: a power cut leaves the old file or the
+    // new one whole. Off for a file written again soon, where a flush would only hold the caller up.
+    bool Flush = true;
+    // A link at the path is followed as above; off: any link there is replaced by the saved file.
+    bool FollowLink = true;
+    // The saved file's permission bits; negative: the umask's (a replaced own file's kept).
+    int Mode = -1;
+};
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, const TSaveOptions &options);
+
 // The same for a file written in pieces: the pieces go to a temporary file beside the path, and
 // Commit flushes it and renames it over the path. Without a successful Commit the temporary file
 // is removed and the file at the path stays as it was; failures go to the save-failure handler.
 // One writer belongs to one thread.
 class TAtomicFileWriter {
 public:
-    explicit TAtomicFileWriter(std::string_view path);
+    explicit TAtomicFileWriter(std::string_view path, const TSaveOptions &options = {});
     ~TAtomicFileWriter();
     TAtomicFileWriter(const TAtomicFileWriter &) = delete;
     TAtomicFileWriter &operator=(const TAtomicFileWriter &) = delete;
@@ -67,6 +79,7 @@ private:
     bool stopFlushing();
     void removeTemp();
 
+    TSaveOptions options_;
     std::string target_; // the path saved to, for the failure handler
     std::string name_;   // its name in the folder
     std::string temp_;   // the temporary file's name in the folder
@@ -92,7 +105,9 @@ std::string CannotWriteFileText(std::string_view path);
 // below it (only files of this process's user with names of the form above); answers how many. Run
 // at start-up, before any save, on the folders the program itself writes to: other folders hold the
 // operator's files.
-int RemoveStaleTempFiles(std::string_view folder);
+// With `earlierTempsOf`, also the names ".<earlierTempsOf>.XXXXXX" (six letters or digits) that an
+// earlier writer of that file left there.
+int RemoveStaleTempFiles(std::string_view folder, std::string_view earlierTempsOf = {});
 // Deletes a file and flushes its folder, so that a power cut cannot bring it back. True when the
 // file is gone (also when it was not there).
 bool DeleteFile(std::string_view path);

@@ -6,7 +6,10 @@
 #include "machine/MachineState.h"
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/ProgramEntry.h"
+#include "platform/StopSignals.h"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QToolButton>
 
 #include <clocale>
@@ -143,6 +146,117 @@ TEST_F(MainFrmTest, ClosingDuringACutStopsItSoThatItsResumeFileIsWritten) {
     AnswerConfirmBar(Qt::Key_Return);
     EXPECT_TRUE(frm->close());
     EXPECT_EQ(calls, (std::vector<std::string>{"RequestStop", "CutExit", "SaveNotes"}));
+}
+
+// A shutdown's SIGTERM, or SIGHUP, runs the operator's close without its question: the settings and
+// the axes are saved, and the next start reports no abnormal close. An open dialog is closed first,
+// as its own Close closes it, and its caller runs on before the window goes.
+TEST_F(MainFrmTest, AStopSignalClosesAsTheOperatorDoesWithoutTheQuestion) {
+    const int fd = WatchStopSignals();
+    ASSERT_GE(fd, 0);
+    struct TCase {
+        int signal;
+        const char *logLine;
+        bool dialogOpen;
+    } const cases[] = {{SIGTERM, "system : SIGTERM, closing", false},
+                       {SIGHUP, "system : SIGHUP, closing", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.logLine);
+        WriteIni(true);
+        calls.clear();
+        Start([this](TMainFrm &f) { f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); }; });
+        frm->ListenForStopSignals(fd);
+        frm->show();
+        std::vector<std::string> unexpected;
+        WatchUnexpectedQuestions(unexpected);
+        Card()->SetPositionDirect(0, 123456);
+        if (c.dialogOpen) {
+            QDialog dialog(frm.get());
+            QTimer::singleShot(0, &dialog, [&c] { std::raise(c.signal); });
+            EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+            EXPECT_TRUE(frm->isVisible());
+        } else {
+            ASSERT_EQ(std::raise(c.signal), 0);
+        }
+        EXPECT_TRUE(TurnUntil([this] { return !frm->isVisible(); }));
+        EXPECT_TRUE(unexpected.empty());
+        EXPECT_EQ(calls, std::vector<std::string>{"SaveNotes"});
+        EXPECT_EQ(Key("AbsCoor", "X"), "123456");
+        const std::vector<std::string> log = GetEventLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&c](const std::string &line) { return line.rfind(c.logLine, 0) == 0; }));
+        frm.reset();
+        EXPECT_EQ(Key("System", "NormalClose"), "1");
+        FreeMachineObjects();
+
+        warnings.clear();
+        Start();
+        EXPECT_TRUE(warnings.empty());
+        frm.reset();
+        FreeMachineObjects();
+    }
+}
+
+// A shutdown during the start-up's warning: the warning closes, and the window once it is up.
+TEST_F(MainFrmTest, AStopSignalDuringAStartUpWarningClosesTheWindowOnceItIsUp) {
+    const int fd = WatchStopSignals();
+    WriteIni(true, "[System]\nNormalClose=0\n");
+    int boxResult = -1;
+    Start([&](TMainFrm &f) {
+        f.ListenForStopSignals(fd);
+        f.WarningBox = [&](const std::string &text) {
+            warnings.push_back(text);
+            QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(text), QMessageBox::Ok);
+            QTimer::singleShot(0, &box, [] { std::raise(SIGTERM); });
+            boxResult = box.exec();
+        };
+    });
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(boxResult, QMessageBox::Ok);
+    frm->show();
+    EXPECT_TRUE(TurnUntil([this] { return !frm->isVisible(); }));
+    frm.reset();
+    EXPECT_EQ(Key("System", "NormalClose"), "1");
+}
+
+// The cut goes on for a moment after it is asked to stop: the wire moves on 500 µm in X.
+class TCoastingCut : public TFakeCut {
+public:
+    TCoastingCut(std::vector<std::string> &calls, TSimulatedCard &card) : TFakeCut(calls, 2), card_(card) {}
+    void RequestStop() override {
+        TFakeCut::RequestStop();
+        card_.SetPositionDirect(0, card_.Position(0) + 500);
+    }
+
+private:
+    TSimulatedCard &card_;
+};
+
+// A stop signal during a cut stops it as the operator's close does, so that its resume file is
+// written; the axes are saved where the cut stopped, and the next start finds them as saved.
+TEST_F(MainFrmTest, AStopSignalDuringACutStopsItAndSavesWhereItStopped) {
+    const int fd = WatchStopSignals();
+    WriteIni(true);
+    Start([this](TMainFrm &f) { f.Hooks.SaveNotes = [this] { calls.push_back("SaveNotes"); }; });
+    frm->ListenForStopSignals(fd);
+    frm->RunCutThread = std::make_unique<TCoastingCut>(calls, *Card());
+    SetCutRunning(true);
+    frm->show();
+    std::vector<std::string> unexpected;
+    WatchUnexpectedQuestions(unexpected);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(TurnUntil([this] { return !frm->isVisible(); }));
+    EXPECT_TRUE(unexpected.empty());
+    EXPECT_EQ(calls, (std::vector<std::string>{"RequestStop", "CutExit", "SaveNotes"}));
+    EXPECT_EQ(Key("AbsCoor", "X"), "100500");
+    frm->RunCutThread.reset();
+    SetCutRunning(false);
+    frm.reset();
+    FreeMachineObjects();
+
+    Start();
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Card()->Position(0), 100500);
 }
 
 TEST_F(MainFrmTest, TheDrawingsRecoveryFileIsLoadedOnceAndDeleted) {

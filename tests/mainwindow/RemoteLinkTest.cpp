@@ -279,6 +279,41 @@ TEST_F(RemoteLinkTest, CutRecordsGoInChunksAndIdleRequestsAreIgnored) {
     EXPECT_EQ(Ask("GetCoorInfo", RemoteRunStateSize).size(), RemoteRunStateSize);
 }
 
+// A server that keeps asking for the next piece but reads none: the answers wait in the window until
+// they would pass the bound, and then the link is closed, shown down and logged.
+TEST_F(RemoteLinkTest, AServerThatReadsNoAnswersLosesTheLinkAtTheBound) {
+    StartWindow();
+    frm->NetokImageClick();
+    Accept();
+    // The server takes only a little into its own buffer, and small buffers in the system, so that
+    // the answers soon wait in the window itself.
+    peer->setReadBufferSize(4096);
+    peer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    frm->ClientSocket1->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    folder.Write("Note/CutInfo.dat", std::string(size_t(8) << 20, 'r'));
+    const auto send = [this](const char *request) {
+        const int before = reads;
+        peer->write(request);
+        peer->flush();
+        return TurnUntil([&] { return reads > before || !frm->RemoteLinkActive(); });
+    };
+    ASSERT_TRUE(send("InfoStart"));
+    qint64 mostWaiting = 0;
+    for (int round = 0; round < 2048 && frm->RemoteLinkActive(); ++round) {
+        ASSERT_TRUE(send("Next"));
+        mostWaiting = std::max(mostWaiting, frm->ClientSocket1->bytesToWrite());
+    }
+    EXPECT_FALSE(frm->RemoteLinkActive());
+    EXPECT_GT(mostWaiting, qint64(RemoteSendLimit / 2));
+    EXPECT_LE(mostWaiting, qint64(RemoteSendLimit));
+    EXPECT_EQ(WidgetColor(frm->NetShape), VclColor(0x808080));
+    EXPECT_EQ(frm->RemoteTransfer.State(), 0);
+    const std::vector<std::string> log = GetEventLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
+        return line.rfind("net : Monitoring server reads no answers, link closed", 0) == 0;
+    }));
+}
+
 TEST_F(RemoteLinkTest, ScreenAwayFromTheRunPageIsBlackAndOtherTextIsEchoed) {
     StartWindow();
     frm->NetokImageClick();

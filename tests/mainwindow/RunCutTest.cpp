@@ -17,6 +17,7 @@
 #include "mainwindow/LabelEx.h"
 #include "mainwindow/SetEparUnit.h"
 #include "platform/Paths.h"
+#include "platform/StopSignals.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
@@ -951,6 +952,27 @@ TEST_F(RunCutTest, MovesToTheStartPointAndToTheReferencePoint) {
     EXPECT_EQ(Position().Y, start.Y);
     // The whole second cavity was cut again.
     EXPECT_EQ(Card()->ExecutedSteps().size() - steps, 4 * 2540u);
+}
+
+// A shutdown's SIGTERM in the middle of a cut: the window stops the cut as at the operator's close.
+// The next start finds an orderly close (no warning) and, as after that close, the program is not
+// loaded by itself: opened again, it offers to continue the cut.
+TEST_F(RunCutTest, AShutdownSignalDuringACutKeepsItsResumeForTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(PausedInFirstLine());
+    const std::string program = GetCutFile();
+    frm->ListenForStopSignals(WatchStopSignals());
+    frm->show();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([this] { return !frm->isVisible(); }));
+    EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
+
+    Restart(nullptr);
+    warnings.clear();
+    StartRun(false);
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_TRUE(LoadRun(program));
+    EXPECT_EQ(frm->RunCutCheckBoxTag, 1);
+    EXPECT_EQ(frm->RunCutOptLabel->text(), "Continue cutting");
 }
 
 } // namespace

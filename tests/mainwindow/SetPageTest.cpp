@@ -27,8 +27,10 @@
 #include <crypt.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -479,6 +481,36 @@ TEST_F(SetPageTest, LockedStatusFileIsWrittenAtTheNextIntervalAfterItIsFree) {
     folder.Write("drives/D/CloudData/JQ_Input.txt", "old\r\n");
     frm->TmpTimerTimer();
     EXPECT_EQ(SplitCrLf(StatusText()).size(), 56u);
+}
+
+// The status file's save killed in its middle (a power cut, `kill -9`) leaves a temporary file
+// beside it; the next start removes it, and those that earlier releases left, and keeps the rest.
+TEST_F(SetPageTest, TemporaryFilesOfAKilledStatusFileSaveGoAtTheNextStart) {
+    WriteIni(true, "[System]\nCloudSwitch=1\n");
+    folder.Write("drives/D/CloudData/JQ_Input.txt", "old\r\n");
+    const std::string path = StatusPath();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The process dies as the disk takes the new file's first piece.
+        SetSaveFaultHook([](size_t) {
+            ::raise(SIGKILL);
+            return 0;
+        });
+        WriteStatusLines(path, {"[Message]", "RunStatus=1"});
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the kill";
+    const std::string cloud = folder.File("drives/D/CloudData");
+    ASSERT_EQ(EntryNames(cloud).size(), 2u);
+    folder.Write("drives/D/CloudData/.JQ_Input.txt.Ab3xYz", "half");
+    folder.Write("drives/D/CloudData/notes.txt", "kept");
+
+    Start();
+    EXPECT_EQ(EntryNames(cloud), (std::vector<std::string>{"JQ_Input.txt", "notes.txt"}));
+    EXPECT_EQ(StatusText(), "old\r\n");
 }
 
 TEST_F(SetPageTest, LinkAtTheStatusFileNameIsReplacedNotFollowed) {

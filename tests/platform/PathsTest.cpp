@@ -423,6 +423,24 @@ TEST_F(PathsTest, LeftoversOfKilledWritersAreRemovedAtStartUp) {
     EXPECT_TRUE(WriteFileAtomic(name, a));
 }
 
+// A writer of earlier releases named the temporary files of one file ".<name>.XXXXXX": a sweep told
+// that name removes those too, in any letter case, and nothing that only looks like them.
+TEST_F(PathsTest, SweepToldAnEarlierWritersNameRemovesItsLeftoversToo) {
+    const std::vector<std::string> removed = {".JQ_Input.txt.a1B2c3", ".jq_input.TXT.ZZZZZZ",
+                                              ".JQ_Input.txt.tmp.0123456789abcdef"};
+    const std::vector<std::string> kept = {
+        "JQ_Input.txt",         "JQ_Input.txt.a1B2c3",  ".JQ_Input.txt.a1B2c", ".JQ_Input.txt.a1B2c34",
+        ".JQ_Input.txt.a1-2c3", ".JQ_Input.txtXa1B2c3", ".Other.txt.a1B2c3",   ".JQ_Input.txt.a1B2c3.bak"};
+    for (const std::string &name : removed)
+        app.Write(name, "left");
+    for (const std::string &name : kept)
+        app.Write(name, "keep");
+    EXPECT_EQ(RemoveStaleTempFiles(app.Path(), "JQ_Input.txt"), int(removed.size()));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(EntryNames(app.Path()), expected);
+}
+
 TEST_F(PathsTest, DeleteFileTellsWhetherTheFileIsGone) {
     app.Write("gone.txt", "x");
     app.Write("folder/inner.txt", "x");
