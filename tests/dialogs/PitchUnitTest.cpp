@@ -1,6 +1,7 @@
 #include "dialogs/PitchUnit.h"
 #include "dialogs/DialogPrompt.h"
 
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "machine/CallLogCard.h"
 #include "machine/GlobalData.h"
@@ -314,6 +315,31 @@ TEST_F(PitchImportTest, RefusedFilesLeaveTheTablesAsTheyWere) {
     std::string error;
     EXPECT_FALSE(ImportRtlFile(folder.File("missing.rtl"), Dir(), 'X', error));
     EXPECT_EQ(error, "RTL file error!！");
+    EXPECT_EQ(readBytes(Ini()), before);
+}
+
+TEST_F(PitchImportTest, AFullDiskIsSaidAsSuchAndNoSaveIsTakenForDone) {
+    Travel(10, 10);
+    const std::string before = "[PITCH]\r\nX1=5\r\n";
+    folder.Write("Pitch.ini", before);
+    folder.Write("cal.rtl", File("0 1 2", {"1 0", "1 3"}));
+    const std::string cannot = CannotWriteFileText(Ini());
+    TFullDisk full;
+    std::string error;
+    EXPECT_FALSE(ImportRtlFile(folder.File("cal.rtl"), Dir(), 'X', error));
+    EXPECT_EQ(error, cannot); // not "RTL file error!": the calibration file is fine
+
+    // Switches and the verify table: each save says it failed, and nothing passes for saved.
+    pitch.Open(Dir());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    pitch.SetSwitch(0, true);
+    pitch.SetLengthText("50");
+    EXPECT_FALSE(pitch.Close(Dir()));
+    EXPECT_FALSE(pitch.SaveVerifyOffset(Dir()));
+    EXPECT_EQ(prompt.Shown, (std::vector<std::string>{cannot, cannot}));
+    EXPECT_EQ(pitch.Result(), 0);
+    EXPECT_TRUE(pitch.SwitchChanged());
+    EXPECT_FALSE(logHas("pitch : Switch X change"));
     EXPECT_EQ(readBytes(Ini()), before);
 }
 
