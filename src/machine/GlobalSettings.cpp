@@ -13,6 +13,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -51,13 +52,30 @@ void RemoveOwnTempFiles() {
         RemoveStaleTempFiles(ResolvePath(folder));
 }
 
+void logDamagedValue(const std::string &line);
+
+// A length of the taper set in micrometres: no number (or none finite) gives the default, a value
+// outside low .. AxisReach the nearest end, each with a log line.
+double ReadTaperValue(const TIniFile &ini, const char *section, const char *key, double def, double low) {
+    if (!ini.ValueExists(section, key))
+        return def;
+    const double value = ini.ReadFloat(section, key, std::nan(""));
+    const double held = std::isfinite(value) ? std::clamp(value, low, double(AxisReach)) : def;
+    if (held != value)
+        logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %s used", section, key,
+                               ini.ReadString(section, key, ""), FloatToStr(held)));
+    return held;
+}
+
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {
-    par.HA = ini.ReadFloat(section, "HA", 50000.0);
-    par.HB = ini.ReadFloat(section, "HB", 40000.0);
-    par.HC = ini.ReadFloat(section, "HC", 0.0);
-    par.HD = ini.ReadFloat(section, "HD", 155000.0);
-    par.HP = ini.ReadFloat(section, "HP", 0.0);
-    par.GUR = ini.ReadFloat(section, "GUR", 14.0);
+    // Heights and the guide radius are lengths; HP may be negative, but never below the guide's
+    // own height (the upper guide stays above the table).
+    par.HA = ReadTaperValue(ini, section, "HA", 50000.0, 0.0);
+    par.HB = ReadTaperValue(ini, section, "HB", 40000.0, 0.0);
+    par.HC = ReadTaperValue(ini, section, "HC", 0.0, 0.0);
+    par.HD = ReadTaperValue(ini, section, "HD", 155000.0, 0.0);
+    par.HP = ReadTaperValue(ini, section, "HP", 0.0, -par.HD);
+    par.GUR = ReadTaperValue(ini, section, "GUR", 14.0, 0.0);
 }
 
 void WriteTaperPar(TIniFile &ini, const char *section, const TTaperPar &par) {
@@ -174,13 +192,13 @@ void ReadRecentFiles(TIniFile &ini) {
     RecentFileNames = names;
 }
 
-int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def) {
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def, int32_t low) {
     if (!ini.ValueExists(section, key))
         return def;
     // Two reads with different defaults agree only on a number.
     const int value = ini.ReadInteger(section, key, INT32_MIN);
     const bool number = value == ini.ReadInteger(section, key, INT32_MAX);
-    const int32_t held = number ? std::clamp(value, -AxisReach, AxisReach) : def;
+    const int32_t held = number ? std::clamp(value, std::max(low, -AxisReach), AxisReach) : def;
     if (!number || held != value)
         logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,
                                ini.ReadString(section, key, ""), held));
@@ -207,16 +225,17 @@ void SendLockLimits(const TLockLimits &limits) {
 
 void ReadMachineSettings(TIniFile &ini) {
     AppInformation.MachineType = uint8_t(ini.ReadInteger("System", "Machine", 0));
-    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000);
-    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000);
-    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000);
-    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000);
-    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000);
-    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0);
-    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0);
-    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000);
-    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000);
-    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0);
+    // Travels are distances from the zero, forward and backward: never below 0.
+    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000, 0);
+    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000, 0);
+    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000, 0);
+    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000, 0);
+    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000, 0);
+    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0, 0);
+    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0, 0);
+    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000, 0);
+    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000, 0);
+    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0, 0);
     AppInformation.MoveSpeed[0] = uint8_t(ini.ReadInteger("System", "MoveSpeed1", 2));
     AppInformation.MoveSpeed[1] = uint8_t(ini.ReadInteger("System", "MoveSpeed2", 10));
     AppInformation.MoveSpeed[2] = uint8_t(ini.ReadInteger("System", "MoveSpeed3", 15));
