@@ -4,6 +4,7 @@
 #include "machine/Global.h"
 #include "machine/LogUnit.h"
 #include "machine/PassStore.h"
+#include "machine/SettingsTables.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -142,7 +143,8 @@ void TPitch::Open(const std::string &folder) {
 }
 
 void TPitch::LoadPitchState(const std::string &folder) {
-    TIniFile ini(pitchFile(folder));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Pitch, pitchFile(folder));
+    const TIniFile &ini = *table;
     for (int i = 0; i < PitchSwitches; ++i)
         switches_[size_t(i)] = ini.ReadInteger("State", StateKeys[i], 0) == 1 ? 1 : 0;
     loadedSwitches_ = switches_;
@@ -158,6 +160,7 @@ void TPitch::LoadPitchState(const std::string &folder) {
 
 bool TPitch::SavePitchState(const std::string &folder) {
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int i = 0; i < PitchSwitches; ++i)
         ini.WriteInteger("State", StateKeys[i], switches_[size_t(i)]);
     if (!saved(ini))
@@ -181,7 +184,8 @@ bool TPitch::saved(TIniFile &ini) {
 
 void TPitch::LoadPitchAxis(int code, const std::string &folder) {
     const std::string prefix = PitchKeyPrefix(code);
-    TIniFile ini(pitchFile(folder));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Pitch, pitchFile(folder));
+    const TIniFile &ini = *table;
     for (int p = 1; p <= PitchEntries; ++p)
         table_[size_t(p - 1)] = lowByte(ini.ReadInteger("PITCH", prefix + std::to_string(p), 0));
 }
@@ -191,6 +195,7 @@ bool TPitch::SavePitchAxis(int code, const std::string &folder) {
     if (index < 0)
         return true;
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int p = 1; p <= PitchEntries; ++p)
         ini.WriteInteger("PITCH", Prefixes[index] + std::to_string(p), table_[size_t(p - 1)]);
     if (!saved(ini))
@@ -239,6 +244,7 @@ bool TPitch::SaveVerifyOffset(const std::string &folder) {
     }
     ComputeVerifyOffset(length, offset, verify_);
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     ini.WriteString("PITCH_LEN", "Length", lengthText_);
     ini.WriteString("PITCH_LEN", "OffSetLength", offsetText_);
     for (int i = 1; i <= PitchEntries; ++i)
@@ -517,6 +523,7 @@ bool ImportRtlFile(const std::string &file, const std::string &folder, char axis
             return error = RtlError, false;
 
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     const std::string prefix(1, axis);
     for (int p = 1; p <= count; ++p)
         ini.WriteInteger("PITCH", prefix + std::to_string(p), table[size_t(p)]);

@@ -5,6 +5,7 @@
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
 #include "machine/MainHooks.h"
+#include "machine/SettingsTables.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -18,6 +19,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 using namespace globaldata;
@@ -354,6 +356,7 @@ void LoadGlobalSettings(const std::string &folder) {
     EnsureMdiFile(folder);
     LogPowerOn(folder);
     holdLog(false);
+    CheckSettingsTables();
     TrimOptionFile(folder);
     // The system hot keys are blocked by the kiosk session on this platform, not by the program.
 
@@ -454,7 +457,9 @@ int32_t ReadZeroCoor(int axis) {
 }
 
 void ReadCornerTable(int section) {
-    const TIniFile ini(ResolvePath("System\\Corner.ini"));
+    const std::unique_ptr<TIniFile> table =
+        ReadSettingsTable(TSettingsTable::Corner, SettingsTableFile(TSettingsTable::Corner));
+    const TIniFile &ini = *table;
     const std::string name = IntToStr(section);
     for (int i = 1; i <= 6; ++i) {
         CornerFirst[size_t(i)] = ini.ReadInteger(name, Format("r%dFirst", i), 0);
@@ -463,7 +468,9 @@ void ReadCornerTable(int section) {
 }
 
 void ReadClearnLenTable() {
-    const TIniFile ini(ResolvePath("System\\ClearnLen.ini"));
+    const std::unique_ptr<TIniFile> table =
+        ReadSettingsTable(TSettingsTable::ClearnLen, SettingsTableFile(TSettingsTable::ClearnLen));
+    const TIniFile &ini = *table;
     ClearnLenFirst[0] = ini.ReadInteger("Len", "G31First", 100);
     ClearnLenOther[0] = ini.ReadInteger("Len", "G31Other", 100);
     for (int i = 1; i <= 18; ++i) {
@@ -537,6 +544,10 @@ void EnsureMdiFile(const std::string &folder) {
 
 void TrimOptionFile(const std::string &folder) {
     const std::string name = InFolder(folder, "System\\Option.ini");
+    // A damaged file stays as it is, kept for a look (and one far too large is not read at all).
+    if (SettingsTableDamaged(TSettingsTable::Option,
+                             TIniFile(name, [](std::string_view, std::string_view) { return false; })))
+        return;
     std::vector<std::string> lines;
     if (!LoadTextLines(name, lines) || lines.size() <= OptionFileLimit)
         return;

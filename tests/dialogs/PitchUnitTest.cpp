@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -470,4 +471,47 @@ TEST_F(PitchTest, SavedTablesReachTheCard) {
     EXPECT_TRUE(sentX);
     EXPECT_TRUE(sentVer);
     EXPECT_TRUE(sentState);
+}
+
+// A damaged "Pitch.ini" is not sent: the card keeps the tables it has. A file of a great many other
+// keys sends the tables it holds.
+TEST_F(PitchTest, DamagedTablesAreNotSentAndOtherKeysAreNotKept) {
+    folder.Write("JQVidu.ini", "[Ports]\nCOM1=" + folder.File("no-such-port") + "\n");
+    std::string many = "[State]\r\nAxisX=1\r\n[PITCH]\r\nX2=-1\r\n";
+    for (int i = 0; i < 200000; ++i)
+        many += "Q" + std::to_string(i) + "=1\r\n";
+    struct Case {
+        std::string file;
+        bool sent;
+    } cases[] = {
+        {many, true},
+        {"[PITCH]\r\nX1=3\r\n\x01\x9A\xF3garbage\r\n", false},
+        {"[PITCH]\r\nX1=nan\r\n", false},
+        {"[State]\r\nAxisX=on\r\n", false},
+    };
+    for (const Case &c : cases) {
+        folder.Write("Pitch.ini", c.file);
+        ClearEventLog();
+        TWdmDriver driver;
+        auto owned = std::make_unique<TCallLogCard>();
+        TCallLogCard *card = owned.get();
+        ASSERT_TRUE(driver.Open(Dir(), std::move(owned)));
+        card->ClearCalls();
+        driver.LoadPitchTables(Dir());
+        std::vector<uint8_t> x(PitchTableBytes, 0);
+        x[1] = 255;
+        int sends = 0;
+        for (const TLoggedCall &c2 : card->Calls())
+            if (std::set<uint32_t>{IOCTL_PITCH_STATE, IOCTL_PITCH_VER_STATE, IOCTL_PITCH_X, IOCTL_PITCH_Y,
+                                   IOCTL_PITCH_U, IOCTL_PITCH_V, IOCTL_PITCH_A, IOCTL_PITCH_VER_Y_X,
+                                   IOCTL_PITCH_VER_X, IOCTL_PITCH_VER_Y, IOCTL_PITCH_VER_Z}
+                    .count(c2.Code)) {
+                ++sends;
+                if (c2.Code == IOCTL_PITCH_X) {
+                    EXPECT_EQ(c2.In, x);
+                }
+            }
+        EXPECT_EQ(sends > 0, c.sent) << c.file.substr(0, 40);
+        EXPECT_EQ(logHas("wdm : Pitch.ini damaged, pitch tables not sent"), !c.sent);
+    }
 }
