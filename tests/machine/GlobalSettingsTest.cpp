@@ -549,7 +549,8 @@ TEST_F(SettingsTest, DamagedSetupTablesAreReportedKeptOnceAndNotTaken) {
         }
         // Once, all files in it (the second start also finds the first one not closed in order).
         ASSERT_FALSE(warnings.empty());
-        EXPECT_EQ(std::count(WarningNumbers().begin(), WarningNumbers().end(), MsgSettingsUnreadable), 1);
+        const std::vector<int> numbers = WarningNumbers();
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), MsgSettingsUnreadable), 1);
         EXPECT_EQ(warnings[0].second, text);
         for (const char *copy : kept)
             EXPECT_TRUE(folder.Exists(copy)) << copy;
