@@ -4,7 +4,9 @@
 
 #include "cadcam/VexaUnit.h"
 #include "drawing/OptionFile.h"
+#include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -136,9 +138,12 @@ void TVexa::MakeTrace(bool WithEndPoint) {
         NewTrace->OffType = OffsetType;
         const int index = Draw->AddTrace(std::move(NewTrace), false, 1);
         if (index >= 0) {
-            CopyTraceOption(-1, index);
-            if (SameRadius)
-                Draw->CopyTraceToSameRadius(Selection, index);
+            // A trace without its own section would be cut with whatever the slot's section holds.
+            bool optionsKept = CopyTraceOption(-1, index);
+            if (SameRadius && !Draw->CopyTraceToSameRadius(Selection, index))
+                optionsKept = false;
+            if (!optionsKept)
+                Dialogs().ShowWarning(CannotWriteFileText(OptionFileName()));
             if (TGraphNode *node = Draw->Graph.GetNode(index)) {
                 static_cast<TTraceNode *>(node)->OptionIndex = index;
                 node->Draw(c, Draw->View, false);

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "machine/PassStore.h"
+#include "machine/SettingsTables.h"
 #include "machine/WdmDef.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -46,7 +47,8 @@ std::string ClearnLenRowText(int row) {
 }
 
 void TClearnLenSet::Open() {
-    const TIniFile ini(clearnLenFile());
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::ClearnLen, clearnLenFile());
+    const TIniFile &ini = *table;
     for (int row = 1; row <= ClearnLenRows; ++row)
         for (int column = 1; column <= 2; ++column)
             cells_[size_t(row - 1)][size_t(column - 1)] =
@@ -98,6 +100,7 @@ void TClearnLenSet::Close() {
 void TClearnLenSet::save() {
     ForceDirectories(ExtractFilePath(clearnLenFile()));
     TIniFile ini(clearnLenFile());
+    RefuseDamagedTable(TSettingsTable::ClearnLen, ini);
     // Rewritten whole, so the keys stand in their order whatever a hand edit left.
     ini.EraseSection("Len");
     for (int row = 1; row <= ClearnLenRows; ++row)

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "machine/PassStore.h"
+#include "machine/SettingsTables.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -91,7 +92,8 @@ void TCornerSet::Close() {
 }
 
 void TCornerSet::load(int heightIndex) {
-    const TIniFile ini(cornerFile());
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Corner, cornerFile());
+    const TIniFile &ini = *table;
     const std::string section = std::to_string(heightIndex);
     for (int row = 1; row <= CornerRows; ++row)
         for (int column = 1; column <= 2; ++column)
@@ -104,6 +106,7 @@ void TCornerSet::save(int heightIndex) const {
         return;
     ForceDirectories(ExtractFilePath(cornerFile()));
     TIniFile ini(cornerFile());
+    RefuseDamagedTable(TSettingsTable::Corner, ini);
     const std::string section = std::to_string(heightIndex);
     // Rewritten whole, so the keys stand in their order whatever a hand edit left.
     ini.EraseSection(section);

@@ -184,11 +184,13 @@ TEparLibFrm::TEparLibFrm(TEparLib &lib, QWidget *parent) : QDialog(parent), lib_
     });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { act(&TEparLib::Delete); });
     connect(ModifyButton, &QPushButton::clicked, this, [this] { act(&TEparLib::Modify); });
-    connect(InsertCodeButton, &QPushButton::clicked, this, [this] {
-        lib_.Confirm();
-        accept();
-    });
+    connect(InsertCodeButton, &QPushButton::clicked, this, [this] { accept(); });
     Refresh();
+}
+
+void TEparLibFrm::done(int result) {
+    if (lib_.Close(result == QDialog::Accepted))
+        QDialog::done(result);
 }
 
 QComboBox *TEparLibFrm::box(TEparLibBox b) const {

@@ -485,21 +485,52 @@ std::vector<std::string> TEparLib::OutputLines() const {
     return lines;
 }
 
-int TEparLib::Finish(std::vector<std::string> &lines) {
-    lines.clear();
-    int result = changed_ ? -1 : 0;
-    if (confirmed_) {
-        lines = OutputLines();
-        result = changed_ ? 2 : 1;
+bool TEparLib::saveFiles() {
+    std::string failed;
+    if (changed_) {
+        if (user_.SaveToFile(folder_ + UserLibraryFile))
+            userSaved_ = true;
+        else
+            failed = folder_ + UserLibraryFile;
     }
-    if (changed_)
-        user_.SaveToFile(folder_ + UserLibraryFile);
     TEparLibChoice choice;
     choice.Selection = {sel_[lbMaterial], sel_[lbThickness], sel_[lbWire],
                         sel_[lbFlush],    sel_[lbMode],      sel_[lbRoughness]};
     choice.UserDef = userDef_;
-    WriteEparLibChoice(folder_, choice);
-    if (materialsAdded_)
-        SaveTableFile(ResolvePath(folder_ + materialFile_), tables_.Material);
+    if (!WriteEparLibChoice(folder_, choice) && failed.empty())
+        failed = folder_ + EparLibIniFile;
+    if (materialsAdded_ && !SaveTableFile(ResolvePath(folder_ + materialFile_), tables_.Material) &&
+        failed.empty())
+        failed = folder_ + materialFile_;
+    if (failed.empty())
+        return true;
+    prompt_.Warning(CannotWriteFileText(ResolvePath(failed)));
+    return false;
+}
+
+bool TEparLib::Close(bool confirm) {
+    confirmed_ = confirm;
+    if (saveFiles()) {
+        closed_ = true;
+        return true;
+    }
+    confirmed_ = false;
+    const bool giveUp = saveFailed_ && !confirm;
+    saveFailed_ = true;
+    closed_ = giveUp;
+    return giveUp;
+}
+
+int TEparLib::Finish(std::vector<std::string> &lines) {
+    lines.clear();
+    if (!closed_)
+        saveFiles();
+    // Callers reload the machine's libraries on "changed": only a library on the disk counts.
+    const bool changed = changed_ && userSaved_;
+    int result = changed ? -1 : 0;
+    if (confirmed_) {
+        lines = OutputLines();
+        result = changed ? 2 : 1;
+    }
     return result;
 }

@@ -73,7 +73,14 @@ public:
     bool CheckField(int index);
     void Confirm() { confirmed_ = true; }
 
-    // After the dialog: the lines for the caller (confirmed only), the result, and every file write.
+    // The operator closes the dialog, confirming it or not: the user library (when changed), the
+    // last choice and the material table (when materials were added) are written. False, with
+    // "Cannot write file ..." shown and nothing confirmed, when one could not be written: the
+    // dialog stays open with the edits. Closed unconfirmed again after that, it answers true, so
+    // that a disk that stays full never holds the machine's window.
+    bool Close(bool confirm);
+    // After the dialog: the lines for the caller (confirmed only) and the result, "changed" only
+    // when the user library reached the disk. Writes the files unless Close did.
     int Finish(std::vector<std::string> &lines);
     // The lines of a confirmed dialog.
     std::vector<std::string> OutputLines() const;
@@ -99,7 +106,10 @@ private:
     TEparLibList standard_, user_;
     std::array<int, lbBoxCount> sel_{};
     int userDef_ = 100;
+    bool saveFiles();
+
     bool custom_ = false, found_ = false, changed_ = false, materialsAdded_ = false, confirmed_ = false;
+    bool closed_ = false, saveFailed_ = false, userSaved_ = false;
     int rowCount_ = 1, currentRow_ = 1, badColumn_ = 0;
     std::array<std::array<std::string, EparLibColumns>, MaxEparLibRows + 1> cells_{};
     std::array<int, MaxEparLibRows + 1> rowIndex_{}, rowENo_{};
@@ -144,6 +154,9 @@ public:
 
     // Shows the logic's state again (no handler runs for what is set here).
     void Refresh();
+
+    // Closing (confirmed or not) writes the files first; one that cannot be written keeps it open.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

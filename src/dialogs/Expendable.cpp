@@ -1,6 +1,7 @@
 #include "dialogs/Expendable.h"
 
 #include "machine/Global.h"
+#include "machine/SettingsTables.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -66,7 +67,8 @@ void TExpendable::recompute(TExpendItem &item) {
 }
 
 void TExpendable::Load(const std::string &fileName, int sparkHours) {
-    const TIniFile ini(ResolvePath(fileName));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Expend, ResolvePath(fileName));
+    const TIniFile &ini = *table;
     const int elapsed = elapsedHours(ini, sparkHours);
     for (int i = 0; i < ItemCount; ++i) {
         const std::string section = itemSection(i);
@@ -85,6 +87,7 @@ void TExpendable::Load(const std::string &fileName, int sparkHours) {
 
 bool TExpendable::Save(const std::string &fileName, int sparkHours) const {
     TIniFile ini(ResolvePath(fileName));
+    RefuseDamagedTable(TSettingsTable::Expend, ini);
     ini.WriteInteger("Expendable", "SparkTime", sparkHours);
     for (int i = 0; i < ItemCount; ++i) {
         const std::string section = itemSection(i);
@@ -168,7 +171,8 @@ std::vector<std::string> TExpendable::ChangeDates(int item) const {
 }
 
 bool ExpendableAlarmDue(const std::string &fileName, int sparkHours) {
-    const TIniFile ini(ResolvePath(fileName));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Expend, ResolvePath(fileName));
+    const TIniFile &ini = *table;
     const int elapsed = elapsedHours(ini, sparkHours);
     for (int i = 0; i < TExpendable::ItemCount; ++i) {
         const std::string section = itemSection(i);

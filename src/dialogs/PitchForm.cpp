@@ -48,8 +48,9 @@ TPitchWin::TPitchWin(TPitch &pitch, std::string folder, QWidget *parent)
         axes->addWidget(AxisButtons[size_t(i)], i, 0);
         axes->addWidget(StateBoxes[size_t(i)], i, 1);
         connect(AxisButtons[size_t(i)], &QRadioButton::clicked, this, [this, i] {
-            pitch_.PickAxis(PitchAxisCodes[size_t(i)], folder_);
-            PageControl1->setCurrentIndex(0);
+            // A table that could not be saved keeps its axis, page and edits.
+            if (pitch_.PickAxis(PitchAxisCodes[size_t(i)], folder_))
+                PageControl1->setCurrentIndex(0);
             Refresh();
         });
         // Only an operator's choice marks the switches changed.

@@ -4,6 +4,7 @@
 #include "machine/Global.h"
 #include "machine/LogUnit.h"
 #include "machine/PassStore.h"
+#include "machine/SettingsTables.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -143,7 +144,8 @@ void TPitch::Open(const std::string &folder) {
 }
 
 void TPitch::LoadPitchState(const std::string &folder) {
-    TIniFile ini(pitchFile(folder));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Pitch, pitchFile(folder));
+    const TIniFile &ini = *table;
     for (int i = 0; i < PitchSwitches; ++i)
         switches_[size_t(i)] = ini.ReadInteger("State", StateKeys[i], 0) == 1 ? 1 : 0;
     loadedSwitches_ = switches_;
@@ -157,34 +159,51 @@ void TPitch::LoadPitchState(const std::string &folder) {
     lengthModified_ = offsetModified_ = false;
 }
 
-void TPitch::SavePitchState(const std::string &folder) {
+bool TPitch::SavePitchState(const std::string &folder) {
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int i = 0; i < PitchSwitches; ++i)
         ini.WriteInteger("State", StateKeys[i], switches_[size_t(i)]);
-    ini.UpdateFile();
+    if (!saved(ini))
+        return false;
     result_ = 1;
     for (int i = 0; i < PitchSwitches; ++i)
         if (switches_[size_t(i)] != loadedSwitches_[size_t(i)])
             WriteLog(std::string("pitch : Switch ") + SwitchNames[i] + " change");
+    // What is on the disk now: a second save logs only what changes after it.
+    loadedSwitches_ = switches_;
+    switchChanged_ = false;
+    return true;
+}
+
+bool TPitch::saved(TIniFile &ini) {
+    if (ini.UpdateFile())
+        return true;
+    prompt_.Warning(CannotWriteFileText(ini.FileName()));
+    return false;
 }
 
 void TPitch::LoadPitchAxis(int code, const std::string &folder) {
     const std::string prefix = PitchKeyPrefix(code);
-    TIniFile ini(pitchFile(folder));
+    const std::unique_ptr<TIniFile> table = ReadSettingsTable(TSettingsTable::Pitch, pitchFile(folder));
+    const TIniFile &ini = *table;
     for (int p = 1; p <= PitchEntries; ++p)
         table_[size_t(p - 1)] = lowByte(ini.ReadInteger("PITCH", prefix + std::to_string(p), 0));
 }
 
-void TPitch::SavePitchAxis(int code, const std::string &folder) {
+bool TPitch::SavePitchAxis(int code, const std::string &folder) {
     const int index = PitchSwitchIndex(code);
     if (index < 0)
-        return;
+        return true;
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int p = 1; p <= PitchEntries; ++p)
         ini.WriteInteger("PITCH", Prefixes[index] + std::to_string(p), table_[size_t(p - 1)]);
-    ini.UpdateFile();
+    if (!saved(ini))
+        return false;
     WriteLog(std::string("pitch : Axis ") + LogNames[index] + " data change");
     result_ = 2;
+    return true;
 }
 
 void TPitch::SetupPitchPages(int code) {
@@ -226,11 +245,14 @@ bool TPitch::SaveVerifyOffset(const std::string &folder) {
     }
     ComputeVerifyOffset(length, offset, verify_);
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     ini.WriteString("PITCH_LEN", "Length", lengthText_);
     ini.WriteString("PITCH_LEN", "OffSetLength", offsetText_);
     for (int i = 1; i <= PitchEntries; ++i)
         ini.WriteInteger("VerYPitch", "X" + std::to_string(i), verify_[size_t(i - 1)]);
-    ini.UpdateFile();
+    if (!saved(ini))
+        return false;
+    lengthModified_ = offsetModified_ = false;
     result_ = 1;
     return true;
 }
@@ -246,16 +268,18 @@ bool TPitch::Unlock(const std::string &typed) {
     return ok;
 }
 
-void TPitch::PickAxis(int code, const std::string &folder) {
+bool TPitch::PickAxis(int code, const std::string &folder) {
     if (code == axis_ || PitchSwitchIndex(code) < 0)
-        return;
-    if (tableChanged_)
-        SavePitchAxis(axis_, folder);
+        return false;
+    // A table that could not be saved stays on the screen with its edits.
+    if (tableChanged_ && !SavePitchAxis(axis_, folder))
+        return false;
     tableChanged_ = false;
     axis_ = code;
     SetupPitchPages(code);
     LoadPitchAxis(code, folder);
     showCellData(0, selRow_[0], selCol_[0]);
+    return true;
 }
 
 void TPitch::SetSwitch(int index, bool on) {
@@ -322,14 +346,13 @@ bool TPitch::Close(const std::string &folder) {
             return false;
         }
     }
-    if (tableChanged_)
-        SavePitchAxis(axis_, folder);
-    if (switchChanged_)
-        SavePitchState(folder);
+    // What could not be saved keeps the dialog open with its edits; what was saved stays saved.
+    if (tableChanged_ && !SavePitchAxis(axis_, folder))
+        return false;
     tableChanged_ = false;
-    if (verify)
-        SaveVerifyOffset(folder);
-    return true;
+    if (switchChanged_ && !SavePitchState(folder))
+        return false;
+    return !verify || SaveVerifyOffset(folder);
 }
 
 void TPitch::LoadRtl(const std::string &folder) {
@@ -505,12 +528,15 @@ bool ImportRtlFile(const std::string &file, const std::string &folder, char axis
             return error = RtlError, false;
 
     TIniFile ini(pitchFile(folder));
+    RefuseDamagedTable(TSettingsTable::Pitch, ini);
     const std::string prefix(1, axis);
     for (int p = 1; p <= count; ++p)
         ini.WriteInteger("PITCH", prefix + std::to_string(p), table[size_t(p)]);
     ini.WriteInteger("PitchAdd", prefix, int(acc));
-    if (!ini.UpdateFile())
+    if (!ini.UpdateFile()) {
+        error = CannotWriteFileText(ini.FileName()); // the calibration file is fine
         return false;
+    }
     error.clear();
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TDialogPrompt;
+class TIniFile;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -61,10 +62,12 @@ public:
     // State, axis X and its pages, as the dialog opens.
     void Open(const std::string &folder);
 
+    // The saves answer false, with "Cannot write file ..." shown, when the file could not be
+    // written: it then stays as it was and the edits stay marked as changed.
     void LoadPitchState(const std::string &folder);
-    void SavePitchState(const std::string &folder);
+    bool SavePitchState(const std::string &folder);
     void LoadPitchAxis(int code, const std::string &folder);
-    void SavePitchAxis(int code, const std::string &folder);
+    bool SavePitchAxis(int code, const std::string &folder);
     void SetupPitchPages(int code);
     // False, with the error box shown, when a verify text is no number: nothing is written.
     bool SaveVerifyOffset(const std::string &folder);
@@ -95,7 +98,8 @@ public:
     // ---- Operator actions ---------------------------------------------------------------------
     // The upper-cased text against the setup password; true when it unlocked the dialog.
     bool Unlock(const std::string &typed);
-    void PickAxis(int code, const std::string &folder);
+    // False when the axis stays: the same one, or a changed table that could not be saved.
+    bool PickAxis(int code, const std::string &folder);
     void SetSwitch(int index, bool on);
     void SetPage(int page);
     void SelectCell(int page, int row, int column);
@@ -104,7 +108,8 @@ public:
     void SetLengthText(const std::string &text);
     void SetOffsetText(const std::string &text);
     // The Close button (and F9): saves what changed while unlocked. False when the dialog stays
-    // open (a verify text that is no number: the box was shown and nothing saved).
+    // open (a verify text that is no number: the box was shown and nothing saved; a file that
+    // could not be written: said so, the edits kept).
     bool Close(const std::string &folder);
     // "Load RTL File" (F2): asks, picks a file and imports it into the current table (X, Y, U, V).
     void LoadRtl(const std::string &folder);
@@ -113,6 +118,7 @@ public:
 
 private:
     void showCellData(int page, int row, int column);
+    bool saved(TIniFile &ini);
 
     TDialogPrompt &prompt_;
     int axis_ = PitchAxisX;
@@ -143,8 +149,8 @@ bool ParseLastNumber(std::string_view line, double &value, std::string &error);
 // of position p at index p; the table holds at least position + 1 entries).
 void SpreadPitchStep(std::vector<int> &table, int step, int position, int spacing);
 // Imports a laser-calibration file into the table of the axis ('X', 'Y', 'U' or 'V') of
-// "Pitch.ini" in the folder. False, with the text of the box, when it cannot: the file is then
-// as it was.
+// "Pitch.ini" in the folder. False, with the text of the box, when it cannot (a calibration file
+// that cannot be taken, or "Cannot write file ..." for "Pitch.ini"): the file is then as it was.
 bool ImportRtlFile(const std::string &file, const std::string &folder, char axis, std::string &error);
 
 // ---- Report ---------------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include "drawing/DrawUnit.h"
 #include "drawing/OptionFile.h"
+#include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/GraphEdit.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -157,9 +159,10 @@ void TDraw::AutoTraces(TIntList &Selection) {
         added->OptionIndex = index;
         made.Add(index);
     }
-    // They read the last trace parameters.
-    if (made.Count() > 0)
-        EraseTraceOptions(made);
+    // They read the last trace parameters; a section left from an earlier trace of the slot would
+    // give them its own.
+    if (made.Count() > 0 && !EraseTraceOptions(made))
+        Dialogs().ShowWarning(CannotWriteFileText(OptionFileName()));
 }
 
 bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) {
@@ -181,12 +184,13 @@ bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) {
     return walkContour(Graph, *first, rest, poly, [](int) {}) && PointInPolygon(poly, X, Y);
 }
 
-void TDraw::CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex) {
+bool TDraw::CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex) {
     const int firstIndex = Chain.Get(0);
     const TGraphNode *firstNode = Graph.GetNode(firstIndex);
     const TGraphNode *trace = Graph.GetNode(TraceIndex);
     if (!firstNode || firstNode->Tag != 'C' || !trace || trace->Tag != 'T')
-        return;
+        return true;
+    bool optionsKept = true;
     const TCircleNode &first = *Graph.GetCircle(firstIndex);
     const double cx = first.Cx, cy = first.Cy, r = first.R;
     // Slots added below are traces, never circles: the count read once covers every circle.
@@ -206,8 +210,10 @@ void TDraw::CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex) {
         const int added = AddNode(std::move(clone), false, 0);
         // Its own section, so a saved drawing gives the copy its options back.
         copy->OptionIndex = added;
-        CopyTraceOption(TraceIndex, added);
+        if (!CopyTraceOption(TraceIndex, added))
+            optionsKept = false;
     }
+    return optionsKept;
 }
 
 bool TDraw::EditTrace(int Index, int Value, double X, double Y, int RadiusMode, double Amount, double Radius,

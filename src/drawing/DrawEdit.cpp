@@ -8,8 +8,10 @@
 
 #include "drawing/DrawUnit.h"
 #include "drawing/OptionFile.h"
+#include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/GraphEdit.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -543,6 +545,7 @@ bool changeNodes(TDraw &draw, const TIntList &list, int mode,
     if (mode != 0 && mode != 1)
         return false;
     int made = 0;
+    bool optionsKept = true;
     for (int k = 0; k < list.Count(); ++k) {
         const int index = list.Get(k);
         TGraphNode *node = draw.Graph.GetNode(index);
@@ -562,9 +565,12 @@ bool changeNodes(TDraw &draw, const TIntList &list, int mode,
         const bool trace = copy->Tag == 'T';
         const int added = draw.AddNode(std::move(copy), false, made + 1);
         ++made;
-        if (trace)
-            CopyTraceOption(index, added);
+        if (trace && !CopyTraceOption(index, added))
+            optionsKept = false;
     }
+    // Once for the command: a copy without its options would be cut with others.
+    if (!optionsKept)
+        draw.Dialogs().ShowWarning(CannotWriteFileText(OptionFileName()));
     return made > 0;
 }
 

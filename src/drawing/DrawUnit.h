@@ -387,7 +387,8 @@ public:
     // One inside trace (OffType 1, each added as its own undo step) for every closed contour among
     // the selected entities, with the lead-in length the operator types ("abc", 0, a negative or a
     // non-finite length count as 1). Selection receives the selected indexes and is used up. The new
-    // traces' option sections are erased, so they read the last trace parameters.
+    // traces' option sections are erased, so they read the last trace parameters; an options file
+    // that cannot be written is said so.
     void AutoTraces(TIntList &Selection);
     // Takes the first listed entity and the lines and arcs that close a contour with it out of
     // Selection (those are unselected) into Chain, first entity first. The cut-in point is the middle
@@ -401,8 +402,9 @@ public:
     // lines and arcs; False for an open chain and other kinds.
     bool ContourInsideTest(const TIntList &Chain, double X, double Y);
     // When Chain[0] is a circle: a copy of the trace, with a copy of its option section, on every
-    // other circle of the same radius (within 0.00001), each on the undo stack.
-    void CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex);
+    // other circle of the same radius (within 0.00001), each on the undo stack. False when an option
+    // section could not be written (the caller says so).
+    bool CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex);
     // Mode 0 pause (Amount seconds), 1 taper (Value 0 left, 1 off, 2 right; Amount the angle;
     // RadiusMode 0 and 1 keep Radius, 2 none), 2 E-parameter number Value, 3 corresponding point,
     // 4 clear angle (Value 0 off, 1 on), 5 delete: the special point at the trace point (X, Y),

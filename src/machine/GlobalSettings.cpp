@@ -5,6 +5,7 @@
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
 #include "machine/MainHooks.h"
+#include "machine/SettingsTables.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -13,10 +14,12 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 using namespace globaldata;
@@ -53,13 +56,30 @@ void RemoveOwnTempFiles() {
     RemoveStaleTempFiles(ResolvePath("D:\\CloudData"), "JQ_Input.txt");
 }
 
+void logDamagedValue(const std::string &line);
+
+// A length of the taper set in micrometres: no number (or none finite) gives the default, a value
+// outside low .. AxisReach the nearest end, each with a log line.
+double ReadTaperValue(const TIniFile &ini, const char *section, const char *key, double def, double low) {
+    if (!ini.ValueExists(section, key))
+        return def;
+    const double value = ini.ReadFloat(section, key, std::nan(""));
+    const double held = std::isfinite(value) ? std::clamp(value, low, double(AxisReach)) : def;
+    if (held != value)
+        logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %s used", section, key,
+                               ini.ReadString(section, key, ""), FloatToStr(held)));
+    return held;
+}
+
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {
-    par.HA = ini.ReadFloat(section, "HA", 50000.0);
-    par.HB = ini.ReadFloat(section, "HB", 40000.0);
-    par.HC = ini.ReadFloat(section, "HC", 0.0);
-    par.HD = ini.ReadFloat(section, "HD", 155000.0);
-    par.HP = ini.ReadFloat(section, "HP", 0.0);
-    par.GUR = ini.ReadFloat(section, "GUR", 14.0);
+    // Heights and the guide radius are lengths; HP may be negative, but never below the guide's
+    // own height (the upper guide stays above the table).
+    par.HA = ReadTaperValue(ini, section, "HA", 50000.0, 0.0);
+    par.HB = ReadTaperValue(ini, section, "HB", 40000.0, 0.0);
+    par.HC = ReadTaperValue(ini, section, "HC", 0.0, 0.0);
+    par.HD = ReadTaperValue(ini, section, "HD", 155000.0, 0.0);
+    par.HP = ReadTaperValue(ini, section, "HP", 0.0, -par.HD);
+    par.GUR = ReadTaperValue(ini, section, "GUR", 14.0, 0.0);
 }
 
 void WriteTaperPar(TIniFile &ini, const char *section, const TTaperPar &par) {
@@ -176,13 +196,13 @@ void ReadRecentFiles(TIniFile &ini) {
     RecentFileNames = names;
 }
 
-int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def) {
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def, int32_t low) {
     if (!ini.ValueExists(section, key))
         return def;
     // Two reads with different defaults agree only on a number.
     const int value = ini.ReadInteger(section, key, INT32_MIN);
     const bool number = value == ini.ReadInteger(section, key, INT32_MAX);
-    const int32_t held = number ? std::clamp(value, -AxisReach, AxisReach) : def;
+    const int32_t held = number ? std::clamp(value, std::max(low, -AxisReach), AxisReach) : def;
     if (!number || held != value)
         logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,
                                ini.ReadString(section, key, ""), held));
@@ -209,16 +229,17 @@ void SendLockLimits(const TLockLimits &limits) {
 
 void ReadMachineSettings(TIniFile &ini) {
     AppInformation.MachineType = uint8_t(ini.ReadInteger("System", "Machine", 0));
-    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000);
-    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000);
-    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000);
-    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000);
-    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000);
-    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0);
-    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0);
-    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000);
-    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000);
-    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0);
+    // Travels are distances from the zero, forward and backward: never below 0.
+    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000, 0);
+    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000, 0);
+    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000, 0);
+    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000, 0);
+    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000, 0);
+    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0, 0);
+    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0, 0);
+    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000, 0);
+    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000, 0);
+    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0, 0);
     AppInformation.MoveSpeed[0] = uint8_t(ini.ReadInteger("System", "MoveSpeed1", 2));
     AppInformation.MoveSpeed[1] = uint8_t(ini.ReadInteger("System", "MoveSpeed2", 10));
     AppInformation.MoveSpeed[2] = uint8_t(ini.ReadInteger("System", "MoveSpeed3", 15));
@@ -337,6 +358,7 @@ void LoadGlobalSettings(const std::string &folder) {
     EnsureMdiFile(folder);
     LogPowerOn(folder);
     holdLog(false);
+    CheckSettingsTables();
     TrimOptionFile(folder);
     // The system hot keys are blocked by the kiosk session on this platform, not by the program.
 
@@ -437,7 +459,9 @@ int32_t ReadZeroCoor(int axis) {
 }
 
 void ReadCornerTable(int section) {
-    const TIniFile ini(ResolvePath("System\\Corner.ini"));
+    const std::unique_ptr<TIniFile> table =
+        ReadSettingsTable(TSettingsTable::Corner, SettingsTableFile(TSettingsTable::Corner));
+    const TIniFile &ini = *table;
     const std::string name = IntToStr(section);
     for (int i = 1; i <= 6; ++i) {
         CornerFirst[size_t(i)] = ini.ReadInteger(name, Format("r%dFirst", i), 0);
@@ -446,7 +470,9 @@ void ReadCornerTable(int section) {
 }
 
 void ReadClearnLenTable() {
-    const TIniFile ini(ResolvePath("System\\ClearnLen.ini"));
+    const std::unique_ptr<TIniFile> table =
+        ReadSettingsTable(TSettingsTable::ClearnLen, SettingsTableFile(TSettingsTable::ClearnLen));
+    const TIniFile &ini = *table;
     ClearnLenFirst[0] = ini.ReadInteger("Len", "G31First", 100);
     ClearnLenOther[0] = ini.ReadInteger("Len", "G31Other", 100);
     for (int i = 1; i <= 18; ++i) {
@@ -520,6 +546,10 @@ void EnsureMdiFile(const std::string &folder) {
 
 void TrimOptionFile(const std::string &folder) {
     const std::string name = InFolder(folder, "System\\Option.ini");
+    // A damaged file stays as it is, kept for a look (and one far too large is not read at all).
+    if (SettingsTableDamaged(TSettingsTable::Option,
+                             TIniFile(name, [](std::string_view, std::string_view) { return false; })))
+        return;
     std::vector<std::string> lines;
     if (!LoadTextLines(name, lines) || lines.size() <= OptionFileLimit)
         return;

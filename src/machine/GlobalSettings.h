@@ -37,9 +37,10 @@ float ReadSingle(const TIniFile &ini, const char *section, const char *key, doub
 // Furthest an axis position reaches from the machine zero, in micrometres: far beyond any machine's
 // travel, and far enough inside 32 bits that positions, limits and moves never overflow.
 constexpr int32_t AxisReach = 10000000;
-// A position or limit of an axis: held within +-AxisReach. A value beyond it, or no number, is
-// damaged: it gives the nearest end or the default, with a log line.
-int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def);
+// A position or limit of an axis: held within low .. AxisReach (low at least -AxisReach). A value
+// beyond it, or no number, is damaged: it gives the nearest end or the default, with a log line.
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def,
+                      int32_t low = -AxisReach);
 
 // Soft limits of the [Lock] section with start-up's defaults. The work-area dialog and the Z lock
 // change only the fields they own and send the rest as start-up sent it.

@@ -2,6 +2,7 @@
 
 #include "machine/GlobalSettings.h"
 #include "machine/LogUnit.h"
+#include "machine/SettingsTables.h"
 #include "machine/SimulatedCard.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -633,7 +634,12 @@ void TWdmDriver::LoadMotorSettings(const std::string &iniFileName) {
 }
 
 void TWdmDriver::LoadPitchTables(const std::string &appPath) {
-    const TIniFile ini(folderFileName(appPath, "Pitch.ini"));
+    // Only the keys of the tables; a damaged file is not sent, so the card keeps its last good tables.
+    const TIniFile ini(folderFileName(appPath, "Pitch.ini"), SettingsTableKeys(TSettingsTable::Pitch));
+    if (SettingsTableDamaged(TSettingsTable::Pitch, ini)) {
+        WriteLog("wdm : Pitch.ini damaged, pitch tables not sent");
+        return;
+    }
 
     SetCoorData(IOCTL_PITCH_STATE,
                 MakeAxisCoor(ini.ReadInteger("State", "AxisX", 0), ini.ReadInteger("State", "AxisY", 0),

@@ -4,6 +4,7 @@
 #include "machine/Global.h"
 #include "machine/Hardware.h"
 #include "machine/MachineObjects.h"
+#include "machine/SettingsTables.h"
 #include "machine/WdmDriver.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
@@ -93,7 +94,9 @@ void TCloudStatus::fillOnceLines() {
     l[30] = "StdLibDate=" + fileDateVersion("System\\PVM1Epar.JQ");
     l[31] = "UserLibDate=" + fileDateVersion("System\\User.JQ");
     l[32] = Format("HwVer=%.d", GetHardwareVersion());
-    const TIniFile expend(ResolvePath("System\\Expend.ini"));
+    const std::unique_ptr<TIniFile> expendTable =
+        ReadSettingsTable(TSettingsTable::Expend, SettingsTableFile(TSettingsTable::Expend));
+    const TIniFile &expend = *expendTable;
     for (int i = 1; i <= 10; ++i) {
         const std::string section = Format("Expendable%d", i);
         std::string date = expend.ReadString(section, "Date1", "");

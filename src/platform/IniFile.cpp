@@ -105,6 +105,11 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
     load();
 }
 
+TIniFile::TIniFile(std::string fileName, TKeyFilter keep)
+    : fileName_(std::move(fileName)), keep_(std::move(keep)) {
+    load();
+}
+
 TIniFile::~TIniFile() {
     if (modified_)
         UpdateFile();
@@ -127,6 +132,10 @@ void TIniFile::load() {
     const bool utf8 = text.size() != bytes.size() || startsWithMarker(text) || IsValidUtf8(text);
 
     Section *current = nullptr;
+    // With a filter a section is recorded only once a key of it is kept: a file of many sections
+    // nobody reads costs nothing.
+    std::string pending;
+    bool inSection = false;
     size_t pos = 0;
     std::string decoded;
     while (pos < text.size()) {
@@ -138,7 +147,8 @@ void TIniFile::load() {
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         if (raw.empty()) { // the common line of a damaged file, kept cheap
-            appendOther(current, raw);
+            if (!keep_)
+                appendOther(current, raw);
             continue;
         }
         if (!utf8 && !IsValidUtf8(raw)) {
@@ -149,20 +159,51 @@ void TIniFile::load() {
         const std::string_view trimmed = trimView(raw);
         if (!trimmed.empty() && trimmed.front() == '[') {
             const size_t close = trimmed.find(']');
-            sections_.push_back(Section{std::string(trimView(trimmed.substr(
-                                            1, close == std::string::npos ? std::string::npos : close - 1))),
-                                        {}});
+            std::string name(
+                trimView(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            inSection = true;
+            if (keep_) {
+                pending = std::move(name);
+                current = nullptr;
+                continue;
+            }
+            sections_.push_back(Section{std::move(name), {}});
             current = &sections_.back();
             continue;
         }
         const size_t eq = trimmed.find('=');
-        if (current && !isCommentOrBlank(trimmed) && eq != std::string::npos && eq > 0) {
-            current->lines.push_back(Line{std::string(trimView(trimmed.substr(0, eq))),
-                                          std::string(trimView(trimmed.substr(eq + 1))), true});
+        if (inSection && !isCommentOrBlank(trimmed) && eq != std::string::npos && eq > 0) {
+            const std::string_view key = trimView(trimmed.substr(0, eq));
+            if (keep_) {
+                if (!keep_(current ? std::string_view(current->name) : std::string_view(pending), key))
+                    continue;
+                if (!current) {
+                    sections_.push_back(Section{pending, {}});
+                    current = &sections_.back();
+                }
+            }
+            current->lines.push_back(
+                Line{std::string(key), std::string(trimView(trimmed.substr(eq + 1))), true});
             continue;
         }
-        appendOther(current, raw);
+        if (!isCommentOrBlank(trimmed))
+            strayLines_ = true;
+        if (!keep_)
+            appendOther(current, raw);
     }
+}
+
+void TIniFile::Refuse() {
+    header_.clear();
+    sections_.clear();
+    index_.clear();
+    indexBuilt_ = false;
+    std::error_code ec;
+    unreadable_ = std::filesystem::exists(std::filesystem::symlink_status(fileName_, ec));
+}
+
+bool TIniFile::KeepDamagedCopy() {
+    return !damagedCopy_.empty() || keepDamagedFile(false);
 }
 
 bool TIniFile::RefuseWithoutSection() {
@@ -176,8 +217,7 @@ bool TIniFile::RefuseWithoutSection() {
     }
     if (!text)
         return false;
-    header_.clear();
-    unreadable_ = true;
+    Refuse();
     return true;
 }
 
@@ -252,6 +292,8 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (keep_)
+        return; // a filtered read holds only part of the file
     const std::string sec = Trim(section);
     const std::string k = Trim(key);
     if (!validSection(sec) || !validKey(k) || hasLineBreak(value))
@@ -351,6 +393,8 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 void TIniFile::EraseSection(std::string_view section) {
+    if (keep_)
+        return; // a filtered read holds only part of the file
     const size_t before = sections_.size();
     std::erase_if(sections_, [&](const Section &s) { return SameText(s.name, section); });
     if (sections_.size() != before) {
@@ -360,6 +404,8 @@ void TIniFile::EraseSection(std::string_view section) {
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    if (keep_)
+        return; // a filtered read holds only part of the file
     const std::string k = Trim(key);
     for (Section &s : sections_) {
         if (!SameText(s.name, section))
@@ -398,7 +444,7 @@ bool TIniFile::UpdateFile() {
     }
     // A file that could not be read is kept aside before its name is written over.
     if (unreadable_) {
-        if (damagedCopy_.empty() && !keepDamagedFile()) {
+        if (damagedCopy_.empty() && !keepDamagedFile(true)) {
             ReportSaveFailure(fileName_, EEXIST);
             return false;
         }
@@ -410,8 +456,8 @@ bool TIniFile::UpdateFile() {
     return true;
 }
 
-bool TIniFile::keepDamagedFile() {
-    // Only a damaged file is moved aside; a folder or a device of that name is no settings file.
+bool TIniFile::keepDamagedFile(bool mayMove) {
+    // Only a damaged file is kept aside; a folder or a device of that name is no settings file.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName_, ec)))
         return false;
@@ -421,10 +467,17 @@ bool TIniFile::keepDamagedFile() {
             name += '.';
             name += std::to_string(n);
         }
-        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+            // Kept already (a damaged file read at every start is kept once).
+            if (std::filesystem::equivalent(fileName_, name, ec)) {
+                damagedCopy_ = name;
+                return true;
+            }
             continue;
+        }
         // The name was free a moment ago; link() would refuse to replace, rename() does not.
-        if (::link(fileName_.c_str(), name.c_str()) == 0 || ::rename(fileName_.c_str(), name.c_str()) == 0) {
+        if (::link(fileName_.c_str(), name.c_str()) == 0 ||
+            (mayMove && ::rename(fileName_.c_str(), name.c_str()) == 0)) {
             damagedCopy_ = name;
             return true;
         }

@@ -13,6 +13,7 @@
 // One object belongs to one thread at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,12 @@ class TIniFile {
 public:
     // `fileName` is a path as it stands on disk (see ResolvePath for program-relative names).
     explicit TIniFile(std::string fileName);
+    // Which key lines a read keeps (section and key as they stand in the file).
+    using TKeyFilter = std::function<bool(std::string_view section, std::string_view key)>;
+    // Reads only the keys `keep` accepts, so that a file of many other keys costs no memory; the
+    // object holds part of the file and writes nothing. Unreadable and StrayLines are as for the
+    // whole file.
+    TIniFile(std::string fileName, TKeyFilter keep);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
@@ -63,6 +70,15 @@ public:
     bool RefuseWithoutSection();
     // Where the unreadable file was kept when it was written over; empty before.
     const std::string &DamagedCopy() const { return damagedCopy_; }
+    // The file held a line that is neither a section, a key of a section, a comment nor blank
+    // (random bytes, another encoding, text that is no settings file).
+    bool StrayLines() const { return strayLines_; }
+    // Takes the file as damaged: every read gives its default, and the file is kept aside before
+    // it is written over.
+    void Refuse();
+    // Keeps the damaged file as "<name>.damaged" (or ".damaged.<n>") now, leaving it in place: a
+    // file kept so before is not kept again. False when no copy could be made.
+    bool KeepDamagedCopy();
 
 private:
     struct Line {
@@ -82,7 +98,7 @@ private:
     void load();
     void appendOther(Section *section, std::string_view raw);
     std::string text() const;
-    bool keepDamagedFile();
+    bool keepDamagedFile(bool mayMove);
 
     std::string fileName_;
     std::string header_; // lines before the first section, each ending in CR LF
@@ -90,6 +106,8 @@ private:
     bool modified_ = false;
     bool unreadable_ = false; // the file exists but could not be read: keep it before writing over it
     std::string damagedCopy_;
+    bool strayLines_ = false;
+    TKeyFilter keep_;
     // First key line of each upper-cased "section\nkey", so that large files (pitch tables) read in
     // linear time. Built on the first look-up; dropped when lines are removed.
     mutable std::unordered_map<std::string, std::pair<size_t, size_t>> index_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cadcam/VexaClickFixture.h"
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "cutting/IsoAnalyser.h"
 #include "drawing/OptionFile.h"
@@ -136,6 +137,21 @@ TEST_F(VexaTrace, SameCircleSameTraceGivesEveryEqualCircleItsTrace) {
         EXPECT_FALSE(section(TraceSectionName(t)).empty()) << t;
         EXPECT_EQ(static_cast<const TTraceNode *>(v.Draw->Graph.GetNode(t))->OptionIndex, t);
     }
+}
+
+TEST_F(VexaTrace, ATraceWhoseOptionsCannotBeWrittenIsSaidOnceWithItsCopies) {
+    for (double x : {0.0, 20.0, 40.0})
+        v.Draw->AddCircle(x, 0, 5);
+    v.SetSameRadius(1);
+    v.CmdTrace();
+    {
+        TFullDisk full;
+        clicks({{5, 0}, {5.5, 1}, {1, 1}, {2, 0}, {0, 0, mbRight}});
+    }
+    EXPECT_EQ(traces().size(), 3u);
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{CannotWriteFileText(OptionFileName())});
+    for (int t : traces())
+        EXPECT_TRUE(section(TraceSectionName(t)).empty()) << t;
 }
 
 TEST_F(VexaTrace, CodeWritesTheTracesInTheOrderPickedAsACheckedProgram) {

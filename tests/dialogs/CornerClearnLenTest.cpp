@@ -40,7 +40,7 @@ TEST(CornerSetTest, OpensOnTheRunPageHeightAndUnlocksOnTheFirst) {
 
 TEST(CornerSetTest, StepsStayInRangeAndSaveInKeyOrder) {
     TTempFolder folder;
-    folder.Write(CornerFile, "[0]\nr1First=10\nr1Other=0\nr2First=x\n[2]\nr6Other=3\nr1First=2\n");
+    folder.Write(CornerFile, "[0]\nr1First=10\nr1Other=0\n[2]\nr6Other=3\nr1First=2\n");
     TScriptedPrompt prompt;
     TCornerSet set(prompt);
     set.Open(0);
@@ -104,7 +104,7 @@ TEST(CornerSetTest, AnswersToTheQuestionsDecideWhatIsWritten) {
 
 TEST(ClearnLenSetTest, ShowsInchesAndStoresMicrometres) {
     TTempFolder folder;
-    folder.Write(ClearnLenFile, "[Len]\nG31First=254\na18Other=2540\na3First=x\n");
+    folder.Write(ClearnLenFile, "[Len]\nG31First=254\na18Other=2540\n");
     TScriptedPrompt prompt;
     TClearnLenSet set(prompt);
     set.Open();

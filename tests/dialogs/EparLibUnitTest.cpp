@@ -1,6 +1,7 @@
 #include "dialogs/EparLibUnit.h"
 
 #include "EparLibFixture.h"
+#include "common/FullDisk.h"
 #include "cutting/IsoAnalyser.h"
 #include "dialogs/DialogPrompt.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -350,4 +352,53 @@ TEST_F(EparLibTest, ALongMaterialNameLeavesTheSelectionBoxesTheirWidths) {
     const std::vector<int> plain = widths(folder);
     folder.Write("system/mattrv3.txt", "Cr12\r\n" + std::string(300, 'W') + "\r\nAl\r\n");
     EXPECT_EQ(widths(folder), plain);
+}
+
+TEST_F(EparLibTest, FilesThatCannotBeWrittenAreSaidAndKeepTheDialogOpen) {
+    folder.Library({MakeEparLibRecord(TEparLibFolder::Key(), '1', 1, Set7)});
+    open();
+    TEparLibFrm form(lib);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    lib.CopyToUser(); // the user library changes
+    lib.SetLibrary(false);
+    form.Refresh();
+    ASSERT_TRUE(form.InsertCodeButton->isEnabled());
+    const std::string cannot = CannotWriteFileText(folder.File("system/User.JQ"));
+
+    std::optional<TFullDisk> full(std::in_place);
+    QTest::mouseClick(form.InsertCodeButton, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(prompt.Shown, std::vector<std::string>{cannot});
+    EXPECT_FALSE(folder.Exists("system/User.JQ"));
+
+    full.reset(); // room again: the same confirm writes the library and answers "changed"
+    QTest::mouseClick(form.InsertCodeButton, Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    std::vector<std::string> lines;
+    EXPECT_EQ(lib.Finish(lines), 2);
+    EXPECT_EQ(folder.UserRecords().size(), 1u);
+    EXPECT_EQ(prompt.Shown.size(), 1u);
+}
+
+TEST_F(EparLibTest, ClosedAgainOnAFullDiskItLeavesWithoutAnsweringChanged) {
+    open();
+    lib.Select(lbRoughness, 6);
+    lib.SetLibrary(true);
+    lib.AddRows();
+    TEparLibFrm form(lib);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TFullDisk full;
+    form.close();
+    EXPECT_TRUE(form.isVisible()); // said once, the edits still there
+    ASSERT_EQ(prompt.Shown.size(), 1u);
+    EXPECT_EQ(prompt.Shown[0].rfind("Cannot write file", 0), 0u) << prompt.Shown[0];
+    form.close(); // said again, and the window is not held
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(prompt.Shown.size(), 2u);
+    std::vector<std::string> lines;
+    EXPECT_EQ(lib.Finish(lines), 0); // the machine's libraries need no reload
+    EXPECT_EQ(prompt.Shown.size(), 2u);
+    EXPECT_FALSE(folder.Exists("system/User.JQ"));
 }

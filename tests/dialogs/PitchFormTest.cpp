@@ -1,6 +1,7 @@
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/PitchUnit.h"
 
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "platform/IniFile.h"
 
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -91,4 +93,38 @@ TEST_F(PitchFormTest, BadVerifyTextKeepsTheDialogOpen) {
     ASSERT_EQ(prompt.Shown.size(), 1u);
     EXPECT_EQ(prompt.Shown[0], "'1,5' is not a valid floating point value");
     EXPECT_FALSE(std::filesystem::exists(folder.File("Pitch.ini")));
+}
+
+TEST_F(PitchFormTest, ATableThatCannotBeSavedIsSaidAndKeptWithTheDialogOpen) {
+    folder.Write("Pitch.ini", "[PITCH]\r\nX1=3\r\n");
+    ASSERT_NO_FATAL_FAILURE(Show());
+    TPitchWin &form = *this->form;
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    form.Refresh();
+    form.Grids[0]->setFocus();
+    QTest::keyClick(form.Grids[0], Qt::Key_F4);
+    form.StateBoxes[2]->activated(0);
+    const std::string cannot = CannotWriteFileText(folder.File("Pitch.ini"));
+
+    std::optional<TFullDisk> full(std::in_place);
+    form.AxisButtons[1]->click(); // to Y: the X table must be saved first
+    EXPECT_EQ(prompt.Shown, std::vector<std::string>{cannot});
+    EXPECT_EQ(form.Label1->text(), "Current Axis : X");
+    EXPECT_TRUE(form.AxisButtons[0]->isChecked());
+    EXPECT_EQ(form.Grids[0]->item(0, 0)->text(), "4");
+
+    QTest::keyClick(form.Grids[0], Qt::Key_F9);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(prompt.Shown, (std::vector<std::string>{cannot, cannot}));
+    EXPECT_EQ(pitch.Result(), 0);
+    EXPECT_EQ(TIniFile(folder.File("Pitch.ini")).ReadInteger("PITCH", "X1", 0), 3);
+
+    full.reset(); // room again: the same Close saves the edits
+    QTest::keyClick(form.Grids[0], Qt::Key_F9);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.Shown.size(), 2u);
+    const TIniFile ini(folder.File("Pitch.ini"));
+    EXPECT_EQ(ini.ReadInteger("PITCH", "X1", 0), 4);
+    EXPECT_EQ(ini.ReadInteger("State", "AxisU", 0), 1);
+    EXPECT_NE(pitch.Result(), 0);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/PitchUnit.h"
 #include "dialogs/DialogPrompt.h"
 
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "machine/CallLogCard.h"
 #include "machine/GlobalData.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -319,6 +321,31 @@ TEST_F(PitchImportTest, RefusedFilesLeaveTheTablesAsTheyWere) {
     EXPECT_EQ(readBytes(Ini()), before);
 }
 
+TEST_F(PitchImportTest, AFullDiskIsSaidAsSuchAndNoSaveIsTakenForDone) {
+    Travel(10, 10);
+    const std::string before = "[PITCH]\r\nX1=5\r\n";
+    folder.Write("Pitch.ini", before);
+    folder.Write("cal.rtl", File("0 1 2", {"1 0", "1 3"}));
+    const std::string cannot = CannotWriteFileText(Ini());
+    TFullDisk full;
+    std::string error;
+    EXPECT_FALSE(ImportRtlFile(folder.File("cal.rtl"), Dir(), 'X', error));
+    EXPECT_EQ(error, cannot); // not "RTL file error!": the calibration file is fine
+
+    // Switches and the verify table: each save says it failed, and nothing passes for saved.
+    pitch.Open(Dir());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    pitch.SetSwitch(0, true);
+    pitch.SetLengthText("50");
+    EXPECT_FALSE(pitch.Close(Dir()));
+    EXPECT_FALSE(pitch.SaveVerifyOffset(Dir()));
+    EXPECT_EQ(prompt.Shown, (std::vector<std::string>{cannot, cannot}));
+    EXPECT_EQ(pitch.Result(), 0);
+    EXPECT_TRUE(pitch.SwitchChanged());
+    EXPECT_FALSE(logHas("pitch : Switch X change"));
+    EXPECT_EQ(readBytes(Ini()), before);
+}
+
 TEST_F(PitchImportTest, KeysAboveCountStayAndLongTravelsStopAtTheTable) {
     Travel(350, 35);
     folder.Write("Pitch.ini", "[PITCH]\r\nU1601=7\r\n");
@@ -476,4 +503,47 @@ TEST_F(PitchTest, SavedTablesReachTheCard) {
     EXPECT_TRUE(sentX);
     EXPECT_TRUE(sentVer);
     EXPECT_TRUE(sentState);
+}
+
+// A damaged "Pitch.ini" is not sent: the card keeps the tables it has. A file of a great many other
+// keys sends the tables it holds.
+TEST_F(PitchTest, DamagedTablesAreNotSentAndOtherKeysAreNotKept) {
+    folder.Write("JQVidu.ini", "[Ports]\nCOM1=" + folder.File("no-such-port") + "\n");
+    std::string many = "[State]\r\nAxisX=1\r\n[PITCH]\r\nX2=-1\r\n";
+    for (int i = 0; i < 200000; ++i)
+        many += "Q" + std::to_string(i) + "=1\r\n";
+    struct Case {
+        std::string file;
+        bool sent;
+    } cases[] = {
+        {many, true},
+        {"[PITCH]\r\nX1=3\r\n\x01\x9A\xF3garbage\r\n", false},
+        {"[PITCH]\r\nX1=nan\r\n", false},
+        {"[State]\r\nAxisX=on\r\n", false},
+    };
+    for (const Case &c : cases) {
+        folder.Write("Pitch.ini", c.file);
+        ClearEventLog();
+        TWdmDriver driver;
+        auto owned = std::make_unique<TCallLogCard>();
+        TCallLogCard *card = owned.get();
+        ASSERT_TRUE(driver.Open(Dir(), std::move(owned)));
+        card->ClearCalls();
+        driver.LoadPitchTables(Dir());
+        std::vector<uint8_t> x(PitchTableBytes, 0);
+        x[1] = 255;
+        int sends = 0;
+        for (const TLoggedCall &c2 : card->Calls())
+            if (std::set<uint32_t>{IOCTL_PITCH_STATE, IOCTL_PITCH_VER_STATE, IOCTL_PITCH_X, IOCTL_PITCH_Y,
+                                   IOCTL_PITCH_U, IOCTL_PITCH_V, IOCTL_PITCH_A, IOCTL_PITCH_VER_Y_X,
+                                   IOCTL_PITCH_VER_X, IOCTL_PITCH_VER_Y, IOCTL_PITCH_VER_Z}
+                    .count(c2.Code)) {
+                ++sends;
+                if (c2.Code == IOCTL_PITCH_X) {
+                    EXPECT_EQ(c2.In, x);
+                }
+            }
+        EXPECT_EQ(sends > 0, c.sent) << c.file.substr(0, 40);
+        EXPECT_EQ(logHas("wdm : Pitch.ini damaged, pitch tables not sent"), !c.sent);
+    }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScriptedDialogs.h"
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "drawing/DrawUnit.h"
 #include "drawing/VexaGlobals.h"
@@ -563,3 +564,38 @@ TEST_F(AutoTrace, PickedLineIntersectionTakesOnlyATouchingLine) {
 }
 
 } // namespace
+
+TEST_F(AutoTrace, NewTracesWhoseOptionsCannotBeWrittenAreSaidOnce) {
+    TTempFolder folder;
+    const std::string stale = "[Trace_4]\r\nCutNumber=3\r\n[Trace_7]\r\nCutNumber=2\r\n";
+    folder.Write(OptionPath, stale);
+    const std::string cannot = CannotWriteFileText(OptionFileName());
+    TDraw d;
+    TScriptedDialogs dialogs;
+    d.SetDialogs(&dialogs);
+    addPolyline(d, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    selectAll(d);
+    TFullDisk full;
+    TIntList selection;
+    d.AutoTraces(selection); // the stale section of slot 4 could not be erased
+    EXPECT_EQ(dialogs.Texts, (std::vector<std::string>{"Cut in setting", "Cut in length(mm)", cannot}));
+
+    d.AddCircle(0, 30, 5); // 5
+    d.AddCircle(20, 30, 5);
+    auto trace = std::make_unique<TTraceNode>();
+    trace->AddElement(lineElem(0, 30, 3, 34, 0), false);
+    const int index = d.AddTrace(std::move(trace), false, 1);
+    ASSERT_EQ(index, 7);
+    TIntList chain;
+    fill(chain, {5});
+    EXPECT_FALSE(d.CopyTraceToSameRadius(chain, index));
+    EXPECT_EQ(traceSlots(d).size(), 3u); // the copy is made; its caller says the options are not
+
+    TIntList copies;
+    fill(copies, {index});
+    dialogs.Texts.clear();
+    ASSERT_TRUE(d.MoveNodes(copies, 1, 0, 20));
+    EXPECT_EQ(dialogs.Texts, std::vector<std::string>{cannot});
+    EXPECT_EQ(TIniFile(folder.File(OptionPath)).ReadSectionValues("Trace_4"),
+              std::vector<std::string>{"CutNumber=3"});
+}

@@ -511,3 +511,60 @@ TEST_F(SettingsTest, LockLimitsTakeStartUpDefaultsAndKeepStoredKeys) {
     EXPECT_EQ(limits.Forward.U, 5000);
     EXPECT_EQ(limits.Mode, 1);
 }
+
+// Damaged setup tables: logged, kept once, said in one warning, and their values not taken.
+TEST_F(SettingsTest, DamagedSetupTablesAreReportedKeptOnceAndNotTaken) {
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 131 + 7) % 256);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Len]\r\na5First=300\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteHealthyIni("");
+    folder.Write("Pitch.ini", noise);
+    folder.Write("System/Corner.ini", "[3]\r\nr1First=11\r\n" + noise);
+    folder.Write("System/ClearnLen.ini", "[Len]\r\na5First=300\r\nG31First=NaN\r\n");
+    folder.Write("System/Expend.ini", utf16);
+    folder.Write("System/Option.ini", "[Trace_Last]\r\n;" + std::string(17 << 20, 'x') + "\r\n");
+    const char *const names[] = {"Pitch.ini", "System\\Corner.ini", "System\\ClearnLen.ini",
+                                 "System\\Expend.ini", "System\\Option.ini"};
+    const char *const kept[] = {"Pitch.ini.damaged", "System/Corner.ini.damaged",
+                                "System/ClearnLen.ini.damaged", "System/Expend.ini.damaged",
+                                "System/Option.ini.damaged"};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Start();
+        std::string text;
+        for (const char *name : names) {
+            const std::string file = ExtractFileName(ResolvePath(name));
+            EXPECT_TRUE(HasLineStartingWith(GetEventLog(), std::string("system : Settings file ") + name +
+                                                               " damaged, its values not used, kept as " +
+                                                               file + ".damaged"))
+                << name;
+            text += std::string(text.empty() ? "" : "\n") + "The settings file " + name +
+                    " cannot be read. Its values are not used; the damaged file is kept as " + file +
+                    ".damaged.";
+        }
+        // Once, all files in it (the second start also finds the first one not closed in order).
+        ASSERT_FALSE(warnings.empty());
+        const std::vector<int> numbers = WarningNumbers();
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), MsgSettingsUnreadable), 1);
+        EXPECT_EQ(warnings[0].second, text);
+        for (const char *copy : kept)
+            EXPECT_TRUE(folder.Exists(copy)) << copy;
+        // Found again at the next start, but not kept again.
+        EXPECT_FALSE(folder.Exists("Pitch.ini.damaged.1"));
+        EXPECT_TRUE(folder.Read("System/Corner.ini.damaged") == folder.Read("System/Corner.ini"));
+        // The values of the damaged files are not taken: those of missing files hold.
+        ReadCornerTable(3);
+        EXPECT_EQ(GetCornerValue(4, 0.1), 0);
+        EXPECT_EQ(GetClearnLen(4, 45.0), 100);
+    }
+    // A mended table is taken again and reported no more.
+    folder.Write("System/ClearnLen.ini", "[Len]\r\na5First=300\r\n");
+    Start();
+    EXPECT_EQ(GetClearnLen(4, 45.0), 300);
+    EXPECT_EQ(warnings[0].second.find("ClearnLen"), std::string::npos);
+}

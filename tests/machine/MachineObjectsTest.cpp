@@ -182,19 +182,33 @@ TEST_F(MachineObjectsTest, StartWithTheSimulatedCardUploadsInOrder) {
 // and logged, and the simulated machine starts there.
 TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
     WriteIni(true, "[AbsCoor]\nX=2147483647\nY=-2147483648\nU=99999999999\nV=12\nZ=high\nA=1800\n"
-                   "[Lock]\nXFor=2147483647\n[Travel]\nXBack=-10000001\n");
+                   "[Lock]\nXFor=2147483647\n[Travel]\nXBack=-10000001\nYFor=-5\nUBack=7000\n"
+                   "[TParH]\nHA=-1\nHB=40000\nHP=-200000\nGUR=nan\n[TParL]\nHD=-0.5\nHP=-3\n");
     ASSERT_TRUE(Start());
     ASSERT_NE(Card(), nullptr);
     EXPECT_EQ(Card()->Position(), MakeAxisCoor(AxisReach, -AxisReach, 0, 12, 120000));
-    TAxisCoor back;
+    // Travels are distances and taper lengths are lengths: never negative.
+    TAxisCoor back, forth;
     GetTravelBack(back);
-    EXPECT_EQ(back.X, -AxisReach);
+    GetTravelFor(forth);
+    EXPECT_EQ(back.X, 0);
+    EXPECT_EQ(forth.Y, 0);
+    EXPECT_EQ(back.U, 7000);
+    const TTaperPar high = globaldata::AppInformation.TaperParH, low = globaldata::AppInformation.TaperParL;
+    EXPECT_EQ(high.HA, 0.0);
+    EXPECT_EQ(high.HB, 40000.0);
+    EXPECT_EQ(high.HP, -155000.0); // the upper guide no lower than the table
+    EXPECT_EQ(high.GUR, 14.0);
+    EXPECT_EQ(low.HD, 0.0);
+    EXPECT_EQ(low.HP, 0.0);
     const std::vector<std::string> log = GetEventLog();
     for (const char *line :
          {"[AbsCoor] X=2147483647 damaged, 10000000 used", "[AbsCoor] Y=-2147483648 damaged, -10000000 used",
           "[AbsCoor] U=99999999999 damaged, 0 used", "[AbsCoor] Z=high damaged, 120000 used",
-          "[Lock] XFor=2147483647 damaged, 10000000 used",
-          "[Travel] XBack=-10000001 damaged, -10000000 used"})
+          "[Lock] XFor=2147483647 damaged, 10000000 used", "[Travel] XBack=-10000001 damaged, 0 used",
+          "[Travel] YFor=-5 damaged, 0 used", "[TParH] HA=-1 damaged, 0 used",
+          "[TParH] HP=-200000 damaged, -155000 used", "[TParH] GUR=nan damaged, 14 used",
+          "[TParL] HD=-0.5 damaged, 0 used", "[TParL] HP=-3 damaged, 0 used"})
         EXPECT_NE(std::find_if(log.begin(), log.end(),
                                [&](const std::string &l) {
                                    return l.find(std::string("system : Settings value ") + line) !=
@@ -203,7 +217,8 @@ TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
                   log.end())
             << line;
     for (const std::string &l : log)
-        EXPECT_EQ(l.find("[AbsCoor] V="), std::string::npos) << "a value in reach is not logged: " << l;
+        for (const char *kept : {"[AbsCoor] V=", "[Travel] UBack=", "[TParH] HB="})
+            EXPECT_EQ(l.find(kept), std::string::npos) << "a value in reach is not logged: " << l;
 }
 
 TEST_F(MachineObjectsTest, RefusedUploadLeavesTheObjectsUnwired) {

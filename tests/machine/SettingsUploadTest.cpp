@@ -176,7 +176,7 @@ TEST_F(SettingsUploadTest, CardVersionAndMachineTypeVariants) {
 TEST_F(SettingsUploadTest, PitchTablesTakeTheLowByteOfEachValue) {
     folder.Write("Pitch.ini", "[State]\nAxisX=1\nAxisY=2\nAxisU=3\nAxisV=4\nAxisA=5\n"
                               "AxisVerX=6\nAxisVerY=7\nAxisVerZ=8\n"
-                              "[Pitch]\nX1=300\nX2=-1\nX1600=7\nx3=12\nY1=bad\nA1600=255\nVer_Z3=9\n"
+                              "[Pitch]\nX1=300\nX2=-1\nX1600=7\nx3=12\nA1600=255\nVer_Z3=9\n"
                               "[VerYPitch]\nX5=2\n");
     OpenCard();
     ASSERT_TRUE(driver.UploadSettings(folder.Path()));

@@ -464,6 +464,56 @@ TEST_F(IniFileTest, OversizedFileIsTakenAsDamagedAndKeptBeforeItIsWrittenOver) {
     EXPECT_EQ(std::filesystem::file_size(dir.File("huge.ini.damaged")), bytes.size());
 }
 
+TEST_F(IniFileTest, AFilteredReadKeepsOnlyItsKeysAndWritesNothing) {
+    std::string bytes = "; note\r\n[Pitch]\r\nX1=5\r\n";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "[Other" + std::to_string(i) + "]\r\nZ" + std::to_string(i) + "=1\r\n";
+    bytes += "[PITCH]\r\nX2=6\r\nY1=7\r\n";
+    dir.Write("Pitch.ini", bytes);
+    TIniFile ini(dir.File("Pitch.ini"), [](std::string_view, std::string_view key) { return key[0] == 'X'; });
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Pitch"});
+    EXPECT_EQ(ini.ReadInteger("pitch", "X1", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("PITCH", "X2", 0), 6); // a later section of the same name
+    EXPECT_FALSE(ini.ValueExists("PITCH", "Y1"));
+    EXPECT_FALSE(ini.StrayLines());
+    ini.WriteInteger("Pitch", "X1", 9);
+    ini.EraseSection("Pitch");
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_TRUE(dir.Read("Pitch.ini") == bytes);
+}
+
+TEST_F(IniFileTest, StrayLinesAndADamagedCopyMadeOnce) {
+    struct Case {
+        std::string bytes;
+        bool stray;
+    } cases[] = {
+        {"[S]\r\nK=1\r\n; note\r\n# note\r\n\r\n", false},
+        {"K=1\r\n[S]\r\n", true},            // a key before any section
+        {"[S]\r\nno key here\r\n", true},    // text that is no key
+        {"\xFF\xFE[\0S\0]\0\r\0\n\0", true}, // UTF-16
+    };
+    for (const Case &c : cases) {
+        dir.Write("t.ini", c.bytes);
+        EXPECT_EQ(TIniFile(dir.File("t.ini")).StrayLines(), c.stray) << c.bytes;
+    }
+    // Kept in place, once however often it is found; refused, it reads as empty and is written anew.
+    for (int i = 0; i < 2; ++i) {
+        TIniFile ini(dir.File("t.ini"));
+        ASSERT_TRUE(ini.KeepDamagedCopy());
+        EXPECT_EQ(ini.DamagedCopy(), dir.File("t.ini.damaged"));
+        EXPECT_TRUE(dir.Read("t.ini") == cases[3].bytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.ini.damaged.1")));
+    TIniFile ini(dir.File("t.ini"));
+    ini.Refuse();
+    EXPECT_FALSE(ini.SectionExists("S"));
+    ini.WriteInteger("S", "K", 2);
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(dir.Read("t.ini"), "[S]\r\nK=2\r\n");
+    EXPECT_TRUE(dir.Read("t.ini.damaged") == cases[3].bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.ini.damaged.1")));
+}
+
 TEST_F(IniFileTest, TextWithoutASectionIsRefusedOnlyWhenAskedAndKeptWhole) {
     struct Case {
         std::string bytes;
