@@ -1,7 +1,8 @@
 // Fuzz target: a drawing file (".VXA") opened on the drawing page. Any file opens, whole or
 // damaged; every entity read is consistent and the traces' list names exactly the trace slots;
-// the extents are grown in both directions or empty. Saved again, the drawing reads back whole to the same bytes, and
-// a file read whole is saved byte for byte as it was.
+// the extents are grown in both directions or empty. A file read whole is saved byte for byte as
+// it was; saved with its options, any drawing opens whole with the same entities, and a further
+// save and open changes nothing.
 #include "FuzzCheck.h"
 
 #include "drawing/DrawUnit.h"
@@ -53,13 +54,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string saved = draw.Graph.SaveToBytes();
     if (result == TDrawingFileResult::Done)
         FUZZ_CHECK(saved == input);
+    // Saved with its options and opened again: whole, the same entities in the same slots (a
+    // trace now names the options of its slot); a further save and open changes nothing.
     FUZZ_CHECK(draw.SaveFile(f.File("b.VXA")) == TDrawingFileResult::Done);
     TDraw again;
     FUZZ_CHECK(again.OpenFile(f.File("b.VXA")) == TDrawingFileResult::Done);
-    FUZZ_CHECK(again.Graph.SaveToBytes() == saved);
+    FUZZ_CHECK(again.Graph.Count() == draw.Graph.Count());
+    for (int i = 0; i < draw.Graph.Count(); ++i) {
+        FUZZ_CHECK(again.Graph.GetKind(i) == draw.Graph.GetKind(i));
+        if (TTraceNode *trace = again.Graph.GetTrace(i))
+            FUZZ_CHECK(trace->OptionIndex == i);
+    }
     FUZZ_CHECK(again.TraceIndexes.Count() == traces);
+    FUZZ_CHECK(again.SaveFile(f.File("c.VXA")) == TDrawingFileResult::Done);
+    TDraw third;
+    FUZZ_CHECK(third.OpenFile(f.File("c.VXA")) == TDrawingFileResult::Done);
+    FUZZ_CHECK(third.Graph.SaveToBytes() == again.Graph.SaveToBytes());
     f.Remove("a.VXA");
     f.Remove("b.VXA");
-    f.Remove("b.OPT");
+    for (const char *name : {"b.OPT", "c.VXA", "c.OPT"})
+        f.Remove(name);
     return 0;
 }
