@@ -17,6 +17,7 @@ TFuzzFolder &folder() {
 
 std::vector<TPoltLine> plotLines(const TIsoReader &reader) {
     std::vector<TPoltLine> lines;
+    lines.reserve(size_t(reader.Count()));
     for (int i = 0; i < reader.Count(); ++i)
         lines.push_back(reader.Item(i));
     return lines;

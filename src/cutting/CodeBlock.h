@@ -197,6 +197,9 @@ struct TIsoCall {
 //   bool StartLine(text, line)          starts an upper-cased line; true when the header took it whole
 //   bool FindLabel(text, line)          whether the line is the label of call.SubNumber
 //   bool ParseLine(text, line)          reads a program line; false at M02
+//   bool RepeatBody(tokens, more)       optional: writes out `more` repetitions of the body just
+//                                       read (its last `tokens` tokens) at once; false when it
+//                                       cannot, and the body is read again
 // A short program can call a long body thousands of times: once a repetition is read, the ones still
 // to come cost as much each, so a call that would pass a bound is refused at once (naming the
 // calling line) instead of after the time and memory of all of them are spent.
@@ -245,6 +248,17 @@ bool ReadIsoLines(const TLines &lines, const TIsoLimits &limits, TIsoCall &call,
                     tokens + (tokens - bodyTokens) * more > int64_t(limits.MaxBlockCount)) {
                     reader.TooLarge(call.ReturnLine);
                     break;
+                }
+                // A reader that can write out the repetitions still to come at once (they read as
+                // the one before did) saves reading the body again for each.
+                if constexpr (requires { reader.RepeatBody(int64_t(0), int64_t(0)); }) {
+                    if (reader.RepeatBody(tokens - bodyTokens, more)) {
+                        scanned += (scanned - bodyScanned) * more;
+                        call.Repeat = 0;
+                        call.SubFound = false;
+                        i = call.ReturnLine + 1;
+                        continue;
+                    }
                 }
                 bodyScanned = scanned;
                 bodyTokens = tokens;

@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include <climits>
 #include <cmath>
 
 TPoltLine MakePoltLine(char kind, double x1, double y1, double x2, double y2, double cx, double cy) {
@@ -90,10 +91,49 @@ bool TIsoReader::ReadBlocks(std::string_view fileName) {
             r.clearDuplicateFlags();
             return false;
         }
-        bool FindLabel(std::string_view text, int32_t) { return r.FindSubProgram(text, call.SubNumber); }
+        bool FindLabel(std::string_view text, int32_t) {
+            if (!r.FindSubProgram(text, call.SubNumber))
+                return false;
+            r.startRepetition(call.UpperAllowed);
+            return true;
+        }
         bool ParseLine(std::string_view text, int32_t line) { return r.ParseBlock(text, line, call); }
+        bool RepeatBody(int64_t tokens, int64_t more) { return r.repeatBody(call.UpperAllowed, tokens, more); }
     } lines{*this, {}};
     ReadIsoLines(Lines, limits_, lines.call, lines);
+    return true;
+}
+
+TIsoReader::TReadState TIsoReader::readState(bool upperAllowed) const {
+    return {InComment, BlockSkip, InHeader, upperAllowed};
+}
+
+void TIsoReader::startRepetition(bool upperAllowed) {
+    repetitionState_ = readState(upperAllowed);
+    repetitionLine_ = readLine_;
+}
+
+bool TIsoReader::repeatBody(bool upperAllowed, int64_t tokens, int64_t more) {
+    // A body that ends in the state it began in reads the same words every time: they are copied
+    // instead (the bounds were checked for all of them). Otherwise this repetition is read again.
+    const int32_t lines = readLine_ - repetitionLine_;
+    if (readState(upperAllowed) != repetitionState_ || tokens <= 0 || lines <= 0 ||
+        readLine_ + int64_t(lines) * more > INT32_MAX) {
+        startRepetition(upperAllowed);
+        return false;
+    }
+    const size_t first = size_t(Blocks.Count()) - size_t(tokens);
+    const size_t total = size_t(Blocks.Count()) + size_t(tokens) * size_t(more);
+    Blocks.Reserve(total);
+    wordLines_.reserve(total);
+    for (int64_t k = 1; k <= more; ++k) {
+        const int32_t shift = int32_t(k * lines);
+        for (size_t j = first; j < first + size_t(tokens); ++j) {
+            Blocks.AddBlock(Blocks.Data()[j]);
+            wordLines_.push_back(wordLines_[j] + shift);
+        }
+    }
+    readLine_ += int32_t(int64_t(lines) * more);
     return true;
 }
 
@@ -334,6 +374,13 @@ bool TIsoReader::FindSubProgram(std::string_view text, int32_t wanted) {
 
 void TIsoReader::buildPlotLines() {
     PlotLines.Clear();
+    // Mostly one record per motion word: room for them at once, not grown step by step.
+    size_t motions = 2;
+    for (int index = 0; index < Blocks.Count(); ++index) {
+        const TCodeBlock &word = Blocks.Data()[index];
+        motions += word.Letter == 'G' && word.Code <= 3;
+    }
+    PlotLines.Reserve(motions);
     TPoltLine lower;
     TPoltLine upper;
     TPoltLine heldLower;

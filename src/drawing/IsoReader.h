@@ -29,6 +29,7 @@ public:
     // Appends a copy of a line given in thousandths of a drawing unit.
     void AddPlotLine(const TPoltLine &line);
     int Count() const { return int(items_.size()); }
+    void Reserve(size_t count) { items_.reserve(count); }
     // A record of kind 'N' with all coordinates 0 for an index outside the list.
     TPoltLine GetPlotLine(int index) const;
     void Clear() { items_.clear(); }
@@ -75,6 +76,18 @@ private:
         bool CallThisLine = false;  // the call became active in this line
     };
 
+    // What decides how the next lines read, besides the lines themselves.
+    struct TReadState {
+        bool InComment = false, BlockSkip = false, InHeader = true, UpperAllowed = false;
+        bool operator==(const TReadState &) const = default;
+    };
+    TReadState readState(bool upperAllowed) const;
+    // A repetition of a subprogram body starts here.
+    void startRepetition(bool upperAllowed);
+    // Writes out `more` repetitions of the body just read (its last `tokens` words) when they
+    // would read as it did; false otherwise.
+    bool repeatBody(bool upperAllowed, int64_t tokens, int64_t more);
+
     bool ParseHeader(std::string_view text);
     bool ParseBlock(std::string_view text, int32_t line, TCallState &call);
     bool FindSubProgram(std::string_view text, int32_t wanted);
@@ -98,4 +111,6 @@ private:
     bool stopped_ = false;           // a bound was reached: reading ends here
     int32_t readLine_ = 0;           // lines read so far, repetitions included
     std::vector<int32_t> wordLines_; // for each word, the read line it came from
+    TReadState repetitionState_;     // at the start of the body repetition being read
+    int32_t repetitionLine_ = 0;     // read lines before it
 };

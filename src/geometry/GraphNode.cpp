@@ -36,8 +36,11 @@ int clampInt(int64_t v) {
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Whole-unit bounds grown by a point lying strictly outside them.
+// Whole-unit bounds grown by a point lying strictly outside them. A point without two finite
+// coordinates (a damaged file's) is none: half of it would grow the bounds in one direction only.
 void growBox(int &minX, int &minY, int &maxX, int &maxY, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
     if (maxX < x)
         maxX = clampInt(RoundEx(x));
     if (maxY < y)

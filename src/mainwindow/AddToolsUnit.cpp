@@ -94,7 +94,10 @@ bool SaveNotesFiles(std::vector<std::string> &lines, TDateTime today) {
         if (FileExists(dayFile) && !ReadFileBytes(dayFile, bytes)) {
             ok = false;
         } else {
-            if (!bytes.empty() && bytes.back() != '\n')
+            // A last line without its end gets one; a lone CR there only needs its LF.
+            if (!bytes.empty() && bytes.back() == '\r')
+                bytes += '\n';
+            else if (!bytes.empty() && bytes.back() != '\n')
                 bytes += "\r\n";
             bytes += joinLines(lines);
             if (WriteFileAtomic(dayFile, bytes))

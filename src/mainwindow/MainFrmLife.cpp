@@ -5,6 +5,7 @@
 #include "cutting/CutThread.h"
 
 #include "cutting/IsoPath.h"
+#include "drawing/VexaGlobals.h"
 #include "machine/AutoControllerUnit.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -92,6 +93,9 @@ void TMainFrm::FormCreate() {
     EparNames.clear();
     MakeAxisCoor(0, 0, 0, 0, 0, MoveStartPos);
     AppFolder = GetAppPath();
+    // The drawing side's folder before any page reads its files (the trace page at the first
+    // displays); the folder of an earlier start must not answer for this one.
+    VexaAppPath = AppFolder;
     call(Hooks.InitFileExplorer);
     RunPath = std::make_unique<TIsoPath>();
     PreviewPath = std::make_unique<TIsoPath>();

@@ -196,7 +196,7 @@ void TMainFrm::SaveNotes() {
 }
 
 void TMainFrm::LoadMachineAddress() {
-    RemoteAddress = TIniFile(jqVidu()).ReadString("Net", "MachAddr", "");
+    RemoteAddress = ReadMachineAddress(TIniFile(jqVidu()));
     ComputerLabel->setText(QSysInfo::machineHostName());
 }
 

@@ -489,7 +489,6 @@ void TMainFrm::TVexaDelete::operator()(TQtDrawDialogs *dialogs) const {
 }
 
 void TMainFrm::StartVexa() {
-    TVexa::SetAppPath(AppFolder);
     // Drawings are saved with a copy of the trace options: a fresh program folder gets an empty
     // option file, so its first drawing can be saved.
     const std::string options = OptionFileName();

@@ -16,6 +16,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+std::string ReadMachineAddress(const TIniFile &ini) {
+    return ini.ReadString("Net", "MachAddr", "");
+}
+
+bool WriteMachineAddress(TIniFile &ini, const std::string &address) {
+    if (address.find_first_of("\r\n") != std::string::npos)
+        return false;
+    ini.WriteString("Net", "MachAddr", Trim(address));
+    return true;
+}
+
 TNetSetWin::TNetSetWin(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -71,8 +82,7 @@ TNetSetWin::TNetSetWin(QWidget *parent)
     buttons->addWidget(ExitBtn);
     layout->addLayout(buttons);
 
-    Edit1->setText(
-        QString::fromStdString(TIniFile(ResolvePath("JQVidu.ini")).ReadString("Net", "MachAddr", "")));
+    Edit1->setText(QString::fromStdString(ReadMachineAddress(TIniFile(ResolvePath("JQVidu.ini")))));
     CheckBox1->setChecked(GetAutoLink());
 
     connect(BtnCheck, &QPushButton::clicked, this, [this] { BtnCheckClick(); });
@@ -97,7 +107,7 @@ void TNetSetWin::SaveBtnClick() {
         return;
     Address = Trim(Edit1->text().toStdString());
     TIniFile ini(ResolvePath("JQVidu.ini"));
-    ini.WriteString("Net", "MachAddr", Address);
+    WriteMachineAddress(ini, Address);
     ini.UpdateFile();
     SetAutoLink(CheckBox1->isChecked());
     accept();

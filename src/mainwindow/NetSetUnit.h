@@ -9,6 +9,15 @@
 #include <string>
 
 class QCheckBox;
+class TIniFile;
+
+// The remote-monitoring server's address in the settings ([Net] MachAddr), as start-up and the
+// dialog read it; empty when none is set.
+std::string ReadMachineAddress(const TIniFile &ini);
+// Stores an address as the dialog saves it: trimmed; an address with a line break is refused
+// (false), the stored one stays.
+bool WriteMachineAddress(TIniFile &ini, const std::string &address);
+
 class QLabel;
 class QLineEdit;
 class QPushButton;

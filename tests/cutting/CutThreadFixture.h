@@ -100,23 +100,32 @@ public:
         return values;
     }
     // Waits (real time, bounded) for the first event at or after `from` whose code is one of
-    // `codes`; answers its index, or -1.
+    // `codes`; answers its index, or -1. The bound is against a hang: it starts again while the cut
+    // still moves, as a long paced cut may take any time on a loaded machine.
     int WaitFor(const std::vector<int> &codes, size_t from) const {
         std::unique_lock<std::mutex> lock(mutex_);
         int found = -1;
-        changed_.wait_for(lock, WaitBound, [&] {
-            for (size_t i = from; i < events_.size(); ++i)
-                for (int c : codes)
-                    if (events_[i].Code == c) {
-                        found = int(i);
-                        return true;
-                    }
-            return false;
-        });
-        return found;
+        for (;;) {
+            const int64_t sent = sentCodes();
+            const size_t seen = events_.size();
+            if (changed_.wait_for(lock, WaitBound, [&] {
+                    for (size_t i = from; i < events_.size(); ++i)
+                        for (int c : codes)
+                            if (events_[i].Code == c) {
+                                found = int(i);
+                                return true;
+                            }
+                    return false;
+                }))
+                return found;
+            if (sentCodes() == sent && events_.size() == seen)
+                return -1;
+        }
     }
 
 private:
+    int64_t sentCodes() const { return card_ ? card_->SentCodes.load() : 0; }
+
     const TCutCard *&card_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -7,6 +7,7 @@
 #include "machine/SimulatedCard.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
+#include "platform/IniFile.h"
 #include "mainwindow/LabelEx.h"
 
 #include "common/TempFolder.h"
@@ -27,6 +28,9 @@ struct CoorSetFormTest : ::testing::Test {
         folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
                                        folder.File("no-tty") + "\n");
         CreateMachineObjects();
+        // The frames as at a first start: another test may have left a rotation or an origin set.
+        TIniFile none(folder.File("none.ini"));
+        ReadUserCoors(none);
         EXPECT_TRUE(MachineDriver()->Open(folder.Path()));
         auto *card = dynamic_cast<TSimulatedCard *>(MachineDriver()->Device());
         for (int a = 0; a < 5; ++a)

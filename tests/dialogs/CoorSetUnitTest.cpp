@@ -7,6 +7,7 @@
 #include "machine/SimulatedCard.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
+#include "platform/IniFile.h"
 
 #include "common/TempFolder.h"
 
@@ -24,6 +25,9 @@ struct CoorSetTest : ::testing::Test {
         folder.Write("JQVidu.ini", "[Device]\nSimulated=1\n[System]\nComPort=7\n[Ports]\nCOM7=" +
                                        folder.File("no-tty") + "\n");
         CreateMachineObjects();
+        // The frames as at a first start: another test may have left a rotation or an origin set.
+        TIniFile none(folder.File("none.ini"));
+        ReadUserCoors(none);
         EXPECT_TRUE(MachineDriver()->Open(folder.Path()));
         TMainWindowHooks hooks;
         hooks.ShowWarningMessage = [this](int, const char *text) { warnings.push_back(text); };

@@ -209,6 +209,31 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
     }
 }
 
+// Repetitions of a body are written out from the first one's words when they read the same, and
+// read again when the body leaves another state behind (here the block skip it switches on): the
+// drawing is the program written out.
+TEST_F(IsoReaderTest, RepetitionsReadAsTheProgramWrittenOut) {
+    const struct {
+        const char *program, *writtenOut;
+    } cases[] = {
+        {"G92 X0 Y0\nG91\nM98 P5 L3\nM02\nN5\nG01 X1.\nG01 Y1. M99\n",
+         "G92 X0 Y0\nG91\nG01 X1.\nG01 Y1.\nG01 X1.\nG01 Y1.\nG01 X1.\nG01 Y1.\nM02\n"},
+        {"G92 X0 Y0\nG91\nM98 P5 L3\nM02\nN5\n/G01 X5.\nG01 X1. G11 M99\n",
+         "G92 X0 Y0\nG91\nG01 X5.\nG01 X1. G11\nG01 X1.\nG01 X1.\nM02\n"},
+        {"G92 X0 Y0\nG91\nM98 P5 L4\nM02\nN5\nG01 X1. (open\n) M99\n",
+         "G92 X0 Y0\nG91\nG01 X1.\nG01 X1.\nG01 X1.\nG01 X1.\nM02\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        TIsoReader repeated, plain;
+        ASSERT_TRUE(read(repeated, c.program));
+        ASSERT_TRUE(read(plain, c.writtenOut));
+        ASSERT_EQ(repeated.Count(), plain.Count());
+        for (int i = 0; i < plain.Count(); ++i)
+            EXPECT_EQ(repeated.Item(i), plain.Item(i)) << i;
+    }
+}
+
 TEST(IsoReaderNumbers, RealsAreDrawingUnitsWithoutInchConversion) {
     struct Case {
         const char *text;

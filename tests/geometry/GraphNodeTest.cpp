@@ -146,6 +146,12 @@ TEST(ViewInfo, InitialExtentsAreInvertedAndFirstPointSetsAll) {
     EXPECT_EQ(v.MinY, -3);
     ExtendBox(v, NaN, NaN);
     EXPECT_EQ(v.MaxX, 3);
+    // Half a point grows nothing: the bounds stay whole in both directions.
+    ExtendBox(v, 100, NaN);
+    ExtendBox(v, -INFINITY, -50);
+    EXPECT_EQ(v.MaxX, 3);
+    EXPECT_EQ(v.MinX, 3);
+    EXPECT_EQ(v.MinY, -3);
     ExtendBoxCircle(v, 0, 0, 2, 5);
     EXPECT_EQ(v.MaxX, 5);
     EXPECT_EQ(v.MinY, -5);

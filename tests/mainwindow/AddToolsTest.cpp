@@ -95,6 +95,25 @@ TEST(AddToolsUnit, NotepadOfMoreThan2000LinesIsAppendedToTheDayFile) {
     EXPECT_EQ(archived, expected);
 }
 
+// An archive edited elsewhere may end without a line end, or in a lone CR: its last line stays as
+// it was and the new lines follow it.
+TEST(AddToolsUnit, TheArchiveLastLineStaysWhateverItsEnding) {
+    const TDateTime day = EncodeDateTime({2026, 3, 7, 10, 0, 0, 0});
+    for (const char *ending : {"", "\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(ending)));
+        TTempFolder folder;
+        folder.Write("Note/20260307.txt", std::string("earlier") + ending);
+        std::vector<std::string> lines = numberedLines(2001, "a");
+        ASSERT_TRUE(SaveNotesFiles(lines, day));
+        std::vector<std::string> archived;
+        ASSERT_TRUE(LoadTextLines(folder.File("Note/20260307.txt"), archived));
+        std::vector<std::string> expected{"earlier"};
+        const std::vector<std::string> added = numberedLines(2001, "a");
+        expected.insert(expected.end(), added.begin(), added.end());
+        EXPECT_EQ(archived, expected);
+    }
+}
+
 TEST(AddToolsUnit, NotesComeBackFromTheNoteFileAndTheNoteFolderIsMade) {
     TTempFolder folder;
     EXPECT_TRUE(LoadNotesFile().empty());

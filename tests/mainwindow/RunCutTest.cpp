@@ -200,6 +200,14 @@ protected:
     }
     // Handles the window's events until `done` holds (bounded).
     bool WaitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, WaitMs); }
+    // Runs the system timer until the window calls out (the power-off, say). The power failure
+    // waits for the cutting thread to stop, which on a loaded machine takes any number of ticks.
+    bool TimerUntilCalled() {
+        return WaitUntil([this] {
+            frm->SystemTimerTimer();
+            return !calls.empty();
+        });
+    }
     TCutThread *Cut() const { return frm->CutThread(); }
     // Paused: the thread stands still and the page shows it.
     bool Paused() const {
@@ -295,8 +303,7 @@ protected:
         ASSERT_TRUE(WaitPaused());
         EXPECT_EQ(Cut()->GetState(), evNoPower);
         Card()->SetPowerLost(true);
-        for (int i = 0; i < 1000 && calls.empty(); ++i)
-            frm->SystemTimerTimer();
+        ASSERT_TRUE(TimerUntilCalled());
         ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
     }
     // The process ends (a power-off, or the next test run) and starts again from the folder.
@@ -720,8 +727,7 @@ TEST_F(RunCutTest, APowerSignalFromOutsideSavesTheCutAndTheNextStartOffersToResu
     ASSERT_NE(Cut(), nullptr);
     ASSERT_TRUE(WaitUntil([this] { return Cut()->IsRunning(); }));
     ASSERT_EQ(std::raise(SIGUSR1), 0);
-    for (int i = 0; i < 1000 && calls.empty(); ++i)
-        frm->SystemTimerTimer();
+    ASSERT_TRUE(TimerUntilCalled());
     ASSERT_EQ(calls, std::vector<std::string>{"PowerOffComputer"});
     EXPECT_TRUE(folder.Exists("ExitCut/cavities.CUT"));
     EXPECT_EQ(Key("PowerFailed", "FileName"), program);

@@ -83,6 +83,20 @@ TEST_F(TraceParaWindowTest, MakeTraceShowsThePageFilledAtStartUpAndApplyStartsTh
     EXPECT_EQ(TIniFile(folder.File("System/Option.ini")).ReadString("Trace_Last", "High", ""), "0.25");
 }
 
+// The page is filled from the folder of this start, also when the drawing side still holds the
+// folder of an earlier start in the same process.
+TEST_F(TraceParaWindowTest, TheStartFillsThePageFromItsOwnFolder) {
+    {
+        TTempFolder earlier;
+        earlier.Write("system/Option.ini", "[Trace_Last]\r\nHigh=9\r\nCutNumber=1\r\nOffset1=7\r\n");
+        TVexa::SetAppPath(earlier.Path());
+    }
+    StartOnTracePage();
+    EXPECT_EQ(Page().HighEdit->text(), "0.25");
+    EXPECT_EQ(Page().CutNumLabel->text(), "3");
+    EXPECT_EQ(Page().OffsetLabels[0]->text(), "150");
+}
+
 TEST_F(TraceParaWindowTest, TheLibraryFillsThePageAndAChangedLibraryIsReloaded) {
     struct {
         int type = -1, mode = -1;
