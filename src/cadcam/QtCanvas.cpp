@@ -203,6 +203,29 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     int64_t lo = 0, hi = last;
     const bool endsInside = unsigned(x0) < unsigned(width_) && unsigned(y0) < unsigned(height_) &&
                             unsigned(x1) < unsigned(width_) && unsigned(y1) < unsigned(height_);
+    const uint32_t colour = pen_.Color;
+    auto walk = [&](uint32_t *p, int64_t steps, int64_t e, auto write) {
+        const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
+        const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
+        for (; steps > 0; --steps) {
+            write(*p);
+            p += majorStep;
+            e += twoMinor;
+            if (e >= twoMajor) {
+                e -= twoMajor;
+                p += minorStep;
+            }
+        }
+    };
+    if (endsInside && !pen_.Pattern) {
+        // The common short line wholly inside: no clipping arithmetic (its divisions) at all.
+        uint32_t *p = bits_ + ptrdiff_t(y0) * stride_ + x0;
+        if (pen_.Xor)
+            walk(p, last + 1, major, [colour](uint32_t &d) { d ^= colour; });
+        else
+            walk(p, last + 1, major, [colour](uint32_t &d) { d = colour; });
+        return;
+    }
     if (!endsInside) {
         // The steps whose major coordinate lies in the image...
         if (sm > 0)
@@ -247,23 +270,10 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
         // Every step inside the image: walk the pixels themselves.
         const int x = int(xMajor ? m0 + sm * lo : kFirst), y = int(xMajor ? kFirst : m0 + sm * lo);
         uint32_t *p = bits_ + ptrdiff_t(y) * stride_ + x;
-        const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
-        const uint32_t colour = pen_.Color;
-        auto walk = [&](auto write) {
-            for (int64_t i = lo; i <= hi; ++i) {
-                write(*p);
-                p += majorStep;
-                e += twoMinor;
-                if (e >= twoMajor) {
-                    e -= twoMajor;
-                    p += minorStep;
-                }
-            }
-        };
         if (pen_.Xor)
-            walk([colour](uint32_t &d) { d ^= colour; });
+            walk(p, hi - lo + 1, e, [colour](uint32_t &d) { d ^= colour; });
         else
-            walk([colour](uint32_t &d) { d = colour; });
+            walk(p, hi - lo + 1, e, [colour](uint32_t &d) { d = colour; });
         return;
     }
     for (int64_t i = lo; i <= hi; ++i) {

@@ -58,7 +58,8 @@ int64_t roundHalfAway(double v) {
         return RoundEx(v);
     const int64_t t = int64_t(v);
     const double f = v - double(t);
-    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+    // Comparisons as numbers, not branches: the fractions of a repaint's points are random.
+    return t + int64_t(f >= 0.5) - int64_t(f <= -0.5);
 }
 
 int64_t saturate(int64_t v) {
@@ -73,9 +74,22 @@ struct TScreenPoint {
     int X = 0, Y = 0;
 };
 
+// WorldToScreen's body, inlined into the drawing helpers: a call per point cost a tenth of a
+// large repaint.
+[[gnu::always_inline]] inline void toScreen(int &SX, int &SY, const TViewInfo &View, double X, double Y) {
+    double dx = (X - View.OffX) * View.Scale;
+    double dy = (Y - View.OffY) * View.Scale;
+    if (std::isnan(dx) || std::isnan(dy)) {
+        SX = SY = int(ScreenSaturation);
+        return;
+    }
+    SX = int(saturate(saturate(roundHalfAway(dx)) + View.OrgX));
+    SY = int(saturate(View.OrgY - saturate(roundHalfAway(dy))));
+}
+
 TScreenPoint screen(const TViewInfo &view, double x, double y) {
     TScreenPoint p;
-    WorldToScreen(p.X, p.Y, view, x, y);
+    toScreen(p.X, p.Y, view, x, y);
     return p;
 }
 
@@ -143,14 +157,7 @@ void InitViewInfo(TViewInfo &View) {
 }
 
 void WorldToScreen(int &SX, int &SY, const TViewInfo &View, double X, double Y) {
-    double dx = (X - View.OffX) * View.Scale;
-    double dy = (Y - View.OffY) * View.Scale;
-    if (std::isnan(dx) || std::isnan(dy)) {
-        SX = SY = int(ScreenSaturation);
-        return;
-    }
-    SX = int(saturate(saturate(roundHalfAway(dx)) + View.OrgX));
-    SY = int(saturate(View.OrgY - saturate(roundHalfAway(dy))));
+    toScreen(SX, SY, View, X, Y);
 }
 
 void ScreenToWorld(double &X, double &Y, int SX, int SY, const TViewInfo &View) {
