@@ -141,7 +141,10 @@ void MapEventToMessage(int code, int kind, uint8_t &currentMsg, int g04Seconds, 
     // The question comes after the number is set, so the bar shows the result behind it.
     if (code == evZeroDone)
         a.ZeroQuestion();
-    a.ClearDriverStatus();
+    // A script posts these while its motion runs: a clear could wipe the motion's end before the
+    // driver reads it, and the script would stop without its end.
+    if (code != evScriptStep && code != evScriptPause)
+        a.ClearDriverStatus();
 }
 
 std::string FormatMoveDelta(const TAxisCoor &p, const TAxisCoor &s) {

@@ -230,6 +230,15 @@ TEST(MsgManTest, EventToMessageTable) {
     }
 }
 
+TEST(MsgManTest, ScriptNoticesLeaveTheDriverStatus) {
+    for (const int code : {int(evScriptStep), int(evScriptPause)}) {
+        TRecordingActions actions;
+        uint8_t message = 0;
+        MapEventToMessage(code, 0, message, 4, actions);
+        EXPECT_EQ(actions.Cleared, 0) << "code " << code;
+    }
+}
+
 TEST(MsgManTest, MessageTextsColoursAndLamps) {
     TMessageContext context;
     context.MoveDelta = FormatMoveDelta({125400, 50800, 0, -12700, 0}, {100000, 0, 0, 0, 0});
