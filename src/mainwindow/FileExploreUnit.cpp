@@ -226,17 +226,6 @@ bool copyOrMove(bool move, const std::string &sourceName, const std::string &tar
 
 } // namespace
 
-std::string FileTimeText(int64_t unixSeconds) {
-    return DateTimeToStr(UnixToDateTime(unixSeconds));
-}
-
-std::string GetFileDateText(const std::string &fileName) {
-    struct stat st {};
-    if (fileName.empty() || stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::string();
-    return FileTimeText(int64_t(st.st_mtime));
-}
-
 std::string FileSizeText(uint64_t bytes) {
     if (bytes > 0 && bytes < 1024)
         bytes = 1024;

@@ -30,10 +30,6 @@ struct TExplorerItem {
     bool IsParent() const { return Caption == ExplorerParentCaption; }
 };
 
-// "yyyy-mm-dd hh:nn:ss" of a time in seconds of the Unix epoch (local).
-std::string FileTimeText(int64_t unixSeconds);
-// The last-write time of an existing file in that form; empty for a missing file or a folder.
-std::string GetFileDateText(const std::string &fileName);
 // size div 1024 + " KB", where 1 to 1023 bytes count as 1024.
 std::string FileSizeText(uint64_t bytes);
 // Bytes as "###,###,### Mb" of the rounded KB divided by 1000; "0 Mb" for none.

@@ -9,8 +9,8 @@
 #include "mainwindow/ProgramListModel.h"
 #include "mainwindow/QtPathPainter.h"
 #include "mainwindow/QtUtil.h"
-#include "mainwindow/RunUnit.h"
 #include "mainwindow/SetWorkArea.h"
+#include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 

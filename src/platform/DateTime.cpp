@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,4 +160,15 @@ std::string DateTimeToStr(TDateTime value) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
                   p.Minute, p.Second);
     return buffer;
+}
+
+std::string FileTimeText(int64_t unixSeconds) {
+    return DateTimeToStr(UnixToDateTime(unixSeconds));
+}
+
+std::string GetFileDateText(const std::string &fileName) {
+    struct stat st {};
+    if (fileName.empty() || stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
+    return FileTimeText(int64_t(st.st_mtime));
 }

@@ -24,3 +24,7 @@ TDateTime UnixToDateTime(int64_t unixSeconds);
 int64_t DateTimeToUnix(TDateTime value);
 // "yyyy-mm-dd hh:nn:ss": the date-and-time text of logs and settings.
 std::string DateTimeToStr(TDateTime value);
+// "yyyy-mm-dd hh:nn:ss" of a time in seconds of the Unix epoch (local).
+std::string FileTimeText(int64_t unixSeconds);
+// The last-write time of an existing file in that form; empty for a missing file or a folder.
+std::string GetFileDateText(const std::string &fileName);

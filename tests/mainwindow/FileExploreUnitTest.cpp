@@ -3,6 +3,7 @@
 #include "mainwindow/FileExploreUnit.h"
 
 #include "common/TempFolder.h"
+#include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 
