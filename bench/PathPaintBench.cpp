@@ -3,7 +3,7 @@
 // whole and zoomed in on its middle. The painter draws on images: no application is needed.
 #include "cutting/IsoPath.h"
 #include "machine/Global.h"
-#include "mainwindow/QtPathPainter.h"
+#include "mainwindow/frame/QtPathPainter.h"
 #include "platform/SysUtils.h"
 
 #include "BenchFolder.h"

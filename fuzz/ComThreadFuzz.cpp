@@ -3,7 +3,7 @@
 // it holds neither 0 nor 255.
 #include "FuzzCheck.h"
 
-#include "mainwindow/ComThreadUnit.h"
+#include "mainwindow/file/ComThreadUnit.h"
 
 #include <string>
 

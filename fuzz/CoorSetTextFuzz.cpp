@@ -8,7 +8,7 @@
 #include "dialogs/CoorSetUnit.h"
 #include "machine/MainHooks.h"
 #include "machine/UserCoor.h"
-#include "mainwindow/InterfaceUnit.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 

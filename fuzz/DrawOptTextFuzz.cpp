@@ -4,7 +4,7 @@
 // nothing.
 #include "FuzzCheck.h"
 
-#include "mainwindow/DrawOptUnit.h"
+#include "mainwindow/vexa/DrawOptUnit.h"
 
 #include <cmath>
 #include <string>

@@ -2,7 +2,7 @@
 // number is found only between "Line" and " Col" and reads back as the same text.
 #include "FuzzCheck.h"
 
-#include "mainwindow/EditorUnit.h"
+#include "mainwindow/file/EditorUnit.h"
 #include "platform/SysUtils.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // matches its own text, and a pattern without wildcards matches only the same name in any case.
 #include "FuzzCheck.h"
 
-#include "mainwindow/FileExploreUnit.h"
+#include "mainwindow/file/FileExploreUnit.h"
 #include "platform/Trash.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 // every other key of the file reads as before.
 #include "FuzzCheck.h"
 
-#include "mainwindow/NetSetUnit.h"
+#include "mainwindow/setup/NetSetUnit.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 

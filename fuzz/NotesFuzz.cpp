@@ -4,7 +4,7 @@
 // past the archive bound, appends it whole after the archive's own lines and empties it.
 #include "FuzzCheck.h"
 
-#include "mainwindow/AddToolsUnit.h"
+#include "mainwindow/setup/AddToolsUnit.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"

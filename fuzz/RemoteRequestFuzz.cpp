@@ -5,7 +5,7 @@
 // back unchanged; an idle link answers nothing else.
 #include "FuzzCheck.h"
 
-#include "mainwindow/SocketDef.h"
+#include "mainwindow/setup/SocketDef.h"
 
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include "FuzzCheck.h"
 
 #include "machine/Global.h"
-#include "mainwindow/TraceParaUnit.h"
+#include "mainwindow/vexa/TraceParaUnit.h"
 
 #include <cstdlib>
 #include <string>

@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "machine/GlobalSettings.h"
-#include "mainwindow/SetWorkArea.h"
+#include "mainwindow/file/SetWorkArea.h"
 #include "platform/SysUtils.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "machine/GlobalSettings.h"
-#include "mainwindow/AddToolsUnit.h"
+#include "mainwindow/setup/AddToolsUnit.h"
 #include "platform/IniFile.h"
 
 #include <string>

@@ -15,8 +15,8 @@
 #include "cutting/IsoPath.h"
 #include "machine/MachineObjects.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/MainFrm.h"
-#include "mainwindow/ProgramEntry.h"
+#include "mainwindow/frame/MainFrm.h"
+#include "mainwindow/frame/ProgramEntry.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

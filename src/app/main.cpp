@@ -1,7 +1,7 @@
 // qmtedm: the operator program of the wire EDM machine.
 #include "dialogs/DialogHooks.h"
-#include "mainwindow/ProgramEntry.h"
-#include "mainwindow/SetupDialogHooks.h"
+#include "mainwindow/frame/ProgramEntry.h"
+#include "mainwindow/frame/SetupDialogHooks.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/TableForm.h"
-#include "mainwindow/KeyFilter.h"
+#include "mainwindow/frame/KeyFilter.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "dialogs/CoorSetForm.h"
 
 #include "machine/Global.h"
-#include "mainwindow/InterfaceUnit.h"
-#include "mainwindow/LabelEx.h"
+#include "mainwindow/frame/InterfaceUnit.h"
+#include "mainwindow/frame/LabelEx.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "machine/MainHooks.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/InterfaceUnit.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 #include "platform/SysUtils.h"
 
 #include <cmath>

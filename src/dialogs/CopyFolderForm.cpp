@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/FormKit.h"
-#include "mainwindow/ElideLabel.h"
+#include "mainwindow/frame/ElideLabel.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/GridDelegate.h"
 
-#include "mainwindow/InputNumUnit.h"
+#include "mainwindow/frame/InputNumUnit.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

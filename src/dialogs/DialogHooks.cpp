@@ -13,7 +13,7 @@
 #include "dialogs/PitchUnit.h"
 #include "dialogs/TestAxis.h"
 #include "dialogs/TestEparUnit.h"
-#include "mainwindow/SetupDialogHooks.h"
+#include "mainwindow/frame/SetupDialogHooks.h"
 
 void FillDialogHooks(TSetupDialogHooks &hooks) {
     hooks.ShowEparLibrary = ShowEparLibrary;

@@ -4,7 +4,7 @@
 // Threads: the main thread only.
 #pragma once
 
-#include "mainwindow/PassUnit.h"
+#include "mainwindow/frame/PassUnit.h"
 
 #include <QWidget>
 

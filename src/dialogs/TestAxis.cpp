@@ -5,7 +5,7 @@
 #include "machine/MachineObjects.h"
 #include "machine/WdmDef.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/LabelEx.h"
+#include "mainwindow/frame/LabelEx.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 

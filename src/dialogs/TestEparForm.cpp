@@ -4,7 +4,7 @@
 #include "dialogs/TableForm.h"
 #include "machine/EparPort.h"
 #include "machine/MachineObjects.h"
-#include "mainwindow/KeyFilter.h"
+#include "mainwindow/frame/KeyFilter.h"
 
 #include <QApplication>
 #include <QDialog>

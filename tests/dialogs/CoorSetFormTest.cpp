@@ -7,8 +7,8 @@
 #include "machine/SimulatedCard.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
+#include "mainwindow/frame/LabelEx.h"
 #include "platform/IniFile.h"
-#include "mainwindow/LabelEx.h"
 
 #include "common/TempFolder.h"
 

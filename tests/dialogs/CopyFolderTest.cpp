@@ -4,7 +4,7 @@
 #include "dialogs/CopyFolderUnit.h"
 
 #include "dialogs/DialogPrompt.h"
-#include "mainwindow/ElideLabel.h"
+#include "mainwindow/frame/ElideLabel.h"
 
 #include "common/TempFolder.h"
 

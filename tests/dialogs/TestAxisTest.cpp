@@ -3,14 +3,14 @@
 #include "dialogs/TestAxis.h"
 
 #include "dialogs/DialogHooks.h"
-#include "mainwindow/SetupDialogHooks.h"
+#include "mainwindow/frame/SetupDialogHooks.h"
 
 #include "machine/LogUnit.h"
 #include "machine/MachineObjects.h"
 #include "machine/MainHooks.h"
 #include "machine/SimulatedCard.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/LabelEx.h"
+#include "mainwindow/frame/LabelEx.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/MachineEvent.h"

@@ -9,8 +9,8 @@
 #include "machine/MainHooks.h"
 #include "machine/SimulatedCard.h"
 #include "machine/WdmDriver.h"
-#include "mainwindow/MainFrm.h"
-#include "mainwindow/SystemDlg.h"
+#include "mainwindow/frame/MainFrm.h"
+#include "mainwindow/frame/SystemDlg.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 

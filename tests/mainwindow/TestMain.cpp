@@ -1,5 +1,5 @@
 // The window tests run offscreen in one application object.
-#include "mainwindow/ProgramEntry.h"
+#include "mainwindow/frame/ProgramEntry.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

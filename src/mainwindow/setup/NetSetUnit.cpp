@@ -1,0 +1,138 @@
+#include "mainwindow/setup/NetSetUnit.h"
+
+#include "machine/Global.h"
+#include "machine/PassStore.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+std::string ReadMachineAddress(const TIniFile &ini) {
+    return ini.ReadString("Net", "MachAddr", "");
+}
+
+bool WriteMachineAddress(TIniFile &ini, const std::string &address) {
+    if (address.find_first_of("\r\n") != std::string::npos)
+        return false;
+    ini.WriteString("Net", "MachAddr", Trim(address));
+    return true;
+}
+
+TNetSetWin::TNetSetWin(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("NetSetWin");
+    if (parent)
+        setFont(parent->font());
+    setWindowTitle(QStringLiteral("NetSetWin"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    auto *grid = new QGridLayout;
+    Label1 = new QLabel(QStringLiteral("Input passward:"), this);
+    Label1->setObjectName("Label1");
+    PasswordEdit = new QLineEdit(this);
+    PasswordEdit->setObjectName("PasswordEdit");
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setMinimumHeight(32);
+    BtnCheck = new QPushButton(QStringLiteral("OK"), this);
+    BtnCheck->setObjectName("BtnCheck");
+    Label2 = new QLabel(QStringLiteral("Server IP Addrr:"), this);
+    Label2->setObjectName("Label2");
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setMinimumSize(220, 32);
+    Edit1->setMaxLength(255);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(PasswordEdit, 0, 1);
+    grid->addWidget(BtnCheck, 0, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Edit1, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Auto connect server with startup"), this);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setMinimumHeight(32);
+    layout->addWidget(CheckBox1);
+
+    auto *buttons = new QHBoxLayout;
+    SaveBtn = new QPushButton(QStringLiteral("Save"), this);
+    SaveBtn->setObjectName("SaveBtn");
+    SaveBtn->setEnabled(false);
+    ExitBtn = new QPushButton(QStringLiteral("Close"), this);
+    ExitBtn->setObjectName("ExitBtn");
+    for (QPushButton *b : {BtnCheck, SaveBtn, ExitBtn}) {
+        b->setMinimumSize(96, 40);
+        // Enter belongs to the password edit, never to Save.
+        b->setAutoDefault(false);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(SaveBtn);
+    buttons->addWidget(ExitBtn);
+    layout->addLayout(buttons);
+
+    Edit1->setText(QString::fromStdString(ReadMachineAddress(TIniFile(ResolvePath("JQVidu.ini")))));
+    CheckBox1->setChecked(GetAutoLink());
+
+    connect(BtnCheck, &QPushButton::clicked, this, [this] { BtnCheckClick(); });
+    connect(PasswordEdit, &QLineEdit::returnPressed, this, [this] {
+        if (BtnCheck->isEnabled())
+            BtnCheckClick();
+    });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+    connect(ExitBtn, &QPushButton::clicked, this, [this] { reject(); });
+    setFixedSize(sizeHint());
+}
+
+void TNetSetWin::BtnCheckClick() {
+    const std::string typed = UpperCase(PasswordEdit->text().toStdString());
+    PasswordEdit->clear();
+    if (CheckSetupPassword(typed))
+        SaveBtn->setEnabled(true);
+}
+
+void TNetSetWin::SaveBtnClick() {
+    if (!SaveBtn->isEnabled())
+        return;
+    Address = Trim(Edit1->text().toStdString());
+    TIniFile ini(ResolvePath("JQVidu.ini"));
+    WriteMachineAddress(ini, Address);
+    ini.UpdateFile();
+    SetAutoLink(CheckBox1->isChecked());
+    accept();
+}
+
+bool ShowNetSetWin(bool socketActive, std::string &address, QWidget *parent,
+                   const std::function<bool()> &linkActive) {
+    address.clear();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    TNetSetWin win(parent);
+    win.BtnCheck->setEnabled(!socketActive);
+    QTimer watch;
+    if (linkActive) {
+        watch.setInterval(250);
+        QObject::connect(&watch, &QTimer::timeout, &win, [&win, &linkActive] {
+            if (!linkActive())
+                return;
+            win.BtnCheck->setEnabled(false);
+            win.SaveBtn->setEnabled(false);
+        });
+        watch.start();
+    }
+    if (win.exec() != QDialog::Accepted)
+        return false;
+    address = win.Address;
+    return true;
+}
