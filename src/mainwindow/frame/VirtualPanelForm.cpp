@@ -147,7 +147,7 @@ void TVirtualPanelFrm::buildForm() {
     CoorRotateBtn->setFont(boldFont(13));
 
     // Read-outs: machine on the left, work frame on the right.
-    auto readouts = [this](QFrame *box, const char *pattern, std::array<TLabelEx *, 5> &labels) {
+    auto readouts = [](QFrame *box, const char *pattern, std::array<TLabelEx *, 5> &labels) {
         const QFont font = boldFont(20);
         for (int i = 0; i < 5; ++i) {
             auto *axis = new QLabel(QString(QLatin1Char(Axes[i])), box);

@@ -159,8 +159,8 @@ void TMainFrm::fillAlignHooks() {
     Hooks.StopTaperTest = [] { AlignUnit::StopTaperTest(); };
     Hooks.WatchIdleWireBreak = [] { return AlignUnit::WatchIdleWireBreak(); };
 
-    const auto text = [this](const std::array<QLineEdit *, AlignSettingCount> &edits, int tag) {
-        return [this, &edits, tag] { return edits[size_t(tag)]->text().toStdString(); };
+    const auto text = [](const std::array<QLineEdit *, AlignSettingCount> &edits, int tag) {
+        return [&edits, tag] { return edits[size_t(tag)]->text().toStdString(); };
     };
     AlignUnit::TAlignPageHooks page;
     page.AlignBackDistEdit = text(AlignSettingEdits, alBackDist);
