@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "machine/GlobalSettings.h"
-#include "mainwindow/file/SetWorkArea.h"
+#include "mainwindow/setup/SetWorkArea.h"
 #include "platform/SysUtils.h"
 
 #include <string>

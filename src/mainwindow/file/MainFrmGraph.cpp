@@ -6,7 +6,6 @@
 #include "machine/Global.h"
 #include "machine/GlobalSettings.h"
 #include "mainwindow/file/GraphUnit.h"
-#include "mainwindow/file/SetWorkArea.h"
 #include "mainwindow/frame/ProgramListModel.h"
 #include "mainwindow/frame/QtPathPainter.h"
 #include "mainwindow/frame/QtUtil.h"
@@ -223,7 +222,6 @@ void TMainFrm::buildGraphPage() {
     };
     FileHooks.RunProgramFile = [this](const std::string &name) { RunProgramFile(name); };
     Hooks.GraphSimulationStep = [this] { return GraphSimulationTick(); };
-    connect(SetWorkAreaSCButton, &QToolButton::clicked, this, [this] { actSetWorkAreaExecute(); });
 }
 
 namespace {
@@ -539,14 +537,4 @@ void TMainFrm::RunProgramFile(const std::string &fileName) {
         HideErrorList();
         showRunCutView();
     });
-}
-
-// ---- Work area -------------------------------------------------------------------------------------
-
-void TMainFrm::actSetWorkAreaExecute() {
-    TLockLimits limits;
-    const bool saved = ShowWorkAreaDialog(AppFolder.empty() ? GetAppPath() : AppFolder, limits, this);
-    RunCutPaintBoxPaint();
-    if (saved)
-        SendLockLimits(limits);
 }

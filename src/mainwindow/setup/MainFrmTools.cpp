@@ -12,6 +12,7 @@
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/QtUtil.h"
 #include "mainwindow/setup/NetSetUnit.h"
+#include "mainwindow/setup/SetWorkArea.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -125,6 +126,7 @@ void TMainFrm::buildToolControls() {
     // The title bar's tools and the link's indicators.
     connect(CalculatorButton, &QToolButton::clicked, this, [this] { OpenCalculator(0); });
     connect(HelpButton, &QToolButton::clicked, this, [this] { HelpButtonClick(); });
+    connect(SetWorkAreaSCButton, &QToolButton::clicked, this, [this] { actSetWorkAreaExecute(); });
     connect(VxaButton, &QToolButton::clicked, this, [this] { LaunchVexaProgram(0); });
     VxaButton->setVisible(false);
     connect(ZDLButton, &QToolButton::clicked, this, [this] { ZDLButtonClick(); });
@@ -453,4 +455,14 @@ void TMainFrm::NetViewBtnClick() {
     std::string address;
     if (NetSetDialog && NetSetDialog(RemoteLinkActive(), address) && !address.empty())
         RemoteAddress = address;
+}
+
+// ---- Work area -------------------------------------------------------------------------------------
+
+void TMainFrm::actSetWorkAreaExecute() {
+    TLockLimits limits;
+    const bool saved = ShowWorkAreaDialog(AppFolder.empty() ? GetAppPath() : AppFolder, limits, this);
+    RunCutPaintBoxPaint();
+    if (saved)
+        SendLockLimits(limits);
 }

@@ -297,6 +297,22 @@ TEST_F(SetPageTest, TheTitleBarsHelpButtonOpensTheReadmeOfTheSystemFolder) {
     EXPECT_TRUE(shown.contains(QStringLiteral("G92 sets the zero."))) << shown.toStdString();
 }
 
+TEST_F(SetPageTest, TheTitleBarsAreaAndTheSetPagesWorkAreaOpenTheWorkArea) {
+    WriteIni(true);
+    Start();
+    for (QToolButton *button : {frm->SetWorkAreaSCButton, frm->SetWorkAreaBtn}) {
+        ASSERT_NE(button, nullptr);
+        QString title;
+        TModalScript script([&](QDialog &dialog) {
+            title = dialog.windowTitle();
+            dialog.reject();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(script.Ran()) << button->objectName().toStdString();
+        EXPECT_EQ(title.toStdString(), "Work Area Setting") << button->objectName().toStdString();
+    }
+}
+
 // ---- Set page ------------------------------------------------------------------------------------
 
 TEST_F(SetPageTest, PitchOpensOnlyBehindTheServicePasswordAndUploadsWhatWasSaved) {

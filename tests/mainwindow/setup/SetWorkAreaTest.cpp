@@ -5,7 +5,7 @@
 #include "machine/DeviceLink.h"
 #include "machine/GlobalSettings.h"
 #include "machine/UserCoor.h"
-#include "mainwindow/file/SetWorkArea.h"
+#include "mainwindow/setup/SetWorkArea.h"
 #include "mainwindow/frame/LabelEx.h"
 #include "platform/Paths.h"
 

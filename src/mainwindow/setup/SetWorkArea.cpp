@@ -1,4 +1,4 @@
-#include "mainwindow/file/SetWorkArea.h"
+#include "mainwindow/setup/SetWorkArea.h"
 
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
