@@ -73,7 +73,7 @@ double ReadTaperValue(const TIniFile &ini, const char *section, const char *key,
 
 void ReadTaperPar(TIniFile &ini, const char *section, TTaperPar &par) {
     // Heights and the guide radius are lengths; HP may be negative, but never below the guide's
-    // own height (the upper guide stays above the table).
+    // own height (the upper guide stays above the table). TaperParInReach keeps to the same lows.
     par.HA = ReadTaperValue(ini, section, "HA", 50000.0, 0.0);
     par.HB = ReadTaperValue(ini, section, "HB", 40000.0, 0.0);
     par.HC = ReadTaperValue(ini, section, "HC", 0.0, 0.0);
@@ -141,6 +141,14 @@ void holdLog(bool hold) {
 }
 
 } // namespace
+
+bool TaperParInReach(const TTaperPar &par) {
+    const auto kept = [](double value, double low) {
+        return std::isfinite(value) && value >= low && value <= double(AxisReach);
+    };
+    return kept(par.HA, 0) && kept(par.HB, 0) && kept(par.HC, 0) && kept(par.HD, 0) &&
+           kept(par.HP, -par.HD) && kept(par.GUR, 0);
+}
 
 float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def) {
     const double value = ini.ReadFloat(section, key, def);

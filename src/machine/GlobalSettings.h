@@ -9,6 +9,7 @@
 #include <vector>
 
 class TIniFile;
+struct TTaperPar;
 
 // Message numbers of the start-up warnings.
 constexpr int MsgAbnormalClose = 65292;
@@ -61,6 +62,9 @@ void ReadRecentFiles(TIniFile &ini);
 void ReadMachineSettings(TIniFile &ini);
 void ReadRunHours(TIniFile &ini);
 void ReadMeterCalibration(TIniFile &ini);
+// True when the reader above keeps every length of the set as it is: heights and the guide radius
+// 0 .. AxisReach, HP from -HD (the upper guide never below the table).
+bool TaperParInReach(const TTaperPar &par);
 
 // Writers of the main settings file.
 void WriteSystemSettings(TIniFile &ini);

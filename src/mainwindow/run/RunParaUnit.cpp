@@ -1,5 +1,6 @@
 #include "mainwindow/run/RunParaUnit.h"
 
+#include "machine/GlobalSettings.h"
 #include "machine/MainHooks.h"
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "platform/SysUtils.h"
@@ -332,7 +333,8 @@ bool TRunParaSet::ReadTaperEdits(TTaperPar &set) const {
 
 bool TRunParaSet::actRunParaSaveExecute() {
     TTaperPar set;
-    if (!ReadTaperEdits(set)) {
+    // A set the next start would not keep (a negative height) is refused like a text that is no number.
+    if (!ReadTaperEdits(set) || !TaperParInReach(set)) {
         ShowWarningMessage(MsgInputDataError, "Input data error!");
         return false;
     }

@@ -86,7 +86,7 @@ public:
     // the set untouched, when an edit holds no number.
     bool ReadTaperEdits(TTaperPar &set) const;
     // Save: the taper edits become the active set. False ("Input data error!" shown) when an edit
-    // holds no number; nothing is stored then.
+    // holds no number or the set is one the next start would not keep; nothing is stored then.
     bool actRunParaSaveExecute();
     // Undo: the active set back into the taper entries.
     void actTaperParaCancelExecute();

@@ -274,6 +274,39 @@ TEST_F(RunParaSetTest, TaperSaveStoresMicrometresAndTheGuideTimes25_4) {
     EXPECT_EQ(after, set);
     EXPECT_TRUE(sheet.SaveEnabled);
 
+    // A set the next start would not keep is refused the same way: a negative height or guide
+    // radius, HP below -HD (the upper guide under the table). HP between -HD and 0 is kept.
+    const auto type = [this](int tag, const char *text) {
+        sheet.RunParaEntry(tag, true);
+        sheet.SetEditText(tag, text);
+    };
+    type(3, "0");
+    type(4, "2");
+    const struct {
+        int tag;
+        const char *typed, *sound;
+        bool saved;
+    } cases[] = {{1, "-0.1", "1", false}, {4, "-0.5", "2", false}, {13, "-1", "1", false},
+                 {5, "-2.1", "0", false}, {5, "-1.5", "-1.5", true}};
+    for (const auto &c : cases) {
+        TTaperPar stored;
+        GetTaperPar(stored);
+        warnings.clear();
+        type(c.tag, c.typed);
+        EXPECT_EQ(sheet.actRunParaSaveExecute(), c.saved) << c.tag << " " << c.typed;
+        TTaperPar now;
+        GetTaperPar(now);
+        if (c.saved) {
+            EXPECT_TRUE(warnings.empty());
+            EXPECT_DOUBLE_EQ(now.HP, -38100);
+            EXPECT_DOUBLE_EQ(now.HD, 50800);
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{"Input data error!"}) << c.tag << " " << c.typed;
+            EXPECT_EQ(now, stored) << c.tag << " " << c.typed;
+        }
+        type(c.tag, c.sound);
+    }
+
     // Undo shows the stored set again.
     sheet.actTaperParaCancelExecute();
     EXPECT_EQ(Panel(2), "   0.50000");
