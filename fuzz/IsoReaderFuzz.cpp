@@ -6,7 +6,6 @@
 #include "drawing/IsoReader.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -15,15 +14,13 @@ TFuzzFolder &folder() {
     return f;
 }
 
-std::vector<TPoltLine> plotLines(const TIsoReader &reader) {
-    std::vector<TPoltLine> lines;
-    lines.reserve(size_t(reader.Count()));
-    for (int i = 0; i < reader.Count(); ++i)
-        lines.push_back(reader.Item(i));
-    return lines;
-}
-
 } // namespace
+
+// The folder is made before the first input, so that its memory is not taken for a leak of it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    folder();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzFolder &f = folder();
@@ -34,19 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     limits.MaxBlockCount = 1'000'000;
     TIsoReader reader(limits);
     FUZZ_CHECK(reader.ReadIsoFile(f.File("prog.iso")));
-    FUZZ_CHECK(reader.GetBlocks().Count() <= limits.MaxBlockCount);
-    const std::vector<TPoltLine> lines = plotLines(reader);
+    FUZZ_CHECK(reader.WordCount() <= limits.MaxBlockCount);
+    const int count = reader.Count();
     // Each finished line appends at most one record per shape, and the end appends the two held ones.
-    FUZZ_CHECK(lines.size() <= size_t(reader.GetBlocks().Count()) + 2);
-    if (!lines.empty())
-        FUZZ_CHECK(lines.front().Kind == 'N');
-    for (const TPoltLine &p : lines) {
+    FUZZ_CHECK(size_t(count) <= size_t(reader.WordCount()) + 2);
+    if (count > 0)
+        FUZZ_CHECK(reader.Item(0).Kind == 'N');
+    for (int i = 0; i < count; ++i) {
+        const TPoltLine p = reader.Item(i);
         FUZZ_CHECK(p.Kind == 'L' || p.Kind == 'A' || p.Kind == 'a' || p.Kind == 'N');
         for (double v : {p.X1, p.Y1, p.X2, p.Y2, p.CX, p.CY})
             FUZZ_CHECK(std::isfinite(v));
     }
-    FUZZ_CHECK(reader.Item(-1) == TPoltLine{} && reader.Item(reader.Count()) == TPoltLine{});
-    FUZZ_CHECK(reader.ReadIsoFile(f.File("prog.iso")));
-    FUZZ_CHECK(plotLines(reader) == lines);
+    FUZZ_CHECK(reader.Item(-1) == TPoltLine{} && reader.Item(count) == TPoltLine{});
+    // A second reader, so that the first one's lines need no copy to compare.
+    TIsoReader again(limits);
+    FUZZ_CHECK(again.ReadIsoFile(f.File("prog.iso")));
+    FUZZ_CHECK(again.Count() == count);
+    for (int i = 0; i < count; ++i)
+        FUZZ_CHECK(again.Item(i) == reader.Item(i));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/LargeBlocks.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -176,6 +177,15 @@ inline bool ReadIsoReal(std::string_view text, double &value, bool inch, bool co
     return ok;
 }
 
+// Programs are read upper-cased, ASCII letters only: a table, as every character of a program
+// goes through it.
+inline constexpr auto IsoUpperCase = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return table;
+}();
+
 // A subprogram call while a program is read: M98 P<number> L<repeat>; the body is the block after the
 // main program's M02 from the label line "N<number>" to M99.
 struct TIsoCall {
@@ -219,8 +229,7 @@ bool ReadIsoLines(const TLines &lines, const TIsoLimits &limits, TIsoCall &call,
         }
         text.assign(lines[size_t(i)]);
         for (char &c : text)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
+            c = IsoUpperCase[uint8_t(c)];
         int32_t next = i + 1;
         if (reader.StartLine(text, i)) {
             i = next;

@@ -100,7 +100,8 @@ public:
 protected:
     // Every way out asks about a changed table once.
     void done(int result) override {
-        set_.Close();
+        if (!set_.Close())
+            return; // the table could not be written: open with the edits
         QDialog::done(result);
     }
 

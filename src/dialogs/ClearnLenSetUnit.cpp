@@ -87,17 +87,18 @@ void TClearnLenSet::Edit() {
 }
 
 void TClearnLenSet::Save() {
-    modified_ = false;
-    save();
+    if (save())
+        modified_ = false;
 }
 
-void TClearnLenSet::Close() {
-    if (modified_ && prompt_.Question("Save data?"))
-        save();
+bool TClearnLenSet::Close() {
+    if (modified_ && prompt_.Question("Save data?") && !save())
+        return false; // the edits stay, still to be saved
     modified_ = false;
+    return true;
 }
 
-void TClearnLenSet::save() {
+bool TClearnLenSet::save() {
     ForceDirectories(ExtractFilePath(clearnLenFile()));
     TIniFile ini(clearnLenFile());
     RefuseDamagedTable(TSettingsTable::ClearnLen, ini);
@@ -111,6 +112,8 @@ void TClearnLenSet::save() {
             ini.WriteInteger("Len", clearnLenKey(row, column), int(microns));
         }
     // A table that did not reach the disk must not pass for saved.
-    if (!ini.UpdateFile())
-        prompt_.Warning("Cannot save file \"System\\ClearnLen.ini\".");
+    if (ini.UpdateFile())
+        return true;
+    prompt_.Warning(CannotWriteFileText(ini.FileName()));
+    return false;
 }

@@ -33,8 +33,8 @@ public:
     // The entry as inches, 0-0.03937, into the selected cell.
     void Edit();
     void Save();
-    // Asks to keep a changed table; the dialog closes after.
-    void Close();
+    // Asks to keep a changed table; the dialog closes after, unless the table could not be written.
+    bool Close();
 
     const std::string &Cell(int row, int column) const;
     int SelectedRow() const { return row_; }
@@ -42,7 +42,8 @@ public:
     bool Modified() const { return modified_; }
 
 private:
-    void save();
+    // False, said to the operator, when the table did not reach the disk.
+    bool save();
 
     TDialogPrompt &prompt_;
     std::array<std::array<std::string, 2>, ClearnLenRows> cells_{};

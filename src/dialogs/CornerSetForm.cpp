@@ -99,7 +99,8 @@ public:
 protected:
     // Every way out (Close, Esc, the window's own close) asks about a changed table once.
     void done(int result) override {
-        set_.Close();
+        if (!set_.Close())
+            return; // the table could not be written: open with the edits
         QDialog::done(result);
     }
 

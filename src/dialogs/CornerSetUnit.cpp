@@ -68,27 +68,29 @@ void TCornerSet::step(int row, int column, int delta) {
 }
 
 void TCornerSet::Save() {
-    modified_ = false;
-    save(boxIndex_);
+    if (save(boxIndex_))
+        modified_ = false;
 }
 
-void TCornerSet::keepChanges(const char *question) {
-    if (modified_ && prompt_.Question(question))
-        save(shownHeight_);
+bool TCornerSet::keepChanges(const char *question) {
+    if (modified_ && prompt_.Question(question) && !save(shownHeight_))
+        return false; // the edits stay, still to be saved
     modified_ = false;
+    return true;
 }
 
 void TCornerSet::ChangeHeight(int index) {
     if (index < 0 || index >= CornerHeights)
         return;
-    keepChanges("要保存修改过的数据吗？");
+    if (!keepChanges("要保存修改过的数据吗？"))
+        return;
     boxIndex_ = index;
     shownHeight_ = index;
     load(index);
 }
 
-void TCornerSet::Close() {
-    keepChanges("Save data？");
+bool TCornerSet::Close() {
+    return keepChanges("Save data？");
 }
 
 void TCornerSet::load(int heightIndex) {
@@ -101,9 +103,9 @@ void TCornerSet::load(int heightIndex) {
                 std::to_string(ini.ReadInteger(section, cornerKey(row, column), 0));
 }
 
-void TCornerSet::save(int heightIndex) const {
+bool TCornerSet::save(int heightIndex) const {
     if (heightIndex < 0)
-        return;
+        return true;
     ForceDirectories(ExtractFilePath(cornerFile()));
     TIniFile ini(cornerFile());
     RefuseDamagedTable(TSettingsTable::Corner, ini);
@@ -115,6 +117,8 @@ void TCornerSet::save(int heightIndex) const {
             ini.WriteInteger(section, cornerKey(row, column),
                              int(StrToIntDef(cells_[size_t(row - 1)][size_t(column - 1)], 0)));
     // A table that did not reach the disk must not pass for saved.
-    if (!ini.UpdateFile())
-        prompt_.Warning("Cannot save file \"System\\Corner.ini\".");
+    if (ini.UpdateFile())
+        return true;
+    prompt_.Warning(CannotWriteFileText(ini.FileName()));
+    return false;
 }

@@ -30,10 +30,11 @@ public:
     void Add(int row, int column) { step(row, column, +1); }
     void Dec(int row, int column) { step(row, column, -1); }
     void Save();
-    // Asks to keep a changed table, then shows the new height's.
+    // Asks to keep a changed table, then shows the new height's; a table that cannot be written
+    // stays shown with its edits.
     void ChangeHeight(int index);
-    // Asks to keep a changed table; the dialog closes after.
-    void Close();
+    // Asks to keep a changed table; the dialog closes after, unless the table could not be written.
+    bool Close();
 
     const std::string &Cell(int row, int column) const;
     int BoxIndex() const { return boxIndex_; } // -1: no item selected
@@ -43,8 +44,9 @@ public:
 private:
     void step(int row, int column, int delta);
     void load(int heightIndex);
-    void save(int heightIndex) const;
-    void keepChanges(const char *question);
+    // False, said to the operator, when the table did not reach the disk.
+    bool save(int heightIndex) const;
+    bool keepChanges(const char *question);
 
     TDialogPrompt &prompt_;
     std::array<std::array<std::string, 2>, CornerRows> cells_{};

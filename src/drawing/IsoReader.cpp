@@ -42,8 +42,11 @@ void TIsoReader::Reset() {
     Column = 1;
     clearDuplicateFlags();
     stopped_ = false;
+    words_ = 0;
     readLine_ = 0;
-    wordLines_.clear();
+    plot_ = {};
+    inBody_ = false;
+    body_.clear();
 }
 
 void TIsoReader::clearDuplicateFlags() {
@@ -56,35 +59,48 @@ void TIsoReader::CheckDuplicate(bool &flag, bool &accept) {
 }
 
 void TIsoReader::addBlock(char letter, uint16_t code, int32_t line, double value) {
-    if (Blocks.Count() >= limits_.MaxBlockCount) {
+    if (words_ >= limits_.MaxBlockCount) {
         stopped_ = true;
         return;
     }
-    Blocks.AddBlock(letter, code, line, value);
-    wordLines_.push_back(readLine_);
+    const TCodeBlock word = MakeCodeBlock(letter, code, line, value);
+    if (inBody_)
+        body_.push_back({word, readLine_});
+    takeWord(word, readLine_);
+}
+
+void TIsoReader::takeWord(const TCodeBlock &word, int32_t readLine) {
+    ++words_;
+    if (keepWords_)
+        Blocks.AddBlock(word);
+    plot_.Add(word, readLine, PlotLines);
 }
 
 bool TIsoReader::ReadIsoFile(std::string_view fileName) {
-    if (!ReadBlocks(fileName))
-        return false;
-    buildPlotLines();
-    return true;
+    return read(fileName, false);
 }
 
 bool TIsoReader::ReadBlocks(std::string_view fileName) {
+    return read(fileName, true);
+}
+
+bool TIsoReader::read(std::string_view fileName, bool keepWords) {
     Reset();
-    if (LoadProgramLines(ResolvePath(fileName), Lines) != TProgramLoad::Ok) {
-        Lines.clear();
+    keepWords_ = keepWords;
+    TTextLines lines; // one buffer, not a string per line
+    if (LoadProgramLines(ResolvePath(fileName), lines) != TProgramLoad::Ok)
         return false;
-    }
-    struct TLines {
+    // Mostly at most one record per line: room for them at once, not grown and copied step by step.
+    PlotLines.Reserve(lines.size() + 2);
+    struct TReader {
         TIsoReader &r;
         TCallState call;
         bool Stopped() const { return r.stopped_; }
         void TooLarge(int32_t) { r.stopped_ = true; }
-        int64_t Tokens() const { return r.Blocks.Count(); }
+        int64_t Tokens() const { return r.words_; }
         bool StartLine(std::string_view text, int32_t) {
             ++r.readLine_;
+            r.inBody_ = call.CallActive && call.SubFound;
             r.Column = 1;
             if (r.InHeader && r.ParseHeader(text))
                 return true;
@@ -99,8 +115,10 @@ bool TIsoReader::ReadBlocks(std::string_view fileName) {
         }
         bool ParseLine(std::string_view text, int32_t line) { return r.ParseBlock(text, line, call); }
         bool RepeatBody(int64_t tokens, int64_t more) { return r.repeatBody(call.UpperAllowed, tokens, more); }
-    } lines{*this, {}};
-    ReadIsoLines(Lines, limits_, lines.call, lines);
+    } reader{*this, {}};
+    ReadIsoLines(lines, limits_, reader.call, reader);
+    plot_.Finish(PlotLines);
+    body_ = {};
     return true;
 }
 
@@ -111,27 +129,24 @@ TIsoReader::TReadState TIsoReader::readState(bool upperAllowed) const {
 void TIsoReader::startRepetition(bool upperAllowed) {
     repetitionState_ = readState(upperAllowed);
     repetitionLine_ = readLine_;
+    body_.clear();
 }
 
 bool TIsoReader::repeatBody(bool upperAllowed, int64_t tokens, int64_t more) {
     // A body that ends in the state it began in reads the same words every time: they are copied
     // instead (the bounds were checked for all of them). Otherwise this repetition is read again.
     const int32_t lines = readLine_ - repetitionLine_;
-    if (readState(upperAllowed) != repetitionState_ || tokens <= 0 || lines <= 0 ||
-        readLine_ + int64_t(lines) * more > INT32_MAX) {
+    if (readState(upperAllowed) != repetitionState_ || tokens <= 0 || size_t(tokens) != body_.size() ||
+        lines <= 0 || readLine_ + int64_t(lines) * more > INT32_MAX) {
         startRepetition(upperAllowed);
         return false;
     }
-    const size_t first = size_t(Blocks.Count()) - size_t(tokens);
-    const size_t total = size_t(Blocks.Count()) + size_t(tokens) * size_t(more);
-    Blocks.Reserve(total);
-    wordLines_.reserve(total);
+    if (keepWords_)
+        Blocks.Reserve(size_t(Blocks.Count()) + size_t(tokens) * size_t(more));
     for (int64_t k = 1; k <= more; ++k) {
         const int32_t shift = int32_t(k * lines);
-        for (size_t j = first; j < first + size_t(tokens); ++j) {
-            Blocks.AddBlock(Blocks.Data()[j]);
-            wordLines_.push_back(wordLines_[j] + shift);
-        }
+        for (const TWord &w : body_)
+            takeWord(w.Block, w.ReadLine + shift);
     }
     readLine_ += int32_t(int64_t(lines) * more);
     return true;
@@ -372,143 +387,121 @@ bool TIsoReader::FindSubProgram(std::string_view text, int32_t wanted) {
     return false;
 }
 
-void TIsoReader::buildPlotLines() {
-    PlotLines.Clear();
-    // Mostly one record per motion word: room for them at once, not grown step by step.
-    size_t motions = 2;
-    for (int index = 0; index < Blocks.Count(); ++index) {
-        const TCodeBlock &word = Blocks.Data()[index];
-        motions += word.Letter == 'G' && word.Code <= 3;
+void TIsoReader::TPlotBuilder::finishLine(TPoltLineList &list) {
+    if (g92Pending) {
+        lower.X1 = lower.X2;
+        lower.Y1 = lower.Y2;
+        upper = lower;
+        g92Pending = false;
+        return;
     }
-    PlotLines.Reserve(motions);
-    TPoltLine lower;
-    TPoltLine upper;
-    TPoltLine heldLower;
-    TPoltLine heldUpper;
-    bool upperShape = false;
-    bool incremental = false;
-    bool g92Pending = false;
-    bool xGiven = false;
-    bool yGiven = false;
-    bool holdsData = false;
-    bool upperCopied = false; // the lower record was copied for a U or V word of this line
-    int32_t current = -1;
+    if (!xGiven) {
+        lower.X2 = incremental ? 0 : lower.X1;
+        if (incremental)
+            upper.X2 = 0;
+    }
+    if (!yGiven) {
+        lower.Y2 = incremental ? 0 : lower.Y1;
+        if (incremental)
+            upper.Y2 = 0;
+    }
+    for (TPoltLine *r : {&lower, &upper}) {
+        r->CX += r->X1; // I and J are relative to the start
+        r->CY += r->Y1;
+        if (incremental) {
+            r->X2 += r->X1;
+            r->Y2 += r->Y1;
+        }
+    }
+    if (lower.Kind != 'N') {
+        list.AddPlotLine(heldLower);
+        heldLower = lower;
+    }
+    if (upperShape && upper.Kind != 'N') {
+        list.AddPlotLine(heldUpper);
+        heldUpper = upper;
+    }
+    for (TPoltLine *r : {&lower, &upper}) {
+        r->X1 = r->X2;
+        r->Y1 = r->Y2;
+        r->CX = 0;
+        r->CY = 0;
+        r->Kind = 'N'; // motion words are not modal
+    }
+}
 
-    auto finishLine = [&]() {
-        if (g92Pending) {
-            lower.X1 = lower.X2;
-            lower.Y1 = lower.Y2;
+void TIsoReader::TPlotBuilder::Add(const TCodeBlock &word, int32_t readLine, TPoltLineList &list) {
+    if (holdsData && readLine != current) {
+        finishLine(list);
+        upperShape = xGiven = yGiven = holdsData = upperCopied = false;
+    }
+    if (readLine != current)
+        upperCopied = false;
+    current = readLine;
+    TPoltLine &shape = upperShape ? upper : lower;
+    switch (word.Letter) {
+    case ':':
+        upperShape = true;
+        break;
+    case 'G':
+        switch (word.Code) {
+        case 92:
+            g92Pending = true;
+            break;
+        case 90:
+            incremental = false;
+            break;
+        case 91:
+            incremental = true;
+            break;
+        case 0:
+            lower.Kind = 'L';
+            holdsData = true;
+            break;
+        case 1:
+        case 2:
+        case 3:
+            shape.Kind = word.Code == 1 ? 'L' : word.Code == 2 ? 'a' : 'A';
+            holdsData = true;
+            break;
+        }
+        break;
+    case 'X':
+        shape.X2 = word.Value;
+        xGiven = holdsData = true;
+        break;
+    case 'Y':
+        shape.Y2 = word.Value;
+        yGiven = holdsData = true;
+        break;
+    case 'I':
+        shape.CX = word.Value;
+        holdsData = true;
+        break;
+    case 'J':
+        shape.CY = word.Value;
+        holdsData = true;
+        break;
+    case 'U':
+    case 'V':
+        upperShape = true;
+        if (!upperCopied) { // once per line, so that a V keeps the U before it
             upper = lower;
-            g92Pending = false;
-            return;
+            upperCopied = true;
         }
-        if (!xGiven) {
-            lower.X2 = incremental ? 0 : lower.X1;
-            if (incremental)
-                upper.X2 = 0;
-        }
-        if (!yGiven) {
-            lower.Y2 = incremental ? 0 : lower.Y1;
-            if (incremental)
-                upper.Y2 = 0;
-        }
-        for (TPoltLine *r : {&lower, &upper}) {
-            r->CX += r->X1; // I and J are relative to the start
-            r->CY += r->Y1;
-            if (incremental) {
-                r->X2 += r->X1;
-                r->Y2 += r->Y1;
-            }
-        }
-        // Each record goes to the list one line late, when the next one of its shape is known.
-        if (lower.Kind != 'N') {
-            PlotLines.AddPlotLine(heldLower);
-            heldLower = lower;
-        }
-        if (upperShape && upper.Kind != 'N') {
-            PlotLines.AddPlotLine(heldUpper);
-            heldUpper = upper;
-        }
-        for (TPoltLine *r : {&lower, &upper}) {
-            r->X1 = r->X2;
-            r->Y1 = r->Y2;
-            r->CX = 0;
-            r->CY = 0;
-            r->Kind = 'N'; // motion words are not modal
-        }
-    };
-
-    for (int index = 0; index < Blocks.Count(); ++index) {
-        const TCodeBlock word = Blocks.GetBlock(index);
-        // Repetitions of a subprogram body are lines of their own.
-        const int32_t wordLine = wordLines_[size_t(index)];
-        if (holdsData && wordLine != current) {
-            finishLine();
-            upperShape = xGiven = yGiven = holdsData = upperCopied = false;
-        }
-        if (wordLine != current)
-            upperCopied = false;
-        current = wordLine;
-        TPoltLine &shape = upperShape ? upper : lower;
-        switch (word.Letter) {
-        case ':':
-            upperShape = true;
-            break;
-        case 'G':
-            switch (word.Code) {
-            case 92:
-                g92Pending = true;
-                break;
-            case 90:
-                incremental = false;
-                break;
-            case 91:
-                incremental = true;
-                break;
-            case 0:
-                lower.Kind = 'L';
-                holdsData = true;
-                break;
-            case 1:
-            case 2:
-            case 3:
-                shape.Kind = word.Code == 1 ? 'L' : word.Code == 2 ? 'a' : 'A';
-                holdsData = true;
-                break;
-            }
-            break;
-        case 'X':
-            shape.X2 = word.Value;
-            xGiven = holdsData = true;
-            break;
-        case 'Y':
-            shape.Y2 = word.Value;
-            yGiven = holdsData = true;
-            break;
-        case 'I':
-            shape.CX = word.Value;
-            holdsData = true;
-            break;
-        case 'J':
-            shape.CY = word.Value;
-            holdsData = true;
-            break;
-        case 'U':
-        case 'V':
-            upperShape = true;
-            if (!upperCopied) { // once per line, so that a V keeps the U before it
-                upper = lower;
-                upperCopied = true;
-            }
-            (word.Letter == 'U' ? upper.X2 : upper.Y2) = word.Value;
-            holdsData = true;
-            break;
-        }
+        (word.Letter == 'U' ? upper.X2 : upper.Y2) = word.Value;
+        holdsData = true;
+        break;
     }
+}
+
+void TIsoReader::TPlotBuilder::Finish(TPoltLineList &list) {
     if (holdsData)
-        finishLine();
+        finishLine(list);
+    holdsData = false;
     if (heldLower.Kind != 'N')
-        PlotLines.AddPlotLine(heldLower);
+        list.AddPlotLine(heldLower);
     if (heldUpper.Kind != 'N')
-        PlotLines.AddPlotLine(heldUpper);
+        list.AddPlotLine(heldUpper);
+    heldLower = heldUpper = TPoltLine{};
 }

@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -11,15 +12,24 @@
 
 namespace {
 
+// The LF bytes of a text, found by the C library's search (programs run to millions of lines).
+size_t countLineEnds(std::string_view text) {
+    size_t count = 0;
+    const char *end = text.data() + text.size();
+    for (const char *p = text.data(); p < end; ++p, ++count) {
+        p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p)
+            break;
+    }
+    return count;
+}
+
 // The lines of `bytes` after a UTF-8 BOM, each ended by LF or CR LF (the last one may have no end):
 // `reserve` is told once how many may come at most, then `line` the start (in `bytes`) and the
 // size of each without its end.
 template <class Reserve, class Line> void forEachLine(std::string_view bytes, Reserve reserve, Line line) {
     const std::string_view text = StripUtf8Bom(bytes);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
-    reserve(count + 1);
+    reserve(countLineEnds(text) + 1);
     size_t pos = size_t(text.data() - bytes.data());
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
@@ -84,9 +94,7 @@ TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t max
         return TProgramLoad::TooLarge;
     }
     const std::string_view text = StripUtf8Bom(bytes);
-    size_t count = 0;
-    for (char c : text)
-        count += c == '\n';
+    size_t count = countLineEnds(text);
     if (!text.empty() && text.back() != '\n')
         ++count;
     if (count > maxLines) {

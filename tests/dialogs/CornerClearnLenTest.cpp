@@ -2,7 +2,9 @@
 #include "dialogs/CornerSetUnit.h"
 #include "dialogs/DialogPrompt.h"
 
+#include "common/FullDisk.h"
 #include "common/TempFolder.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -166,5 +168,72 @@ TEST(ClearnLenSetTest, CloseAsksOnlyAfterAnEdit) {
     set.Edit();
     prompt.Answers = {true};
     set.Close();
+    EXPECT_NE(folder.Read(ClearnLenFile).find("G31First=762"), std::string::npos);
+}
+
+// A table that cannot be written is said with the program's one text for it, and nothing passes
+// for saved: the height stays with its edits and Close keeps the dialog open until the table is
+// written or the operator answers No.
+TEST(CornerSetTest, ATableThatCannotBeWrittenIsSaidAndKeptWithItsEdits) {
+    TTempFolder folder;
+    const std::string original = "[0]\r\nr1First=3\r\n[1]\r\nr1First=5\r\n";
+    folder.Write(CornerFile, original);
+    const std::string cannot = CannotWriteFileText(ResolvePath("System\\Corner.ini"));
+    TScriptedPrompt prompt;
+    TCornerSet set(prompt);
+    set.Open(0);
+    ASSERT_TRUE(set.Unlock("ROVADE"));
+    set.Add(1, 1);
+    {
+        TFullDisk full;
+        set.Save();
+        EXPECT_EQ(prompt.Shown, std::vector<std::string>{cannot});
+        EXPECT_TRUE(set.Modified());
+        prompt.Answers = {true};
+        set.ChangeHeight(1);
+        EXPECT_EQ(prompt.Shown.back(), cannot);
+        EXPECT_EQ(set.BoxIndex(), 0);
+        EXPECT_EQ(set.Cell(1, 1), "4");
+        prompt.Answers = {true};
+        EXPECT_FALSE(set.Close());
+        EXPECT_EQ(prompt.Shown.back(), cannot);
+        EXPECT_TRUE(set.Modified());
+        EXPECT_EQ(folder.Read(CornerFile), original);
+    }
+    prompt.Answers = {true};
+    EXPECT_TRUE(set.Close());
+    EXPECT_NE(folder.Read(CornerFile).find("[0]\r\nr1First=4\r\n"), std::string::npos);
+
+    set.Add(1, 1);
+    TFullDisk full;
+    prompt.Answers = {false}; // No leaves without the edits, full disk or not
+    EXPECT_TRUE(set.Close());
+    EXPECT_FALSE(set.Modified());
+}
+
+TEST(ClearnLenSetTest, ATableThatCannotBeWrittenIsSaidAndKeptWithItsEdits) {
+    TTempFolder folder;
+    const std::string original = "[Len]\r\nG31First=100\r\n";
+    folder.Write(ClearnLenFile, original);
+    const std::string cannot = CannotWriteFileText(ResolvePath("System\\ClearnLen.ini"));
+    TScriptedPrompt prompt;
+    TClearnLenSet set(prompt);
+    set.Open();
+    ASSERT_TRUE(set.Unlock("ROVADE"));
+    set.SetEntry("0.03");
+    set.Edit();
+    {
+        TFullDisk full;
+        set.Save();
+        EXPECT_EQ(prompt.Shown, std::vector<std::string>{cannot});
+        EXPECT_TRUE(set.Modified());
+        prompt.Answers = {true};
+        EXPECT_FALSE(set.Close());
+        EXPECT_EQ(prompt.Shown.back(), cannot);
+        EXPECT_EQ(set.Cell(1, 1), "0.03000");
+        EXPECT_EQ(folder.Read(ClearnLenFile), original);
+    }
+    prompt.Answers = {true};
+    EXPECT_TRUE(set.Close());
     EXPECT_NE(folder.Read(ClearnLenFile).find("G31First=762"), std::string::npos);
 }

@@ -142,7 +142,9 @@ TEST_F(IsoReaderTest, PlotLines) {
 
 TEST_F(IsoReaderTest, WordsOfACallInOrder) {
     TIsoReader reader;
-    ASSERT_TRUE(read(reader, "H1=5\nG92X0Y0\nM98 P5 L2\nG01 X2.\nM02\nN5\nG01 X1.\nM99\n"));
+    folder.Write("Jobs/p.iso", "H1=5\nG92X0Y0\nM98 P5 L2\nG01 X2.\nM02\nN5\nG01 X1.\nM99\n");
+    ASSERT_TRUE(reader.ReadBlocks(folder.File("Jobs/p.iso")));
+    EXPECT_EQ(reader.WordCount(), reader.GetBlocks().Count());
     std::string words;
     for (int i = 0; i < reader.GetBlocks().Count(); ++i) {
         const TCodeBlock b = reader.GetBlocks().GetBlock(i);
@@ -169,7 +171,7 @@ TEST_F(IsoReaderTest, UnreadableFileGivesNoLines) {
     ASSERT_TRUE(read(reader, "G92 X0 Y0\nG01 X1.\nM02\n"));
     EXPECT_FALSE(reader.ReadIsoFile(folder.File("Jobs/missing.iso")));
     EXPECT_EQ(reader.Count(), 0);
-    EXPECT_EQ(reader.GetBlocks().Count(), 0);
+    EXPECT_EQ(reader.WordCount(), 0);
     EXPECT_FALSE(reader.ReadIsoFile(folder.File("Jobs")));
     EXPECT_EQ(reader.Count(), 0);
 }
@@ -189,11 +191,11 @@ TEST_F(IsoReaderTest, RepeatsAreBounded) {
         limits.MaxBlockCount = 100;
         TIsoReader reader(limits);
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L47\nM02\nN5\nG01 X1. M99\n"));
-        EXPECT_EQ(reader.GetBlocks().Count(), 4 + 2 * 47 + 1);
+        EXPECT_EQ(reader.WordCount(), 4 + 2 * 47 + 1);
         EXPECT_EQ(reader.Count(), 1 + 47);
         EXPECT_FALSE(reader.Stopped());
         ASSERT_TRUE(read(reader, "G92 X0 Y0\nG91\nM98 P5 L10000\nM02\nN5\nG01 X1. M99\n"));
-        EXPECT_EQ(reader.GetBlocks().Count(), 4 + 2);
+        EXPECT_EQ(reader.WordCount(), 4 + 2);
         EXPECT_EQ(reader.Count(), 2);
         EXPECT_TRUE(reader.Stopped());
     }
@@ -222,6 +224,9 @@ TEST_F(IsoReaderTest, RepetitionsReadAsTheProgramWrittenOut) {
          "G92 X0 Y0\nG91\nG01 X5.\nG01 X1. G11\nG01 X1.\nG01 X1.\nM02\n"},
         {"G92 X0 Y0\nG91\nM98 P5 L4\nM02\nN5\nG01 X1. (open\n) M99\n",
          "G92 X0 Y0\nG91\nG01 X1.\nG01 X1.\nG01 X1.\nG01 X1.\nM02\n"},
+        // Two calls of different bodies with a line of the main program between them.
+        {"G92 X0 Y0\nG91\nM98 P5 L3\nG01 Y2.\nM98 P6 L2\nM02\nN5\nG01 X1. M99\nN6\nG01 Y1.\nG01 X-1. M99\n",
+         "G92 X0 Y0\nG91\nG01 X1.\nG01 X1.\nG01 X1.\nG01 Y2.\nG01 Y1.\nG01 X-1.\nG01 Y1.\nG01 X-1.\nM02\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
@@ -231,6 +236,36 @@ TEST_F(IsoReaderTest, RepetitionsReadAsTheProgramWrittenOut) {
         ASSERT_EQ(repeated.Count(), plain.Count());
         for (int i = 0; i < plain.Count(); ++i)
             EXPECT_EQ(repeated.Item(i), plain.Item(i)) << i;
+    }
+}
+
+// The plot lines are made while the words are read: a reader used before, or one that also keeps
+// the words, draws a program as a fresh reader does.
+TEST_F(IsoReaderTest, AReaderUsedBeforeDrawsAsAFreshOne) {
+    const std::string programs[] = {
+        "G92 X0 Y0\nG01 X10. Y0\nG02 X20. Y0 I5. J0\nM02\n",
+        "G141\nG92 X1. Y1.\nG01 X2. Y1. : G01 X3. Y1.\nG01 X2. Y2. U4. V5.\nM02\n",
+        "G92 X0 Y0\nG91\nM98 P5 L3\nG01 Y2.\nM02\nN5\nG01 X1.\nG03 X1. Y1. I0 J1. M99\n",
+    };
+    // Ends in G91 inside an open comment with records still held and a body half read.
+    const std::string before = "G141\nG92 X5. Y5.\nG91\nG01 X1. : G01 X2.\nM98 P5 L9\nN5\nG01 Y1. (open\n";
+    for (const std::string &program : programs) {
+        SCOPED_TRACE(program);
+        TIsoReader fresh, used;
+        ASSERT_TRUE(read(fresh, program));
+        ASSERT_GT(fresh.Count(), 1);
+        EXPECT_EQ(fresh.GetBlocks().Count(), 0); // counted, not kept
+        ASSERT_TRUE(read(used, before));
+        ASSERT_TRUE(read(used, program));
+        EXPECT_EQ(used.WordCount(), fresh.WordCount());
+        ASSERT_EQ(used.Count(), fresh.Count());
+        for (int i = 0; i < fresh.Count(); ++i)
+            EXPECT_EQ(used.Item(i), fresh.Item(i)) << i;
+        ASSERT_TRUE(used.ReadBlocks(folder.File("Jobs/p.iso")));
+        EXPECT_EQ(used.GetBlocks().Count(), fresh.WordCount());
+        ASSERT_EQ(used.Count(), fresh.Count());
+        for (int i = 0; i < fresh.Count(); ++i)
+            EXPECT_EQ(used.Item(i), fresh.Item(i)) << i;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +35,9 @@ TNetSetWin::TNetSetWin(QWidget *parent)
     if (parent)
         setFont(parent->font());
     setWindowTitle(QStringLiteral("NetSetWin"));
+    WarningBox = [this](const std::string &text) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
@@ -105,10 +109,15 @@ void TNetSetWin::BtnCheckClick() {
 void TNetSetWin::SaveBtnClick() {
     if (!SaveBtn->isEnabled())
         return;
-    Address = Trim(Edit1->text().toStdString());
+    const std::string address = Trim(Edit1->text().toStdString());
     TIniFile ini(ResolvePath("JQVidu.ini"));
-    WriteMachineAddress(ini, Address);
-    ini.UpdateFile();
+    WriteMachineAddress(ini, address);
+    // An address that did not reach the disk is not taken: the dialog stays with the edits.
+    if (!ini.UpdateFile()) {
+        WarningBox(CannotWriteFileText(ini.FileName()));
+        return;
+    }
+    Address = address;
     SetAutoLink(CheckBox1->isChecked());
     accept();
 }

@@ -32,6 +32,8 @@ public:
     QPushButton *BtnCheck = nullptr, *SaveBtn = nullptr, *ExitBtn = nullptr;
     // The address saved by Save.
     std::string Address;
+    // A settings file that could not be written; a box over the dialog, replaced in tests.
+    std::function<void(const std::string &text)> WarningBox;
 
     void BtnCheckClick();
     void SaveBtnClick();

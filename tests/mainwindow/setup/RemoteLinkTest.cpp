@@ -1,6 +1,7 @@
 // The remote-monitoring link against a local server on loopback, its request handling alone, and
 // the network dialog.
 #include "mainwindow/MainFrmFixture.h"
+#include "common/FullDisk.h"
 
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/QtUtil.h"
@@ -466,6 +467,40 @@ TEST_F(RemoteLinkTest, NetworkDialogSavesOnlyAfterTheSetupPasswordAndNeverWhileC
     };
     frm->NetViewBtnClick();
     EXPECT_EQ(frm->RemoteAddress, "192.168.1.9");
+}
+
+// Save on a full disk says so and takes nothing: the dialog stays with the typed address and the
+// switch, the stored address and the automatic connection stay as they were.
+TEST_F(RemoteLinkTest, ANetworkSaveThatCannotBeWrittenIsSaidAndKeepsTheDialogWithItsEdits) {
+    StartWindow("[Net]\nMachAddr=10.0.0.5\n");
+    SetAutoLink(false);
+    TNetSetWin win(frm.get());
+    std::vector<std::string> warnings;
+    win.WarningBox = [&warnings](const std::string &text) { warnings.push_back(text); };
+    win.PasswordEdit->setText("ROVADE");
+    QTest::keyClick(win.PasswordEdit, Qt::Key_Return);
+    ASSERT_TRUE(win.SaveBtn->isEnabled());
+    win.Edit1->setText("127.0.0.1");
+    win.CheckBox1->setChecked(true);
+    {
+        TFullDisk full;
+        QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{CannotWriteFileText(ResolvePath("JQVidu.ini"))});
+    EXPECT_EQ(win.result(), QDialog::Rejected); // not ended by Save
+    EXPECT_EQ(win.Address, "");
+    EXPECT_EQ(win.Edit1->text(), "127.0.0.1");
+    EXPECT_TRUE(win.CheckBox1->isChecked());
+    EXPECT_EQ(Key("Net", "MachAddr"), "10.0.0.5");
+    EXPECT_FALSE(GetAutoLink());
+
+    // With room again the same Save takes it.
+    QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+    EXPECT_EQ(win.result(), QDialog::Accepted);
+    EXPECT_EQ(win.Address, "127.0.0.1");
+    EXPECT_EQ(Key("Net", "MachAddr"), "127.0.0.1");
+    EXPECT_TRUE(GetAutoLink());
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 } // namespace
