@@ -85,12 +85,12 @@ template <class Write>
 // A line wholly inside the image from p by (dx, dy), without its last pixel.
 template <class Write>
 [[gnu::always_inline]] inline void chord(uint32_t *p, ptrdiff_t stride, int dx, int dy, Write write) {
+    // Selected rather than branched on: an arc's chords turn through every direction.
     const int ax = std::abs(dx), ay = std::abs(dy);
     const ptrdiff_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -stride : stride;
-    if (ax >= ay)
-        walkPixels(p, sx, sy, ax, ay, ax, ax, write);
-    else
-        walkPixels(p, sy, sx, ay, ax, ay, ay, write);
+    const bool xMajor = ax >= ay;
+    const int major = xMajor ? ax : ay, minor = xMajor ? ay : ax;
+    walkPixels(p, xMajor ? sx : sy, xMajor ? sy : sx, major, minor, major, major, write);
 }
 
 } // namespace
@@ -367,34 +367,44 @@ void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
     const int64_t ww = w * w, hh = h * h;
     const uint32_t colour = pen_.Color;
     // The walk over the quarter (u, v) from (w, 0) to (0, h) (doubled, about the centre): put(u, v)
-    // gets each point, stepU and stepV each step. The midpoint tests are kept up to date by
-    // differences and the steps taken without branches on them, which would be coin tosses.
+    // gets each point, stepU and stepV each step (a mask: all ones or zero). The midpoint tests and
+    // their differences are kept up to date by additions, and the steps taken by masks rather
+    // than branches, which would be coin tosses; no multiplication stays in the loops' chains.
     auto walk = [&](auto put, auto stepU, auto stepV) {
         int64_t u = w & 1, v = h;
         const int64_t vEnd = h & 1;
-        // Flatter than 45 degrees, a step along x; d = f(u + 2, v - 1) for f(u, v) = hh u^2 + ww v^2 - ww hh.
+        // Flatter than 45 degrees, a step along x, while hh u < ww v; d = f(u + 2, v - 1) for
+        // f(u, v) = hh u^2 + ww v^2 - ww hh, changed by du for u + 2 and by dv for v - 2.
         int64_t d = hh * (u + 2) * (u + 2) + ww * (v - 1) * (v - 1) - ww * hh;
-        while (v >= vEnd && hh * u < ww * v) {
+        int64_t du = hh * (4 * u + 12), dv = ww * (8 - 4 * v), slope = ww * v - hh * u;
+        while (v >= vEnd && slope > 0) {
             put(u, v);
-            const int64_t down = d > 0;
-            d += down * ww * (8 - 4 * v);
-            v -= 2 * down;
+            const int64_t down = -int64_t(d > 0);
+            d += dv & down;
+            dv += (8 * ww) & down;
+            slope -= (2 * ww) & down;
+            v -= 2 & down;
             stepV(down);
-            d += hh * (4 * u + 12);
+            d += du;
+            du += 8 * hh;
+            slope -= 2 * hh;
             u += 2;
-            stepU(1);
+            stepU(int64_t(-1));
         }
         // Steeper, a step along y; d = f(u + 1, v - 2).
         d = hh * (u + 1) * (u + 1) + ww * (v - 2) * (v - 2) - ww * hh;
+        du = hh * (4 * u + 8), dv = ww * (12 - 4 * v);
         while (v >= vEnd) {
             put(u, v);
-            const int64_t right = d < 0;
-            d += right * hh * (4 * u + 8);
-            u += 2 * right;
+            const int64_t right = -int64_t(d < 0);
+            d += du & right;
+            du += (8 * hh) & right;
+            u += 2 & right;
             stepU(right);
-            d += ww * (12 - 4 * v);
+            d += dv;
+            dv += 8 * ww;
             v -= 2;
-            stepV(1);
+            stepV(int64_t(-1));
         }
     };
     if (x1 < 0 || y1 < 0 || x2 >= width_ || y2 >= height_) {
@@ -433,8 +443,8 @@ void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
                         write(top[xl]);
                 }
             },
-            [&](int64_t n) { xr += n, xl -= n; },
-            [&](int64_t n) { bottom -= stride & -n, top += stride & -n; });
+            [&](int64_t mask) { xr -= mask, xl += mask; },
+            [&](int64_t mask) { bottom -= stride & mask, top += stride & mask; });
     };
     if (pen_.Xor)
         inside([colour](uint32_t &d) { d ^= colour; });
@@ -517,8 +527,9 @@ void TQtCanvas::FillRect(int X1, int Y1, int X2, int Y2) {
     if (left >= right || top >= bottom)
         return;
     const uint32_t colour = QtColorOf(Brush.Color);
-    for (int y = top; y < bottom; ++y)
-        std::fill(bits_ + ptrdiff_t(y) * stride_ + left, bits_ + ptrdiff_t(y) * stride_ + right, colour);
+    uint32_t *row = bits_ + ptrdiff_t(top) * stride_ + left;
+    for (int y = top; y < bottom; ++y, row += stride_)
+        std::fill(row, row + (right - left), colour);
 }
 
 void TQtCanvas::TextOut(int X, int Y, const std::string &Text) {

@@ -53,7 +53,7 @@ void growBox(int &minX, int &minY, int &maxX, int &maxY, double x, double y) {
 
 // RoundEx without the library call, for the millions of points of a repaint: below 2^52 the
 // fraction v - trunc(v) is exact.
-int64_t roundHalfAway(double v) {
+[[gnu::always_inline]] inline int64_t roundHalfAway(double v) {
     if (!(std::fabs(v) < 4503599627370496.0))
         return RoundEx(v);
     const int64_t t = int64_t(v);
@@ -62,7 +62,7 @@ int64_t roundHalfAway(double v) {
     return t + int64_t(f >= 0.5) - int64_t(f <= -0.5);
 }
 
-int64_t saturate(int64_t v) {
+[[gnu::always_inline]] inline int64_t saturate(int64_t v) {
     return std::clamp<int64_t>(v, -ScreenSaturation, ScreenSaturation);
 }
 
