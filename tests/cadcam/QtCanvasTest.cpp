@@ -111,6 +111,43 @@ TEST(QtCanvas, ABandDrawnTwiceInXorLeavesTheImageAsItWas) {
     EXPECT_TRUE(sameBytes(canvas.Image(), drawing));
 }
 
+// The origin's letters are painted on the image as it is, whatever brush an earlier paint left:
+// a circle's centre mark leaves it solid in the circle's colour, and the next repaint starts with
+// the origin.
+TEST(QtCanvas, TheOriginsLettersHaveNoBackWhateverBrushWasLeft) {
+    TQtCanvas canvas(400, 300);
+    TVexa v;
+    v.Canvas = &canvas;
+    v.Init(300, 400);
+    const TColor brushes[] = {clWhite, clAqua, 0x8040C0};
+    for (TColor brush : brushes) {
+        SCOPED_TRACE(brush);
+        canvas.Clear();
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = brush;
+        v.Draw->DrawOrigin(canvas, pmCopy);
+        int ox = 0, oy = 0;
+        WorldToScreen(ox, oy, v.Draw->View, 0.0, 0.0);
+        // Around the three letters (from above "y" to below "o"), clear of the arrows' lines.
+        int backs = 0, letters = 0;
+        for (int y = oy - 40; y <= oy + 14; ++y)
+            for (int x = ox - 8; x <= ox + 40; ++x) {
+                const QRgb p = canvas.Image().pixel(x, y);
+                backs += p == QtColorOf(brush) && brush != clWhite;
+                // White letters, their edges grey; the arrows are coloured.
+                letters += p != QtColorOf(clBlack) && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+            }
+        EXPECT_EQ(backs, 0);
+        EXPECT_GT(letters, 10); // the letters are there
+        // Nothing of a white back either: far more of the box stays black than the letters take.
+        int black = 0;
+        for (int y = oy - 36; y <= oy - 26; ++y)
+            for (int x = ox + 6; x <= ox + 16; ++x)
+                black += canvas.Image().pixel(x, y) == QtColorOf(clBlack);
+        EXPECT_GT(black, 60);
+    }
+}
+
 namespace {
 
 std::vector<QPoint> pixelsOf(const QImage &image, TColor color) {
