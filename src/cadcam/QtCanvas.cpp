@@ -69,8 +69,9 @@ int toPixel(double v) {
 // length at a line's first pixel). The minor step is chosen without a branch: for lines of every
 // slope it would be a coin toss for the processor.
 template <class Write>
-[[gnu::always_inline]] inline void walkPixels(uint32_t *p, ptrdiff_t majorStep, ptrdiff_t minorStep, int64_t major,
-                                              int64_t minor, int64_t steps, int64_t e, Write write) {
+[[gnu::always_inline]] inline void walkPixels(uint32_t *p, ptrdiff_t majorStep, ptrdiff_t minorStep,
+                                              int64_t major, int64_t minor, int64_t steps, int64_t e,
+                                              Write write) {
     const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
     for (; steps > 0; --steps) {
         write(*p);
@@ -342,7 +343,8 @@ void TQtCanvas::curve(const TCurve &c) {
     };
     // Every point of a curve within half a pixel of the image's inside rounds to a pixel in it,
     // and from above zero: the chords go straight to the pixel walk.
-    if (c.Cx - c.A > -0.49 && c.Cy - c.B > -0.49 && c.Cx + c.A < width_ - 0.51 && c.Cy + c.B < height_ - 0.51) {
+    if (c.Cx - c.A > -0.49 && c.Cy - c.B > -0.49 && c.Cx + c.A < width_ - 0.51 &&
+        c.Cy + c.B < height_ - 0.51) {
         auto inside = [&](auto write) {
             points([](double v) { return int(v + 0.5); },
                    [&](int px, int py, int qx, int qy) {
