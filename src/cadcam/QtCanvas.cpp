@@ -65,6 +65,35 @@ int toPixel(double v) {
     return int(std::clamp(std::floor(v + 0.5), -double(FarLimit), double(FarLimit)));
 }
 
+// Bresenham's pixel walk over steps pixels from p, the error term starting at e (twice the major
+// length at a line's first pixel). The minor step is chosen without a branch: for lines of every
+// slope it would be a coin toss for the processor.
+template <class Write>
+[[gnu::always_inline]] inline void walkPixels(uint32_t *p, ptrdiff_t majorStep, ptrdiff_t minorStep,
+                                              int64_t major, int64_t minor, int64_t steps, int64_t e,
+                                              Write write) {
+    const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
+    for (; steps > 0; --steps) {
+        write(*p);
+        p += majorStep;
+        e += twoMinor;
+        const int64_t over = -int64_t(e >= twoMajor); // all ones or zero
+        e -= twoMajor & over;
+        p += minorStep & over;
+    }
+}
+
+// A line wholly inside the image from p by (dx, dy), without its last pixel.
+template <class Write>
+[[gnu::always_inline]] inline void chord(uint32_t *p, ptrdiff_t stride, int dx, int dy, Write write) {
+    // Selected rather than branched on: an arc's chords turn through every direction.
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    const ptrdiff_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -stride : stride;
+    const bool xMajor = ax >= ay;
+    const int major = xMajor ? ax : ay, minor = xMajor ? ay : ax;
+    walkPixels(p, xMajor ? sx : sy, xMajor ? sy : sx, major, minor, major, major, write);
+}
+
 } // namespace
 
 QRgb QtColorOf(TColor Color) {
@@ -206,16 +235,7 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     const uint32_t colour = pen_.Color;
     auto walk = [&](uint32_t *p, int64_t steps, int64_t e, auto write) {
         const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
-        const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
-        for (; steps > 0; --steps) {
-            write(*p);
-            p += majorStep;
-            e += twoMinor;
-            if (e >= twoMajor) {
-                e -= twoMajor;
-                p += minorStep;
-            }
-        }
+        walkPixels(p, majorStep, minorStep, major, minor, steps, e, write);
     };
     if (endsInside && !pen_.Pattern) {
         // The common short line wholly inside: no clipping arithmetic (its divisions) at all.
@@ -300,24 +320,45 @@ void TQtCanvas::curve(const TCurve &c) {
     const int n = int(std::clamp(std::ceil(c.Sweep / step), 1.0, double(MaxChords)));
     const double h = c.Sweep / n;
     const double ch = std::cos(h), sh = std::sin(h);
-    double cs = c.C0, sn = c.S0;
-    int px = toPixel(c.Cx + c.A * cs), py = toPixel(c.Cy - c.B * sn);
-    for (int k = 1; k <= n; ++k) {
-        if (k == n) {
-            cs = c.C1, sn = c.S1;
-        } else {
-            const double nc = cs * ch - sn * sh;
-            sn = sn * ch + cs * sh;
-            cs = nc;
+    // The points along the curve, its exact last one at the end.
+    auto points = [&](auto pixel, auto to) {
+        double cs = c.C0, sn = c.S0;
+        int px = pixel(c.Cx + c.A * cs), py = pixel(c.Cy - c.B * sn);
+        for (int k = 1; k <= n; ++k) {
+            if (k == n) {
+                cs = c.C1, sn = c.S1;
+            } else {
+                const double nc = cs * ch - sn * sh;
+                sn = sn * ch + cs * sh;
+                cs = nc;
+            }
+            const int qx = pixel(c.Cx + c.A * cs), qy = pixel(c.Cy - c.B * sn);
+            if (qx != px || qy != py) {
+                to(px, py, qx, qy);
+                px = qx, py = qy;
+            }
         }
-        const int qx = toPixel(c.Cx + c.A * cs), qy = toPixel(c.Cy - c.B * sn);
-        if (qx != px || qy != py) {
-            segment(px, py, qx, qy, false);
-            px = qx, py = qy;
-        }
+        if (!c.Closed)
+            plot(px, py);
+    };
+    // Every point of a curve within half a pixel of the image's inside rounds to a pixel in it,
+    // and from above zero: the chords go straight to the pixel walk.
+    if (c.Cx - c.A > -0.49 && c.Cy - c.B > -0.49 && c.Cx + c.A < width_ - 0.51 &&
+        c.Cy + c.B < height_ - 0.51) {
+        auto inside = [&](auto write) {
+            points([](double v) { return int(v + 0.5); },
+                   [&](int px, int py, int qx, int qy) {
+                       chord(bits_ + ptrdiff_t(py) * stride_ + px, stride_, qx - px, qy - py, write);
+                   });
+        };
+        const uint32_t colour = pen_.Color;
+        if (pen_.Xor)
+            inside([colour](uint32_t &d) { d ^= colour; });
+        else
+            inside([colour](uint32_t &d) { d = colour; });
+        return;
     }
-    if (!c.Closed)
-        plot(px, py);
+    points(toPixel, [&](int px, int py, int qx, int qy) { segment(px, py, qx, qy, false); });
 }
 
 // The midpoint ellipse through the pixels of the box's edges, in doubled coordinates about its
@@ -325,56 +366,92 @@ void TQtCanvas::curve(const TCurve &c) {
 // pixel is written once.
 void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
     const int64_t w = x2 - x1, h = y2 - y1;
-    const int64_t cx2 = int64_t(x1) + x2, cy2 = int64_t(y1) + y2;
     const int64_t ww = w * w, hh = h * h;
-    auto f = [&](int64_t u, int64_t v) { return hh * u * u + ww * v * v - ww * hh; };
     const uint32_t colour = pen_.Color;
-    // Checked pixels at the image's edges, else straight writes, copy or XOR.
-    auto run = [&](auto checked, auto xorMode) {
-        auto pixel = [&](int x, int y) {
-            if constexpr (decltype(checked)::value) {
-                plot(x, y);
-            } else {
-                uint32_t &d = bits_[ptrdiff_t(y) * stride_ + x];
-                if constexpr (decltype(xorMode)::value)
-                    d ^= colour;
-                else
-                    d = colour;
-            }
-        };
-        auto put = [&](int64_t u, int64_t v) {
-            const int xr = int((cx2 + u) / 2), xl = int((cx2 - u) / 2);
-            const int yb = int((cy2 + v) / 2), yt = int((cy2 - v) / 2);
-            pixel(xr, yb);
-            if (u != 0)
-                pixel(xl, yb);
-            if (v != 0) {
-                pixel(xr, yt);
-                if (u != 0)
-                    pixel(xl, yt);
-            }
-        };
+    // The walk over the quarter (u, v) from (w, 0) to (0, h) (doubled, about the centre): put(u, v)
+    // gets each point, stepU and stepV each step (a mask: all ones or zero). The midpoint tests and
+    // their differences are kept up to date by additions, and the steps taken by masks rather
+    // than branches, which would be coin tosses; no multiplication stays in the loops' chains.
+    auto walk = [&](auto put, auto stepU, auto stepV) {
         int64_t u = w & 1, v = h;
         const int64_t vEnd = h & 1;
-        while (v >= vEnd && hh * u < ww * v) { // flatter than 45 degrees: a step along x
+        // Flatter than 45 degrees, a step along x, while hh u < ww v; d = f(u + 2, v - 1) for
+        // f(u, v) = hh u^2 + ww v^2 - ww hh, changed by du for u + 2 and by dv for v - 2.
+        int64_t d = hh * (u + 2) * (u + 2) + ww * (v - 1) * (v - 1) - ww * hh;
+        int64_t du = hh * (4 * u + 12), dv = ww * (8 - 4 * v), slope = ww * v - hh * u;
+        while (v >= vEnd && slope > 0) {
             put(u, v);
-            if (f(u + 2, v - 1) > 0)
-                v -= 2;
+            const int64_t down = -int64_t(d > 0);
+            d += dv & down;
+            dv += (8 * ww) & down;
+            slope -= (2 * ww) & down;
+            v -= 2 & down;
+            stepV(down);
+            d += du;
+            du += 8 * hh;
+            slope -= 2 * hh;
             u += 2;
+            stepU(int64_t(-1));
         }
-        while (v >= vEnd) { // steeper: a step along y
+        // Steeper, a step along y; d = f(u + 1, v - 2).
+        d = hh * (u + 1) * (u + 1) + ww * (v - 2) * (v - 2) - ww * hh;
+        du = hh * (4 * u + 8), dv = ww * (12 - 4 * v);
+        while (v >= vEnd) {
             put(u, v);
-            if (f(u + 1, v - 2) < 0)
-                u += 2;
+            const int64_t right = -int64_t(d < 0);
+            d += du & right;
+            du += (8 * hh) & right;
+            u += 2 & right;
+            stepU(right);
+            d += dv;
+            dv += 8 * ww;
             v -= 2;
+            stepV(int64_t(-1));
         }
     };
-    if (x1 < 0 || y1 < 0 || x2 >= width_ || y2 >= height_)
-        run(std::true_type{}, std::false_type{});
-    else if (pen_.Xor)
-        run(std::false_type{}, std::true_type{});
+    if (x1 < 0 || y1 < 0 || x2 >= width_ || y2 >= height_) {
+        // At the image's edges: checked pixels. The halves are exact: cx2 and u (cy2 and v) have
+        // the same parity.
+        const int64_t cx2 = int64_t(x1) + x2, cy2 = int64_t(y1) + y2;
+        walk(
+            [&](int64_t u, int64_t v) {
+                const int xr = int((cx2 + u) / 2), xl = int((cx2 - u) / 2);
+                const int yb = int((cy2 + v) / 2), yt = int((cy2 - v) / 2);
+                plot(xr, yb);
+                if (u != 0)
+                    plot(xl, yb);
+                if (v != 0) {
+                    plot(xr, yt);
+                    if (u != 0)
+                        plot(xl, yt);
+                }
+            },
+            [](int64_t) {}, [](int64_t) {});
+        return;
+    }
+    // Inside: two columns and two rows, moved by the steps.
+    auto inside = [&](auto write) {
+        ptrdiff_t xr = x2 - (w - (w & 1)) / 2, xl = x1 + (w - (w & 1)) / 2;
+        uint32_t *bottom = bits_ + ptrdiff_t(y2) * stride_, *top = bits_ + ptrdiff_t(y1) * stride_;
+        const ptrdiff_t stride = stride_;
+        walk(
+            [&](int64_t u, int64_t v) {
+                write(bottom[xr]);
+                if (u != 0)
+                    write(bottom[xl]);
+                if (v != 0) {
+                    write(top[xr]);
+                    if (u != 0)
+                        write(top[xl]);
+                }
+            },
+            [&](int64_t mask) { xr -= mask, xl += mask; },
+            [&](int64_t mask) { bottom -= stride & mask, top += stride & mask; });
+    };
+    if (pen_.Xor)
+        inside([colour](uint32_t &d) { d ^= colour; });
     else
-        run(std::false_type{}, std::false_type{});
+        inside([colour](uint32_t &d) { d = colour; });
 }
 
 void TQtCanvas::MoveTo(int X, int Y) {
@@ -419,7 +496,9 @@ void TQtCanvas::Arc(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int 
     // ray (dx, dy) lies along (b dx, a dy): the same as the ray for a circle.
     auto onCurve = [&](int x, int y, double &c, double &s) {
         c = b * (x - cx), s = a * (cy - y);
-        const double l = std::hypot(c, s);
+        // Whole pixels apart times half-pixel semi-axes: neither overflow nor underflow is near,
+        // so the plain root serves as well as hypot, at a fraction of its cost.
+        const double l = std::sqrt(c * c + s * s);
         if (l > 0)
             c /= l, s /= l;
         else
@@ -450,8 +529,9 @@ void TQtCanvas::FillRect(int X1, int Y1, int X2, int Y2) {
     if (left >= right || top >= bottom)
         return;
     const uint32_t colour = QtColorOf(Brush.Color);
-    for (int y = top; y < bottom; ++y)
-        std::fill(bits_ + ptrdiff_t(y) * stride_ + left, bits_ + ptrdiff_t(y) * stride_ + right, colour);
+    uint32_t *row = bits_ + ptrdiff_t(top) * stride_ + left;
+    for (int y = top; y < bottom; ++y, row += stride_)
+        std::fill(row, row + (right - left), colour);
 }
 
 void TQtCanvas::TextOut(int X, int Y, const std::string &Text) {

@@ -331,6 +331,9 @@ void TDraw::DrawOrigin(TCanvas &Canvas, int PenMode) {
     Canvas.LineTo(ox, oy - 12);
     Canvas.Font.Color = clWhite;
     Canvas.Font.Size = 10;
+    // The letters stand on the drawing itself: a brush left solid by an earlier paint (a centre
+    // mark's) would give them a coloured back.
+    Canvas.Brush.Style = bsClear;
     Canvas.TextOut(ox + 8, oy - 38, "y");
     Canvas.TextOut(ox + 25, oy - 18, "x");
     Canvas.TextOut(ox - 8, oy - 2, "o");

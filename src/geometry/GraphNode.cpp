@@ -53,7 +53,7 @@ void growBox(int &minX, int &minY, int &maxX, int &maxY, double x, double y) {
 
 // RoundEx without the library call, for the millions of points of a repaint: below 2^52 the
 // fraction v - trunc(v) is exact.
-int64_t roundHalfAway(double v) {
+[[gnu::always_inline]] inline int64_t roundHalfAway(double v) {
     if (!(std::fabs(v) < 4503599627370496.0))
         return RoundEx(v);
     const int64_t t = int64_t(v);
@@ -62,7 +62,7 @@ int64_t roundHalfAway(double v) {
     return t + int64_t(f >= 0.5) - int64_t(f <= -0.5);
 }
 
-int64_t saturate(int64_t v) {
+[[gnu::always_inline]] inline int64_t saturate(int64_t v) {
     return std::clamp<int64_t>(v, -ScreenSaturation, ScreenSaturation);
 }
 
@@ -87,10 +87,19 @@ struct TScreenPoint {
     SY = int(saturate(View.OrgY - saturate(roundHalfAway(dy))));
 }
 
-TScreenPoint screen(const TViewInfo &view, double x, double y) {
+[[gnu::always_inline]] inline TScreenPoint screen(const TViewInfo &view, double x, double y) {
     TScreenPoint p;
     toScreen(p.X, p.Y, view, x, y);
     return p;
+}
+
+// The arc of the circle about (cx, cy) from the screen point s to e.
+void drawArc(TCanvas &canvas, const TViewInfo &view, double cx, double cy, double r, TScreenPoint s,
+             TScreenPoint e) {
+    TScreenPoint b1 = screen(view, cx - r, cy + r);
+    TScreenPoint b2 = screen(view, cx + r, cy - r);
+    if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
+        canvas.Arc(b1.X, b1.Y, b2.X, b2.Y, s.X, s.Y, e.X, e.Y);
 }
 
 // The rectangle's edges in the order the crossing tests use.
@@ -272,12 +281,7 @@ void DrawWorldLine(TCanvas &Canvas, const TViewInfo &View, double X1, double Y1,
 
 void DrawWorldArc(TCanvas &Canvas, const TViewInfo &View, double CX, double CY, double R, double SX,
                   double SY, double EX, double EY) {
-    TScreenPoint b1 = screen(View, CX - R, CY + R);
-    TScreenPoint b2 = screen(View, CX + R, CY - R);
-    TScreenPoint s = screen(View, SX, SY);
-    TScreenPoint e = screen(View, EX, EY);
-    if (ScreenBoxFits(b1.X, b1.Y, b2.X, b2.Y))
-        Canvas.Arc(b1.X, b1.Y, b2.X, b2.Y, s.X, s.Y, e.X, e.Y);
+    drawArc(Canvas, View, CX, CY, R, screen(View, SX, SY), screen(View, EX, EY));
 }
 
 bool ArcBoxInRect(double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A, double B,
@@ -530,7 +534,7 @@ void TArcNode::Draw(TCanvas &Canvas, const TViewInfo &View, bool Erase) {
         Canvas.LineTo(e.X, e.Y);
         return;
     }
-    DrawWorldArc(Canvas, View, Cx, Cy, R, Sx, Sy, Ex, Ey);
+    drawArc(Canvas, View, Cx, Cy, R, s, e);
     centreMark(Canvas, View, Cx, Cy, Color);
 }
 

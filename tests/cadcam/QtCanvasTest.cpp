@@ -111,6 +111,101 @@ TEST(QtCanvas, ABandDrawnTwiceInXorLeavesTheImageAsItWas) {
     EXPECT_TRUE(sameBytes(canvas.Image(), drawing));
 }
 
+// A curve is painted by shortcuts where it lies wholly inside the image and with clipping where it
+// crosses an edge: moved across any edge, it keeps every pixel that stays in the image.
+TEST(QtCanvas, ACurveMovedAcrossTheImagesEdgeKeepsItsPixels) {
+    constexpr int Size = 300;
+    struct TFigure {
+        const char *Name;
+        int W, H;
+        bool IsArc;
+        int X3, Y3, X4, Y4; // arc ends, relative to the box
+    };
+    const TFigure figures[] = {
+        {"circle", 40, 40, false, 0, 0, 0, 0},
+        {"odd ellipse", 41, 27, false, 0, 0, 0, 0},
+        {"small circle", 7, 7, false, 0, 0, 0, 0},
+        {"large ellipse", 200, 120, false, 0, 0, 0, 0},
+        {"quarter arc", 60, 60, true, 60, 30, 30, 0},
+        {"three-quarter arc", 60, 60, true, 30, 0, 60, 30},
+        {"arc across the axes", 60, 60, true, 0, 10, 60, 50},
+        {"odd elliptic arc", 51, 33, true, 0, 20, 51, 10},
+        {"large arc", 180, 180, true, 0, 90, 180, 60},
+    };
+    auto paint = [](TQtCanvas &canvas, const TFigure &f, int x, int y, int mode) {
+        canvas.Pen.Mode = mode;
+        canvas.Pen.Color = 0x40C080;
+        canvas.Brush.Style = bsClear;
+        if (f.IsArc)
+            canvas.Arc(x, y, x + f.W, y + f.H, x + f.X3, y + f.Y3, x + f.X4, y + f.Y4);
+        else
+            canvas.Ellipse(x, y, x + f.W, y + f.H);
+    };
+    for (const TFigure &f : figures)
+        for (int mode : {pmCopy, pmXor}) {
+            SCOPED_TRACE(std::string(f.Name) + (mode == pmXor ? " xor" : " copy"));
+            TQtCanvas inside(Size, Size);
+            const QPoint at((Size - f.W) / 2, (Size - f.H) / 2);
+            paint(inside, f, at.x(), at.y(), mode);
+            // Across the top left corner, then the bottom right one.
+            for (const QPoint moved :
+                 {QPoint(-f.W / 4, -f.H / 4), QPoint(Size - 3 * f.W / 4, Size - 3 * f.H / 4)}) {
+                TQtCanvas across(Size, Size);
+                paint(across, f, moved.x(), moved.y(), mode);
+                int compared = 0, lit = 0, differ = 0;
+                for (int y = 0; y < Size; ++y)
+                    for (int x = 0; x < Size; ++x) {
+                        const QPoint in = QPoint(x, y) - moved + at;
+                        if (!inside.Image().valid(in))
+                            continue;
+                        ++compared;
+                        lit += across.Image().pixel(x, y) != QtColorOf(clBlack);
+                        differ += across.Image().pixel(x, y) != inside.Image().pixel(in);
+                    }
+                EXPECT_EQ(differ, 0) << "moved to " << moved.x() << "," << moved.y();
+                EXPECT_GT(lit, 0);
+                EXPECT_GT(compared, Size * Size / 4);
+            }
+        }
+}
+
+// The origin's letters are painted on the image as it is, whatever brush an earlier paint left:
+// a circle's centre mark leaves it solid in the circle's colour, and the next repaint starts with
+// the origin.
+TEST(QtCanvas, TheOriginsLettersHaveNoBackWhateverBrushWasLeft) {
+    TQtCanvas canvas(400, 300);
+    TVexa v;
+    v.Canvas = &canvas;
+    v.Init(300, 400);
+    const TColor brushes[] = {clWhite, clAqua, 0x8040C0};
+    for (TColor brush : brushes) {
+        SCOPED_TRACE(brush);
+        canvas.Clear();
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = brush;
+        v.Draw->DrawOrigin(canvas, pmCopy);
+        int ox = 0, oy = 0;
+        WorldToScreen(ox, oy, v.Draw->View, 0.0, 0.0);
+        // Around the three letters (from above "y" to below "o"), clear of the arrows' lines.
+        int backs = 0, letters = 0;
+        for (int y = oy - 40; y <= oy + 14; ++y)
+            for (int x = ox - 8; x <= ox + 40; ++x) {
+                const QRgb p = canvas.Image().pixel(x, y);
+                backs += p == QtColorOf(brush) && brush != clWhite;
+                // White letters, their edges grey; the arrows are coloured.
+                letters += p != QtColorOf(clBlack) && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+            }
+        EXPECT_EQ(backs, 0);
+        EXPECT_GT(letters, 10); // the letters are there
+        // Nothing of a white back either: far more of the box stays black than the letters take.
+        int black = 0;
+        for (int y = oy - 36; y <= oy - 26; ++y)
+            for (int x = ox + 6; x <= ox + 16; ++x)
+                black += canvas.Image().pixel(x, y) == QtColorOf(clBlack);
+        EXPECT_GT(black, 60);
+    }
+}
+
 namespace {
 
 std::vector<QPoint> pixelsOf(const QImage &image, TColor color) {
