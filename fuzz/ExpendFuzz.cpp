@@ -22,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TFuzzFolder &f = folder();
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const int hours = size > 0 ? data[0] * 1000 : 0;
-    // A save over a damaged file keeps it aside, and with a hundred copies kept refuses to save:
-    // each input starts without the copies of the ones before.
-    for (int n = 0; n < 100; ++n)
-        f.Remove("System/Expend.ini.damaged" + (n > 0 ? "." + std::to_string(n) : std::string()));
+    f.RemoveDamagedCopies("System/Expend.ini");
     f.Write("System/Expend.ini", input);
 
     TExpendable read;

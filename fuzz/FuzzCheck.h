@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 // An invariant of the reader that did not hold: report it and end as a crash, so that libFuzzer
 // keeps the input and the replay test fails.
@@ -52,6 +53,21 @@ public:
     void Remove(const std::string &relative) const {
         std::error_code ec;
         std::filesystem::remove(File(relative), ec);
+    }
+    // Removes the copies a save kept of the damaged file ("<name>.damaged", "<name>.damaged.<n>"): a
+    // save refuses once a hundred are kept, so in a folder that lasts the run each input starts
+    // without the copies of the ones before.
+    void RemoveDamagedCopies(const std::string &relative) const {
+        const std::filesystem::path file = File(relative);
+        const std::string prefix = file.filename().string() + ".damaged";
+        std::vector<std::filesystem::path> copies;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().filename().string().rfind(prefix, 0) == 0)
+                copies.push_back(it->path());
+        for (const auto &copy : copies)
+            std::filesystem::remove(copy, ec);
     }
 
 private:

@@ -24,11 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     TScriptedPrompt prompt;
 
-    // A save over a damaged table keeps it aside, and with a hundred copies kept refuses to save:
-    // each input starts without the copies of the ones before.
-    for (const std::string name : {"System/Corner.ini.damaged", "System/ClearnLen.ini.damaged"})
-        for (int n = 0; n < 100; ++n)
-            f.Remove(n > 0 ? name + "." + std::to_string(n) : name);
+    f.RemoveDamagedCopies("System/Corner.ini");
+    f.RemoveDamagedCopies("System/ClearnLen.ini");
     f.Write("System/Corner.ini", input);
     const int height = size > 0 ? int(data[0] % 23) - 1 : 0;
     TCornerSet corner(prompt);
