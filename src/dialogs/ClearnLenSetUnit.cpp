@@ -112,8 +112,5 @@ bool TClearnLenSet::save() {
             ini.WriteInteger("Len", clearnLenKey(row, column), int(microns));
         }
     // A table that did not reach the disk must not pass for saved.
-    if (ini.UpdateFile())
-        return true;
-    prompt_.Warning(CannotWriteFileText(ini.FileName()));
-    return false;
+    return UpdateFileOrSay(ini, prompt_);
 }

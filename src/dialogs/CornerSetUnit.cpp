@@ -117,8 +117,5 @@ bool TCornerSet::save(int heightIndex) const {
             ini.WriteInteger(section, cornerKey(row, column),
                              int(StrToIntDef(cells_[size_t(row - 1)][size_t(column - 1)], 0)));
     // A table that did not reach the disk must not pass for saved.
-    if (ini.UpdateFile())
-        return true;
-    prompt_.Warning(CannotWriteFileText(ini.FileName()));
-    return false;
+    return UpdateFileOrSay(ini, prompt_);
 }

@@ -1,6 +1,8 @@
 #include "dialogs/DialogPrompt.h"
 
 #include "cadcam/InputBox.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,6 +17,13 @@ QString q(const std::string &s) {
 
 std::string OutOfRangeText(const std::string &text, const std::string &range) {
     return "'" + text + "' is out of range (" + range + ")";
+}
+
+bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt) {
+    if (ini.UpdateFile())
+        return true;
+    prompt.Warning(CannotWriteFileText(ini.FileName()));
+    return false;
 }
 
 bool TQtPrompt::Question(const std::string &text) {

@@ -9,10 +9,17 @@
 #include <vector>
 
 class QWidget;
+class TIniFile;
 
 // The warning for a number the field does not take: the text as typed and the range it takes
 // ("0 .. 255", "0 or more").
 std::string OutOfRangeText(const std::string &text, const std::string &range);
+
+class TDialogPrompt;
+
+// Writes the settings file; false, with "Cannot write file ..." shown, when it did not reach the
+// disk (the file is then as it was).
+bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt);
 
 class TDialogPrompt {
 public:

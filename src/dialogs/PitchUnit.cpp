@@ -164,7 +164,7 @@ bool TPitch::SavePitchState(const std::string &folder) {
     RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int i = 0; i < PitchSwitches; ++i)
         ini.WriteInteger("State", StateKeys[i], switches_[size_t(i)]);
-    if (!saved(ini))
+    if (!UpdateFileOrSay(ini, prompt_))
         return false;
     result_ = 1;
     for (int i = 0; i < PitchSwitches; ++i)
@@ -174,13 +174,6 @@ bool TPitch::SavePitchState(const std::string &folder) {
     loadedSwitches_ = switches_;
     switchChanged_ = false;
     return true;
-}
-
-bool TPitch::saved(TIniFile &ini) {
-    if (ini.UpdateFile())
-        return true;
-    prompt_.Warning(CannotWriteFileText(ini.FileName()));
-    return false;
 }
 
 void TPitch::LoadPitchAxis(int code, const std::string &folder) {
@@ -199,7 +192,7 @@ bool TPitch::SavePitchAxis(int code, const std::string &folder) {
     RefuseDamagedTable(TSettingsTable::Pitch, ini);
     for (int p = 1; p <= PitchEntries; ++p)
         ini.WriteInteger("PITCH", Prefixes[index] + std::to_string(p), table_[size_t(p - 1)]);
-    if (!saved(ini))
+    if (!UpdateFileOrSay(ini, prompt_))
         return false;
     WriteLog(std::string("pitch : Axis ") + LogNames[index] + " data change");
     result_ = 2;
@@ -250,7 +243,7 @@ bool TPitch::SaveVerifyOffset(const std::string &folder) {
     ini.WriteString("PITCH_LEN", "OffSetLength", offsetText_);
     for (int i = 1; i <= PitchEntries; ++i)
         ini.WriteInteger("VerYPitch", "X" + std::to_string(i), verify_[size_t(i - 1)]);
-    if (!saved(ini))
+    if (!UpdateFileOrSay(ini, prompt_))
         return false;
     lengthModified_ = offsetModified_ = false;
     result_ = 1;

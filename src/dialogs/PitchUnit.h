@@ -12,7 +12,6 @@
 #include <vector>
 
 class TDialogPrompt;
-class TIniFile;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -118,7 +117,6 @@ public:
 
 private:
     void showCellData(int page, int row, int column);
-    bool saved(TIniFile &ini);
 
     TDialogPrompt &prompt_;
     int axis_ = PitchAxisX;
