@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>

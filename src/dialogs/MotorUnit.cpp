@@ -57,8 +57,8 @@ std::string Mm(int micrometres) {
     return Format("%.3f", micrometres / 1000.0);
 }
 
-// Millimetre text to micrometres (halves to even); false for no number or one that does not fit.
-// A length in millimetres as micrometres; false with the message of the refusal.
+// Millimetre text to micrometres (halves to even); false, with the message of the refusal, for no
+// number or one that does not fit.
 bool MmToUm(const std::string &text, int &um, std::string &message) {
     double mm = 0;
     if (!TryStrToFloat(text, mm) || !std::isfinite(mm)) {
