@@ -206,15 +206,7 @@ bool TQtCanvas::pixelPen() {
 }
 
 inline void TQtCanvas::plot(int x, int y) {
-    bool on = true;
-    if (pen_.Pattern) {
-        on = pen_.Index % 2 == 0;
-        if (--pen_.Left == 0) {
-            pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
-            pen_.Left = pen_.Pattern[pen_.Index];
-        }
-    }
-    if (!on || unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_))
+    if (!pen_.Step() || unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_))
         return;
     uint32_t &p = bits_[ptrdiff_t(y) * stride_ + x];
     p = pen_.Xor ? p ^ pen_.Color : pen_.Color;
@@ -276,10 +268,7 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
             for (int i = 0; i < pen_.PatternSize; ++i)
                 period += pen_.Pattern[i];
             for (int64_t i = steps % period; i > 0; --i)
-                if (--pen_.Left == 0) {
-                    pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
-                    pen_.Left = pen_.Pattern[pen_.Index];
-                }
+                pen_.Step();
         }
     };
     if (lo > hi) {
