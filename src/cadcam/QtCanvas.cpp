@@ -94,6 +94,16 @@ template <class Write>
     walkPixels(p, xMajor ? sx : sy, xMajor ? sy : sx, major, minor, major, major, write);
 }
 
+// Calls paint with the pixel write of a pen, XOR or copy, chosen once for a whole figure rather
+// than per pixel.
+template <class Paint>
+[[gnu::always_inline]] inline void withWrite(bool xorMode, uint32_t colour, Paint paint) {
+    if (xorMode)
+        paint([colour](uint32_t &d) { d ^= colour; });
+    else
+        paint([colour](uint32_t &d) { d = colour; });
+}
+
 } // namespace
 
 QRgb QtColorOf(TColor Color) {
@@ -196,15 +206,7 @@ bool TQtCanvas::pixelPen() {
 }
 
 inline void TQtCanvas::plot(int x, int y) {
-    bool on = true;
-    if (pen_.Pattern) {
-        on = pen_.Index % 2 == 0;
-        if (--pen_.Left == 0) {
-            pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
-            pen_.Left = pen_.Pattern[pen_.Index];
-        }
-    }
-    if (!on || unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_))
+    if (!pen_.Step() || unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_))
         return;
     uint32_t &p = bits_[ptrdiff_t(y) * stride_ + x];
     p = pen_.Xor ? p ^ pen_.Color : pen_.Color;
@@ -232,7 +234,6 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     int64_t lo = 0, hi = last;
     const bool endsInside = unsigned(x0) < unsigned(width_) && unsigned(y0) < unsigned(height_) &&
                             unsigned(x1) < unsigned(width_) && unsigned(y1) < unsigned(height_);
-    const uint32_t colour = pen_.Color;
     auto walk = [&](uint32_t *p, int64_t steps, int64_t e, auto write) {
         const ptrdiff_t majorStep = xMajor ? sm : sm * stride_, minorStep = xMajor ? sk * stride_ : sk;
         walkPixels(p, majorStep, minorStep, major, minor, steps, e, write);
@@ -240,10 +241,7 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
     if (endsInside && !pen_.Pattern) {
         // The common short line wholly inside: no clipping arithmetic (its divisions) at all.
         uint32_t *p = bits_ + ptrdiff_t(y0) * stride_ + x0;
-        if (pen_.Xor)
-            walk(p, last + 1, major, [colour](uint32_t &d) { d ^= colour; });
-        else
-            walk(p, last + 1, major, [colour](uint32_t &d) { d = colour; });
+        withWrite(pen_.Xor, pen_.Color, [&](auto write) { walk(p, last + 1, major, write); });
         return;
     }
     if (!endsInside) {
@@ -270,10 +268,7 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
             for (int i = 0; i < pen_.PatternSize; ++i)
                 period += pen_.Pattern[i];
             for (int64_t i = steps % period; i > 0; --i)
-                if (--pen_.Left == 0) {
-                    pen_.Index = (pen_.Index + 1) % pen_.PatternSize;
-                    pen_.Left = pen_.Pattern[pen_.Index];
-                }
+                pen_.Step();
         }
     };
     if (lo > hi) {
@@ -290,10 +285,7 @@ void TQtCanvas::segment(int x0, int y0, int x1, int y1, bool withLast) {
         // Every step inside the image: walk the pixels themselves.
         const int x = int(xMajor ? m0 + sm * lo : kFirst), y = int(xMajor ? kFirst : m0 + sm * lo);
         uint32_t *p = bits_ + ptrdiff_t(y) * stride_ + x;
-        if (pen_.Xor)
-            walk(p, hi - lo + 1, e, [colour](uint32_t &d) { d ^= colour; });
-        else
-            walk(p, hi - lo + 1, e, [colour](uint32_t &d) { d = colour; });
+        withWrite(pen_.Xor, pen_.Color, [&](auto write) { walk(p, hi - lo + 1, e, write); });
         return;
     }
     for (int64_t i = lo; i <= hi; ++i) {
@@ -345,17 +337,12 @@ void TQtCanvas::curve(const TCurve &c) {
     // and from above zero: the chords go straight to the pixel walk.
     if (c.Cx - c.A > -0.49 && c.Cy - c.B > -0.49 && c.Cx + c.A < width_ - 0.51 &&
         c.Cy + c.B < height_ - 0.51) {
-        auto inside = [&](auto write) {
+        withWrite(pen_.Xor, pen_.Color, [&](auto write) {
             points([](double v) { return int(v + 0.5); },
                    [&](int px, int py, int qx, int qy) {
                        chord(bits_ + ptrdiff_t(py) * stride_ + px, stride_, qx - px, qy - py, write);
                    });
-        };
-        const uint32_t colour = pen_.Color;
-        if (pen_.Xor)
-            inside([colour](uint32_t &d) { d ^= colour; });
-        else
-            inside([colour](uint32_t &d) { d = colour; });
+        });
         return;
     }
     points(toPixel, [&](int px, int py, int qx, int qy) { segment(px, py, qx, qy, false); });
@@ -367,7 +354,6 @@ void TQtCanvas::curve(const TCurve &c) {
 void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
     const int64_t w = x2 - x1, h = y2 - y1;
     const int64_t ww = w * w, hh = h * h;
-    const uint32_t colour = pen_.Color;
     // The walk over the quarter (u, v) from (w, 0) to (0, h) (doubled, about the centre): put(u, v)
     // gets each point, stepU and stepV each step (a mask: all ones or zero). The midpoint tests and
     // their differences are kept up to date by additions, and the steps taken by masks rather
@@ -430,7 +416,7 @@ void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
         return;
     }
     // Inside: two columns and two rows, moved by the steps.
-    auto inside = [&](auto write) {
+    withWrite(pen_.Xor, pen_.Color, [&](auto write) {
         ptrdiff_t xr = x2 - (w - (w & 1)) / 2, xl = x1 + (w - (w & 1)) / 2;
         uint32_t *bottom = bits_ + ptrdiff_t(y2) * stride_, *top = bits_ + ptrdiff_t(y1) * stride_;
         const ptrdiff_t stride = stride_;
@@ -447,11 +433,7 @@ void TQtCanvas::ring(int x1, int y1, int x2, int y2) {
             },
             [&](int64_t mask) { xr -= mask, xl += mask; },
             [&](int64_t mask) { bottom -= stride & mask, top += stride & mask; });
-    };
-    if (pen_.Xor)
-        inside([colour](uint32_t &d) { d ^= colour; });
-    else
-        inside([colour](uint32_t &d) { d = colour; });
+    });
 }
 
 void TQtCanvas::MoveTo(int X, int Y) {

@@ -46,6 +46,18 @@ private:
         int PatternSize = 0;
         int Index = 0; // entry of the pattern
         int Left = 0;  // pixels left in it
+
+        // The pattern moved on by one pixel: true when that pixel is drawn.
+        bool Step() {
+            if (!Pattern)
+                return true;
+            const bool on = Index % 2 == 0;
+            if (--Left == 0) {
+                Index = (Index + 1) % PatternSize;
+                Left = Pattern[Index];
+            }
+            return on;
+        }
     };
 
     // The image's own pixels in bits_ for direct writes: the painter is ended first, and an image

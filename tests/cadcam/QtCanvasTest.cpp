@@ -169,6 +169,44 @@ TEST(QtCanvas, ACurveMovedAcrossTheImagesEdgeKeepsItsPixels) {
         }
 }
 
+// A patterned line that starts outside the image keeps its dashes where they were: the steps
+// outside are skipped with the pattern moved on as if they had been drawn.
+TEST(QtCanvas, APatternedLineFromOutsideTheImageKeepsItsDashes) {
+    constexpr int Size = 200;
+    const struct {
+        int X0, Y0, X1, Y1;
+    } lines[] = {{20, 30, 180, 70}, {30, 20, 60, 190}, {180, 150, 10, 40}, {100, 10, 100, 190}};
+    for (uint8_t style : {psDash, psDot, psDashDot, psDashDotDot})
+        for (const auto &l : lines) {
+            SCOPED_TRACE("style " + std::to_string(style) + " from " + std::to_string(l.X0) + "," +
+                         std::to_string(l.Y0));
+            auto paint = [&](TQtCanvas &canvas, QPoint by) {
+                canvas.Pen.Style = style;
+                canvas.Pen.Color = clYellow;
+                canvas.MoveTo(l.X0 + by.x(), l.Y0 + by.y());
+                canvas.LineTo(l.X1 + by.x(), l.Y1 + by.y());
+            };
+            TQtCanvas inside(Size, Size);
+            paint(inside, QPoint(0, 0));
+            // Moved so that its first third or so lies beyond the left or top edge.
+            const QPoint by(-std::min(l.X0, l.X1) - std::abs(l.X1 - l.X0) / 3,
+                            -std::min(l.Y0, l.Y1) - std::abs(l.Y1 - l.Y0) / 3);
+            TQtCanvas across(Size, Size);
+            paint(across, by);
+            int lit = 0, differ = 0;
+            for (int y = 0; y < Size; ++y)
+                for (int x = 0; x < Size; ++x) {
+                    const QPoint in = QPoint(x, y) - by;
+                    if (!inside.Image().valid(in))
+                        continue;
+                    lit += across.Image().pixel(x, y) != QtColorOf(clBlack);
+                    differ += across.Image().pixel(x, y) != inside.Image().pixel(in);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(lit, 10);
+        }
+}
+
 // The origin's letters are painted on the image as it is, whatever brush an earlier paint left:
 // a circle's centre mark leaves it solid in the circle's colour, and the next repaint starts with
 // the origin.
