@@ -84,8 +84,18 @@ TEST_F(IniFileTest, IntegerForms) {
         text += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
     dir.Write("n.ini", text);
     TIniFile ini(dir.File("n.ini"));
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(ini.ReadInteger("N", "k" + std::to_string(i), 99), cases[i].expected) << cases[i].text;
+        // 99 stands for no integer: then the value is left as it was.
+        int value = 99;
+        EXPECT_EQ(ini.TryReadInteger("N", "k" + std::to_string(i), value), cases[i].expected != 99)
+            << cases[i].text;
+        EXPECT_EQ(value, cases[i].expected) << cases[i].text;
+    }
+    int value = 7;
+    EXPECT_FALSE(ini.TryReadInteger("N", "missing", value));
+    EXPECT_FALSE(ini.TryReadInteger("None", "k0", value));
+    EXPECT_EQ(value, 7);
 }
 
 TEST_F(IniFileTest, BooleansAreIntegers) {
