@@ -135,8 +135,7 @@ bool SettingsTableDamaged(TSettingsTable table, const TIniFile &ini) {
 }
 
 std::unique_ptr<TIniFile> ReadSettingsTable(TSettingsTable table, const std::string &path) {
-    TIniFile::TKeyFilter keys = SettingsTableKeys(table);
-    auto ini = keys ? std::make_unique<TIniFile>(path, std::move(keys)) : std::make_unique<TIniFile>(path);
+    auto ini = std::make_unique<TIniFile>(path, SettingsTableKeys(table));
     if (SettingsTableDamaged(table, *ini))
         ini->Refuse();
     return ini;

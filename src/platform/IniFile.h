@@ -28,7 +28,7 @@ public:
     using TKeyFilter = std::function<bool(std::string_view section, std::string_view key)>;
     // Reads only the keys `keep` accepts, so that a file of many other keys costs no memory; the
     // object holds part of the file and writes nothing. Unreadable and StrayLines are as for the
-    // whole file.
+    // whole file. An empty `keep` reads the whole file, as above.
     TIniFile(std::string fileName, TKeyFilter keep);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;

@@ -490,6 +490,14 @@ TEST_F(IniFileTest, AFilteredReadKeepsOnlyItsKeysAndWritesNothing) {
     ini.EraseSection("Pitch");
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_TRUE(dir.Read("Pitch.ini") == bytes);
+
+    // Without a filter: the whole file, written as any other.
+    TIniFile whole(dir.File("Pitch.ini"), TIniFile::TKeyFilter{});
+    EXPECT_EQ(whole.ReadInteger("PITCH", "Y1", 0), 7);
+    EXPECT_EQ(whole.ReadInteger("Other5", "Z5", 0), 1);
+    whole.WriteInteger("Pitch", "X1", 9);
+    EXPECT_TRUE(whole.UpdateFile());
+    EXPECT_EQ(TIniFile(dir.File("Pitch.ini")).ReadInteger("Pitch", "X1", 0), 9);
 }
 
 TEST_F(IniFileTest, StrayLinesAndADamagedCopyMadeOnce) {
