@@ -207,9 +207,8 @@ void ReadRecentFiles(TIniFile &ini) {
 int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def, int32_t low) {
     if (!ini.ValueExists(section, key))
         return def;
-    // Two reads with different defaults agree only on a number.
-    const int value = ini.ReadInteger(section, key, INT32_MIN);
-    const bool number = value == ini.ReadInteger(section, key, INT32_MAX);
+    int value = 0;
+    const bool number = ini.TryReadInteger(section, key, value);
     const int32_t held = number ? std::clamp(value, std::max(low, -AxisReach), AxisReach) : def;
     if (!number || held != value)
         logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,

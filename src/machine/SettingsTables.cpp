@@ -8,7 +8,6 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 
 namespace {
 
@@ -105,8 +104,8 @@ bool textKey(TSettingsTable table, std::string_view section, std::string_view ke
 }
 
 bool isInteger(const TIniFile &ini, const std::string &section, const std::string &key) {
-    // Two reads with different defaults agree only on a number.
-    return ini.ReadInteger(section, key, INT_MIN) == ini.ReadInteger(section, key, INT_MAX);
+    int value;
+    return ini.TryReadInteger(section, key, value);
 }
 
 } // namespace
@@ -136,8 +135,7 @@ bool SettingsTableDamaged(TSettingsTable table, const TIniFile &ini) {
 }
 
 std::unique_ptr<TIniFile> ReadSettingsTable(TSettingsTable table, const std::string &path) {
-    TIniFile::TKeyFilter keys = SettingsTableKeys(table);
-    auto ini = keys ? std::make_unique<TIniFile>(path, std::move(keys)) : std::make_unique<TIniFile>(path);
+    auto ini = std::make_unique<TIniFile>(path, SettingsTableKeys(table));
     if (SettingsTableDamaged(table, *ini))
         ini->Refuse();
     return ini;

@@ -276,9 +276,17 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-    const Line *l = findKey(section, key);
     int value;
-    return l && parseInt(l->value, value) ? value : def;
+    return TryReadInteger(section, key, value) ? value : def;
+}
+
+bool TIniFile::TryReadInteger(std::string_view section, std::string_view key, int &value) const {
+    const Line *l = findKey(section, key);
+    int parsed;
+    if (!l || !parseInt(l->value, parsed))
+        return false;
+    value = parsed;
+    return true;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {

@@ -28,7 +28,7 @@ public:
     using TKeyFilter = std::function<bool(std::string_view section, std::string_view key)>;
     // Reads only the keys `keep` accepts, so that a file of many other keys costs no memory; the
     // object holds part of the file and writes nothing. Unreadable and StrayLines are as for the
-    // whole file.
+    // whole file. An empty `keep` reads the whole file, as above.
     TIniFile(std::string fileName, TKeyFilter keep);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
@@ -39,6 +39,9 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // A value that is no decimal integer (or "0x" hex) gives the default.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // The same without a default: false (and `value` untouched) when the key is missing or its value
+    // is no integer, so that a damaged number can be told from one that equals a default.
+    bool TryReadInteger(std::string_view section, std::string_view key, int &value) const;
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
     // Decimal point '.'; a value that is no number gives the default.
     double ReadFloat(std::string_view section, std::string_view key, double def) const;

@@ -64,7 +64,7 @@ size_t lineAfterBytes(std::string_view path, uint64_t before) {
         const std::streamsize n = in.gcount();
         if (n <= 0)
             break;
-        line += size_t(std::count(piece.data(), piece.data() + n, '\n'));
+        line += countLineEnds(std::string_view(piece.data(), size_t(n)));
         before -= uint64_t(n);
     }
     return line;
@@ -90,7 +90,7 @@ TProgramLoad readProgram(std::string_view path, std::string &bytes, uint64_t max
         return TProgramLoad::CannotOpen;
     if (bytes.size() > maxBytes) { // grew since it was measured
         if (boundLine)
-            *boundLine = size_t(std::count(bytes.begin(), bytes.begin() + ptrdiff_t(maxBytes), '\n'));
+            *boundLine = countLineEnds(std::string_view(bytes).substr(0, maxBytes));
         return TProgramLoad::TooLarge;
     }
     const std::string_view text = StripUtf8Bom(bytes);

@@ -84,8 +84,18 @@ TEST_F(IniFileTest, IntegerForms) {
         text += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
     dir.Write("n.ini", text);
     TIniFile ini(dir.File("n.ini"));
-    for (size_t i = 0; i < std::size(cases); ++i)
+    for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(ini.ReadInteger("N", "k" + std::to_string(i), 99), cases[i].expected) << cases[i].text;
+        // 99 stands for no integer: then the value is left as it was.
+        int value = 99;
+        EXPECT_EQ(ini.TryReadInteger("N", "k" + std::to_string(i), value), cases[i].expected != 99)
+            << cases[i].text;
+        EXPECT_EQ(value, cases[i].expected) << cases[i].text;
+    }
+    int value = 7;
+    EXPECT_FALSE(ini.TryReadInteger("N", "missing", value));
+    EXPECT_FALSE(ini.TryReadInteger("None", "k0", value));
+    EXPECT_EQ(value, 7);
 }
 
 TEST_F(IniFileTest, BooleansAreIntegers) {
@@ -480,6 +490,14 @@ TEST_F(IniFileTest, AFilteredReadKeepsOnlyItsKeysAndWritesNothing) {
     ini.EraseSection("Pitch");
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_TRUE(dir.Read("Pitch.ini") == bytes);
+
+    // Without a filter: the whole file, written as any other.
+    TIniFile whole(dir.File("Pitch.ini"), TIniFile::TKeyFilter{});
+    EXPECT_EQ(whole.ReadInteger("PITCH", "Y1", 0), 7);
+    EXPECT_EQ(whole.ReadInteger("Other5", "Z5", 0), 1);
+    whole.WriteInteger("Pitch", "X1", 9);
+    EXPECT_TRUE(whole.UpdateFile());
+    EXPECT_EQ(TIniFile(dir.File("Pitch.ini")).ReadInteger("Pitch", "X1", 0), 9);
 }
 
 TEST_F(IniFileTest, StrayLinesAndADamagedCopyMadeOnce) {
