@@ -3,6 +3,7 @@
 // the passes of the blanking-die style), and the scrapless and blanking-die styles.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "drawing/CodeGenTrv3.h"
@@ -35,24 +36,70 @@ int heldInt(int64_t value) {
 
 } // namespace
 
+bool TTrv3Code::SplitFinishingPart(const TTraceNode &Trace, TTraceNode &Split) {
+    const TTraceList &list = Trace.MainList;
+    if (holdsElement(Trace.SecondList))
+        return false;
+    // The finishing part begins with the first way back in after a way out.
+    int at = -1;
+    bool out = false;
+    for (int i = 0; i < list.Count() && at < 0; ++i) {
+        const TTraceRecord r = list.Record(i);
+        if (!IsHeadKind(r.Kind))
+            continue;
+        if (r.CutKind == 2)
+            out = true;
+        else if (r.CutKind == 0 && out)
+            at = i;
+    }
+    if (at < 0)
+        return false;
+    bool cuts = false;
+    for (int i = at; i < list.Count(); ++i) {
+        const TTraceRecord r = list.Record(i);
+        if (IsHeadKind(r.Kind) && r.CutKind == 1 && std::fabs(r.C - r.A) + std::fabs(r.D - r.B) > 0.0001)
+            cuts = true;
+    }
+    if (!cuts)
+        return false;
+    Split.Offset = Trace.Offset;
+    Split.OptionIndex = Trace.OptionIndex;
+    for (int i = 0; i < list.Count(); ++i) {
+        TTraceRecord r = list.Record(i);
+        if (i < at) {
+            Split.MainList.AddRecord(r);
+            continue;
+        }
+        // Its pieces belong to every cut now; special points keep the cuts they were set for.
+        if (!IsSpecialKind(r.Kind))
+            r.Flag = 0;
+        Split.SecondList.AddRecord(r);
+    }
+    return true;
+}
+
+void TTrv3Code::WriteSecondListCuts(TTraceNode &Trace) {
+    // Without a second path there is nothing to cut, and calls would name sub-programs never
+    // written.
+    if (!holdsElement(Trace.SecondList))
+        return;
+    if (CutNumber > 1)
+        AddLine(Lines, PauseLine());
+    const bool odd = CutNumber % 2 == 1;
+    for (int cut = 1; cut <= CutNumber && cut <= 6; ++cut) {
+        if (cut <= 2) {
+            WriteCutPass(Trace, cut, true, (cut == 1) == odd);
+            ++SubNumber;
+        } else {
+            WriteTrimCall(cut);
+            AddBlankLine(Lines);
+        }
+    }
+}
+
 void TTrv3Code::WriteRemainCut(TTraceNode &Trace) {
     if (Opt().ReadBool("FinishCut", false) || Trace.Partitioned) {
-        // Without a second path there is nothing to cut, and calls would name sub-programs never
-        // written.
-        if (!holdsElement(Trace.SecondList))
-            return;
-        if (CutNumber > 1)
-            AddLine(Lines, PauseLine());
-        const bool odd = CutNumber % 2 == 1;
-        for (int cut = 1; cut <= CutNumber && cut <= 6; ++cut) {
-            if (cut <= 2) {
-                WriteCutPass(Trace, cut, true, (cut == 1) == odd);
-                ++SubNumber;
-            } else {
-                WriteTrimCall(cut);
-                AddBlankLine(Lines);
-            }
-        }
+        WriteSecondListCuts(Trace);
         return;
     }
     // The remain line closes the gap between the exit and the entry of cut 1.
@@ -152,7 +199,8 @@ void TTrv3Code::WriteStepCalls(int Length) {
     if (rest % s != 0 && n == 0)
         n = 1;
     for (int64_t j = 1; j <= n; ++j) {
-        const int d = heldInt(j == 1 ? l - o / 2 : l - j * s);
+        const int um = heldInt(j == 1 ? l - o / 2 : l - j * s);
+        const int d = InchMode ? heldInt(Round(um * (InchOffsetUnits / 25400.0))) : um;
         auto at = std::find(Offsets.begin(), Offsets.end(), d);
         if (at == Offsets.end())
             at = Offsets.insert(Offsets.end(), d);

@@ -1,6 +1,7 @@
 #include "drawing/CodeGenTrv3.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "drawing/DrawUnit.h"
@@ -80,9 +81,9 @@ void TTrv3Code::Assemble() {
     std::string line;
     int items = 0;
     for (size_t k = 0; k < Offsets.size(); ++k) {
-        const int um = Offsets[k];
-        line += InchMode ? ::Format("H00%d=%.5f", int(k + 1), um / 25400.0)
-                         : ::Format("H00%d=%d", int(k + 1), um);
+        const int v = Offsets[k];
+        line +=
+            InchMode ? ::Format("H00%d=%.5f", int(k + 1), v / 100000.0) : ::Format("H00%d=%d", int(k + 1), v);
         line += ' ';
         if (++items == 4) {
             FrontLines.push_back(line);
@@ -125,12 +126,21 @@ bool TTrv3Code::Generate(TTraceNode *Trace) {
     LastElement.Ey = LastElement.Sv = LastElement.Ev = y;
 
     switch (Opt().ReadInteger("CodeStyle", 0)) {
-    case 0:
-        WriteNormalStyle(*Trace);
-        if (Opt().ReadBool("Last", false) || Trace->Partitioned)
-            WriteRemainCut(*Trace);
+    case 0: {
+        // Each part with every cut in turn: the first part while the finishing part still holds
+        // the slug, then the finishing part, each cut starting where the one before it ended.
+        TTraceNode split;
+        if (PassMode == 0 && SplitFinishingPart(*Trace, split)) {
+            WriteNormalStyle(split);
+            WriteSecondListCuts(split);
+        } else {
+            WriteNormalStyle(*Trace);
+            if (Opt().ReadBool("Last", false) || Trace->Partitioned)
+                WriteRemainCut(*Trace);
+        }
         AddBlankLine(Lines);
         break;
+    }
     case 1:
         WriteScraplessStyle(*Trace);
         break;
@@ -166,9 +176,9 @@ void TTrv3Code::WriteHeadAndEpars() {
 
 void TTrv3Code::CollectOffsets() {
     for (int n = 1; n <= CutNumber; ++n) {
-        const int um = Opt().ReadMicrons(::Format("Offset%d", n));
-        if (indexOf(Offsets, um) < 0)
-            Offsets.push_back(um);
+        const int v = OffsetUnits(n);
+        if (indexOf(Offsets, v) < 0)
+            Offsets.push_back(v);
     }
 }
 
@@ -362,8 +372,16 @@ bool TPassWalk::Next(TTraceElement &Elem) {
     return false;
 }
 
+int TTrv3Code::OffsetUnits(int KeyCut) const {
+    const std::string key = ::Format("Offset%d", KeyCut);
+    if (!InchMode)
+        return Opt().ReadMicrons(key);
+    const int64_t v = Round(Opt().ReadFloat(key, 0.0) * InchOffsetUnits);
+    return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
 std::string TTrv3Code::HWord(int KeyCut) const {
-    const int at = indexOf(Offsets, Opt().ReadMicrons(::Format("Offset%d", KeyCut)));
+    const int at = indexOf(Offsets, OffsetUnits(KeyCut));
     return ::Format("H00%d", at + 1);
 }
 

@@ -36,7 +36,10 @@ public:
     std::vector<std::string> EparTexts; // distinct E data texts; position + 1 is the E number
     TCodeLines FrontLines;              // head lines and E table, then the H table
     TCodeLines SubLines;                // the sub-programs
-    std::vector<int> Offsets;           // distinct offsets in micrometres; position + 1 is the H number
+    // Distinct offsets in the program's digits (micrometres, or in inch mode hundred-thousandths of
+    // an inch, as the H table writes them); position + 1 is the H number.
+    std::vector<int> Offsets;
+    static constexpr double InchOffsetUnits = 100000.0; // units of Offsets an inch, in inch mode
     std::unique_ptr<TIniFile> Options;
     uint8_t FloatValue = 0;
     uint8_t M01Pause = 0;
@@ -74,6 +77,9 @@ protected:
                      double P7 = 0, double P8 = 0) const;
     std::string PauseLine() const { return M01Pause ? "M01" : "M00"; }
     std::string HWord(int KeyCut) const;
+    // The offset of KeyCut as Offsets holds it: the operator's value rounded only to the program's
+    // digits, not through whole micrometres.
+    int OffsetUnits(int KeyCut) const;
     std::string EWord(int KeyCut) const;
     // Notes the first sub-program of a pass of Cut, which the trim calls of its parity call.
     void RememberPass(int Cut, int FirstSub);
@@ -99,6 +105,13 @@ protected:
     // Bodies of the other code styles, the remain cut and the third cut as a pass of its own
     // (unit CodeGenStyles).
     void WriteRemainCut(TTraceNode &Trace);
+    // The trace's second list cut with all cuts, continuing in the direction the main cuts ended.
+    void WriteSecondListCuts(TTraceNode &Trace);
+    // A trace that leaves its contour and comes back in (to the wire end after a partition point,
+    // out of a remain) has a finishing part after its first way out. Split gets the part before
+    // it as its main list and the finishing part, cut by every cut, as its second list. False
+    // when there is no finishing part that cuts something, or the trace has a second list.
+    static bool SplitFinishingPart(const TTraceNode &Trace, TTraceNode &Split);
     void WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool WithTaper, bool Forward, int Shift);
     void WriteScraplessStyle(TTraceNode &Trace);
     void WriteBlankingDieStyle(TTraceNode &Trace);

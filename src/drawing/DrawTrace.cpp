@@ -292,7 +292,9 @@ bool TTraceMaker::Build(const TDoublePoint &wireStart, const TDoublePoint &cutIn
     }
 
     double leadIn = dist(wireStart, e_);
-    m_ = leadIn >= h ? toward(e_, wireStart, h) : wireStart;
+    // Without a remain height every pass goes in and out along the whole lead-in: a way in of no
+    // length would end each pass on the offset path beside E, not where it began.
+    m_ = h > WorkEps && leadIn >= h ? toward(e_, wireStart, h) : wireStart;
     line(3, 0, wireStart, m_);
     line(0, 0, m_, e_);
     if (!ok_)

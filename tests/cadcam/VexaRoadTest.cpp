@@ -68,11 +68,11 @@ TEST_F(VexaRoad, TypedInchSquareTracedCodedAndCompiledHasSidesOf25400Micrometres
     std::vector<std::array<double, 4>> got;
     ASSERT_TRUE(CompileLines(folder.File("Jobs/part.ISO"), got)) << folder.Read("Temp/iso.err");
     // In to the bottom side, round to the partition on the right side and out to the wire end;
-    // back to the partition and round to the entry. Every side is 25400 micrometres, the bottom and
-    // right ones in two halves.
-    const double expected[][4] = {{0.5, -0.3, 0.5, 0}, {0.5, 0, 1, 0},      {1, 0, 1, 0.5},
-                                  {1, 0.5, 0.5, -0.3}, {0.5, -0.3, 1, 0.5}, {1, 0.5, 1, 1},
-                                  {1, 1, 0, 1},        {0, 1, 0, 0},        {0, 0, 0.5, 0}};
+    // back to the partition, round to the entry and out along the lead-in. Every side is 25400
+    // micrometres, the bottom and right ones in two halves.
+    const double expected[][4] = {
+        {0.5, -0.3, 0.5, 0}, {0.5, 0, 1, 0}, {1, 0, 1, 0.5}, {1, 0.5, 0.5, -0.3}, {0.5, -0.3, 1, 0.5},
+        {1, 0.5, 1, 1},      {1, 1, 0, 1},   {0, 1, 0, 0},   {0, 0, 0.5, 0},      {0.5, 0, 0.5, -0.3}};
     ASSERT_EQ(got.size(), std::size(expected));
     for (size_t i = 0; i < got.size(); ++i)
         for (int k = 0; k < 4; ++k)

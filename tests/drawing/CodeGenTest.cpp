@@ -398,6 +398,10 @@ TEST_F(CodeGen, OffsetTableHoldsFourItemsPerLine) {
     options("[Trace_Last]\r\nCutNumber=1\r\nOffset1=0.00591\r\n");
     ASSERT_TRUE(make({0}));
     EXPECT_EQ(countOf(output(), "H001=0.00591 "), 1);
+    // The operator's inches, not the nearest whole micrometre in inches (0.00449, 0.00402).
+    options("[Trace_Last]\r\nCutNumber=3\r\nOffset1=0.00450\r\nOffset2=0.00400\r\nOffset3=0.004003\r\n");
+    ASSERT_TRUE(make({0}));
+    EXPECT_EQ(countOf(output(), "H001=0.00450 H002=0.00400 "), 1);
 }
 
 TEST_F(CodeGen, SixCutsCallTheFirstTwoPassesAgain) {
@@ -417,8 +421,10 @@ TEST_F(CodeGen, SixCutsCallTheFirstTwoPassesAgain) {
                                                "H004 M98 P0002", "H005 M98 P0001", "H006 M98 P0002"}));
 }
 
-// The returns of a finished remain give cut 1 a second cut-in line.
-TEST_F(CodeGen, EverySecondCutInOfAPassHasALabelOfItsOwn) {
+// A remain finished after the returns: the contour up to the remain with every cut while the
+// remain holds the slug, then the remain with every cut, each cut starting where the one before
+// it ended.
+TEST_F(CodeGen, ARemainIsCutWithEveryCutAfterTheRestOfTheContour) {
     options("[Trace_Last]\r\nCutNumber=4\r\nOffset1=1\r\nOffset2=2\r\nOffset3=3\r\nOffset4="
             "4\r\nFirstCutPause=0\r\n");
     auto t = std::make_unique<TTraceNode>();
@@ -427,31 +433,37 @@ TEST_F(CodeGen, EverySecondCutInOfAPassHasALabelOfItsOwn) {
              {0, 5, 0, 10}, {0, 10, 10, 10}, {10, 10, 10, 0}, {10, 0, 0, 0}, {0, 0, 0, 3}})
         t->AddElement(lineElem(s[0], s[1], s[2], s[3]), false);
     t->AddElement(lineElem(0, 3, -2, 3, 2), false);    // remain exit
-    t->AddElement(lineElem(-2, 3, 0, 3, 0, 1), false); // back in, cut 1 only
+    t->AddElement(lineElem(-2, 3, 0, 3, 0, 1), false); // back in
     t->AddElement(lineElem(0, 3, 0, 5, 1, 1), false);  // the remain
     t->AddElement(lineElem(0, 5, -2, 5, 2, 1), false);
     t->Offset = 42;
     draw.Graph.AddNode(std::move(t));
     ASSERT_TRUE(make({0}));
     const auto lines = output();
-    for (const char *label : {"N0001", "N0002", "N0003"})
+    for (const char *label : {"N0001", "N0002", "N0003", "N0004"})
         EXPECT_EQ(countOf(lines, label), 1) << label;
     std::vector<std::string> calls;
-    for (const std::string &l : lines)
-        if (l.rfind("M98", 0) == 0)
-            calls.push_back(l);
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"M98 P0001", "M98 P0002", "M98 P0003", "M98 P0001", "M98 P0003"}));
-    // The remain's own sub-program and the backward pass.
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("M98", 0) == 0)
+            calls.push_back(lines[i - 2] + " " + lines[i]);
+    EXPECT_EQ(calls, (std::vector<std::string>{"H001 M98 P0001", "H002 M98 P0002", "H003 M98 P0001",
+                                               "H004 M98 P0002", "H001 M98 P0003", "H002 M98 P0004",
+                                               "H003 M98 P0003", "H004 M98 P0004"}));
+    // Cut 4 of the rest ends where cut 1 began; the remain's cut 1 goes in there, backward.
     const auto n2 = std::find(lines.begin(), lines.end(), "N0002");
     ASSERT_NE(n2, lines.end());
-    EXPECT_EQ(std::vector<std::string>(n2, n2 + 8),
-              (std::vector<std::string>{"N0002", "G01X0Y3000", "G42", "G01X0Y5000", "G50", "G40",
-                                        "G01X-2000Y5000", "M99"}));
+    EXPECT_EQ(std::vector<std::string>(n2, n2 + 3), (std::vector<std::string>{"N0002", "G01X0Y3000", "G41"}));
+    EXPECT_EQ(*(std::find(n2, lines.end(), "M99") - 1), "G01X-2000Y5000");
     const auto n3 = std::find(lines.begin(), lines.end(), "N0003");
     ASSERT_NE(n3, lines.end());
-    EXPECT_EQ(std::vector<std::string>(n3, n3 + 4),
-              (std::vector<std::string>{"N0003", "G01X0Y3000", "G41", "G01X0Y0"}));
+    EXPECT_EQ(std::vector<std::string>(n3, n3 + 8),
+              (std::vector<std::string>{"N0003", "G01X0Y5000", "G41", "G01X0Y3000", "G50", "G40",
+                                        "G01X-2000Y3000", "M99"}));
+    const auto n4 = std::find(lines.begin(), lines.end(), "N0004");
+    ASSERT_NE(n4, lines.end());
+    EXPECT_EQ(std::vector<std::string>(n4, n4 + 8),
+              (std::vector<std::string>{"N0004", "G01X0Y3000", "G42", "G01X0Y5000", "G50", "G40",
+                                        "G01X-2000Y5000", "M99"}));
 }
 
 TEST_F(CodeGen, SpecialPointsTapersAndPassesBackward) {

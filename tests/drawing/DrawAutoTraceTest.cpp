@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -118,11 +119,15 @@ TEST_F(AutoTrace, SquareGivesOneInsideTraceThatReadsTheLastParameters) {
 
     auto els = elementsOf(t);
     ASSERT_GE(els.size(), 3u);
-    // The lead-in from 2 inside to the middle of the first side, then toward that side's start.
-    EXPECT_NEAR(els[0].Sx, 5, 1e-9);
-    EXPECT_NEAR(els[0].Sy, 2, 1e-9);
-    EXPECT_NEAR(els[0].Ex, 5, 1e-9);
-    EXPECT_NEAR(els[0].Ey, 0, 1e-9);
+    // The lead-in from 2 inside to the middle of the first side, all of it the way in of every
+    // pass (no remain height), then toward that side's start.
+    const auto in =
+        std::find_if(els.begin(), els.end(), [](const TTraceElement &e) { return e.CutKind == 0; });
+    ASSERT_NE(in, els.end());
+    EXPECT_NEAR(in->Sx, 5, 1e-9);
+    EXPECT_NEAR(in->Sy, 2, 1e-9);
+    EXPECT_NEAR(in->Ex, 5, 1e-9);
+    EXPECT_NEAR(in->Ey, 0, 1e-9);
     bool towardStart = false;
     for (const TTraceElement &e : els)
         if (e.CutKind == 1 && e.Sx == 5 && e.Sy == 0) {

@@ -166,11 +166,12 @@ std::vector<TPiece> join(std::initializer_list<std::vector<TPiece>> parts) {
 }
 
 TEST(DrawTrace, LeadInIsSplitAtTheRemainHeight) {
-    // A lead-in of 3 from (5, 3) down to the entry point (5, 0).
+    // A lead-in of 3 from (5, 3) down to the entry point (5, 0). Without a remain height the whole
+    // lead-in is the way in and out of every pass, as with one longer than the lead-in.
     struct TCase {
         double Height;
         double SplitY; // M
-    } cases[] = {{0.2, 0.2}, {5.0, 3.0}, {3.0, 3.0}, {0.0, 0.0}};
+    } cases[] = {{0.2, 0.2}, {5.0, 3.0}, {3.0, 3.0}, {0.0, 3.0}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Height);
         TParams params(c.Height, 0);
@@ -287,10 +288,10 @@ TEST(DrawTrace, OverCutPastTheFarEndFollowsTheNextSide) {
     makeOnRectangle(r, {{7, 4}, 0}, run);
     ASSERT_TRUE(run.Ok);
     std::vector<TPiece> tail(run.Pieces.end() - 11, run.Pieces.end());
-    // M is E here (remain height 0).
-    expectPieces(tail, {L(1, 0, 0, 0, 9.5, 0), Pause(9.5, 0), L(1, 0, 9.5, 0, 10, 0), L(2, 1, 10, 0, 10, 0),
-                        L(1, 0, 10, 0, 10, 1, 1), L(2, 0, 10, 1, 10, 0, 1), L(0, 1, 10, 0, 10, 1, 1),
-                        L(1, 1, 10, 1, 10, 0, 1), L(2, 0, 10, 0, 10, 0, 1), L(0, 1, 10, 0, 10, 0, 1),
+    // M is the wire start here (remain height 0).
+    expectPieces(tail, {L(1, 0, 0, 0, 9.5, 0), Pause(9.5, 0), L(1, 0, 9.5, 0, 10, 0), L(2, 1, 10, 0, 7, 4),
+                        L(1, 0, 10, 0, 10, 1, 1), L(2, 0, 10, 1, 7, 4, 1), L(0, 1, 7, 4, 10, 1, 1),
+                        L(1, 1, 10, 1, 10, 0, 1), L(2, 0, 10, 0, 7, 4, 1), L(0, 1, 7, 4, 10, 0, 1),
                         L(1, 1, 10, 0, 10, 0, 1)});
 }
 
@@ -301,11 +302,11 @@ TEST(DrawTrace, EntryOnTheNearEndCutsTheLastSideInTheClosing) {
     TRun run;
     makeOnRectangle(r, {{-2, 1}, 1}, run);
     ASSERT_TRUE(run.Ok);
-    // R lies 2 up the left side, Q is R moved as the lead-in's end M (= E here).
+    // R lies 2 up the left side, Q is R moved as the lead-in's end M (the wire start here).
     expectPieces(run.Pieces,
-                 {L(3, 0, -2, 1, 0, 0), L(0, 0, 0, 0, 0, 0), L(1, 0, 0, 0, 10, 0), L(1, 0, 10, 0, 10, 5),
-                  L(1, 0, 10, 5, 0, 5), L(1, 0, 0, 5, 0, 2), L(2, 0, 0, 2, 0, 2), L(0, 1, 0, 2, 0, 2),
-                  L(1, 1, 0, 2, 0, 0), L(2, 1, 0, 0, 0, 0)});
+                 {L(3, 0, -2, 1, -2, 1), L(0, 0, -2, 1, 0, 0), L(1, 0, 0, 0, 10, 0), L(1, 0, 10, 0, 10, 5),
+                  L(1, 0, 10, 5, 0, 5), L(1, 0, 0, 5, 0, 2), L(2, 0, 0, 2, -2, 3), L(0, 1, -2, 3, 0, 2),
+                  L(1, 1, 0, 2, 0, 0), L(2, 1, 0, 0, -2, 1)});
 }
 
 TEST(DrawTrace, OpenChainRunsFromWireStartToWireEnd) {
@@ -748,7 +749,7 @@ TEST(DrawTrace, OverCutPastTheFarEndFollowsANextArc) {
     // One unit of arc from F = E = (10, 0).
     double rx = 10 + 2.5 * std::sin(0.4), ry = 2.5 - 2.5 * std::cos(0.4);
     std::vector<TPiece> second(run.Pieces.end() - 7, run.Pieces.begin() + run.Pieces.size() - 3);
-    expectPieces(second, {A(1, 0, 10, 0, rx, ry, 1), L(2, 0, rx, ry, 10, 0, 1), L(0, 1, 10, 0, rx, ry, 1),
+    expectPieces(second, {A(1, 0, 10, 0, rx, ry, 1), L(2, 0, rx, ry, 7, 4, 1), L(0, 1, 7, 4, rx, ry, 1),
                           W(1, 1, rx, ry, 10, 0, 1)});
 }
 
