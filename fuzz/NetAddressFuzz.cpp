@@ -2,12 +2,15 @@
 // dialog read it, and a typed address saved by the dialog. Input: the settings file, "\n--\n", the
 // typed address. The address read is one line without outer blanks; a saved address reads
 // back as typed (trimmed), one with a line break is refused and the stored one stays; either way
-// every other key of the file reads as before.
+// every other key of the file reads as before. The address check of Save takes a text only when the
+// network reader reads it as an IP address, and blanks around it change nothing.
 #include "FuzzCheck.h"
 
 #include "mainwindow/setup/NetSetUnit.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+
+#include <QHostAddress>
 
 #include <string>
 #include <vector>
@@ -42,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(stored.find('\n') == std::string::npos);
     FUZZ_CHECK(stored == Trim(stored));
     const auto others = othersOf(ini);
+
+    const std::string error = ServerAddressError(typed);
+    FUZZ_CHECK(error == ServerAddressError(Trim(typed)));
+    if (error.empty() && !Trim(typed).empty()) {
+        QHostAddress address;
+        FUZZ_CHECK(address.setAddress(QString::fromStdString(Trim(typed))));
+    }
 
     const bool taken = WriteMachineAddress(ini, typed);
     FUZZ_CHECK(taken == (typed.find_first_of("\r\n") == std::string::npos));

@@ -1,5 +1,7 @@
 #include "cadcam/InputBox.h"
 
+#include "platform/TextCodec.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -7,6 +9,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                           const std::string &text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title, QString::fromStdString(BreakableText(text)), buttons, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    // A name typed by the operator is never taken for markup.
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
 
 QLabel *MakeCaptionLabel(const QString &caption, QWidget *dialog) {
     auto *label = new QLabel(caption, dialog);

@@ -1,12 +1,21 @@
-// Text input boxes and dialog captions that show inside the dialog: the operator's screen has no
-// window manager, so a window title is never seen. GUI thread only.
+// Message boxes, text input boxes and dialog captions that show inside the dialog: the operator's screen has
+// no window manager, so a window title is never seen. GUI thread only.
 #pragma once
+
+#include <QMessageBox>
 
 #include <string>
 
 class QLabel;
 class QString;
 class QWidget;
+
+// The program's modal message box over `parent`: the text as plain text with break chances in long
+// names (BreakableText), so that it wraps within the screen. Answers the button pressed.
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                           const std::string &text,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The caption as a bold heading of `dialog` ("CaptionLabel"), wrapped when it is long.
 QLabel *MakeCaptionLabel(const QString &caption, QWidget *dialog);

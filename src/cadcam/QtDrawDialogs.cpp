@@ -39,23 +39,22 @@ QStringList QtNameFilters(const std::string &Filter) {
 TQtDrawDialogs::TQtDrawDialogs(QWidget *Parent, QWidget *Box) : parent_(Parent), box_(Box) {}
 
 void TQtDrawDialogs::ShowWarning(const std::string &Text) {
-    QMessageBox::warning(parent_, BoxTitle, qs(Text), QMessageBox::Ok);
+    ShowMessageBox(parent_, QMessageBox::Warning, BoxTitle, Text);
 }
 
 void TQtDrawDialogs::ShowInformation(const std::string &Text) {
-    QMessageBox::information(parent_, BoxTitle, qs(Text), QMessageBox::Ok);
+    ShowMessageBox(parent_, QMessageBox::Information, BoxTitle, Text);
 }
 
 bool TQtDrawDialogs::AskYesNo(const std::string &Text, TIcon Icon) {
-    QMessageBox box(Icon == TIcon::Information ? QMessageBox::Information : QMessageBox::Question, BoxTitle,
-                    qs(Text), QMessageBox::Yes | QMessageBox::No, parent_);
-    return box.exec() == QMessageBox::Yes;
+    return ShowMessageBox(parent_,
+                          Icon == TIcon::Information ? QMessageBox::Information : QMessageBox::Question,
+                          BoxTitle, Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 TDrawDialogs::TAnswer TQtDrawDialogs::AskYesNoCancel(const std::string &Text) {
-    QMessageBox box(QMessageBox::Warning, BoxTitle, qs(Text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
-    switch (box.exec()) {
+    switch (ShowMessageBox(parent_, QMessageBox::Warning, BoxTitle, Text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return TAnswer::Yes;
     case QMessageBox::No:

@@ -27,16 +27,16 @@ bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt) {
 }
 
 bool TQtPrompt::Question(const std::string &text) {
-    return QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes;
+    return ShowMessageBox(parent_, QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TQtPrompt::Warning(const std::string &text) {
-    QMessageBox::warning(parent_, QString(), q(text), QMessageBox::Ok);
+    ShowMessageBox(parent_, QMessageBox::Warning, QString(), text);
 }
 
 void TQtPrompt::Information(const std::string &text) {
-    QMessageBox::information(parent_, QString(), q(text), QMessageBox::Ok);
+    ShowMessageBox(parent_, QMessageBox::Information, QString(), text);
 }
 
 bool TQtPrompt::InputBox(const std::string &title, const std::string &prompt, std::string &value) {

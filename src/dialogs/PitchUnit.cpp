@@ -373,6 +373,11 @@ void TPitch::LoadRtl(const std::string &folder) {
 void TPitch::ExportReport(const std::string &folder) {
     if (!unlocked_)
         return;
+    // The table on the screen is saved only at Close or at the next axis: the report takes it as shown.
+    if (PitchReportLines(folder, "", axis_, &table_).empty()) {
+        prompt_.Warning("Nothing to export: the X, Y, U and V tables hold no correction.");
+        return;
+    }
     std::string number;
     if (!prompt_.InputBox("Please input machine number：", "Machine No.：", number))
         number.clear();
@@ -383,9 +388,7 @@ void TPitch::ExportReport(const std::string &folder) {
     if (std::filesystem::exists(file, ec) &&
         !prompt_.Question(file + " already exists.\nDo you want to replace it?"))
         return;
-    const std::vector<std::string> lines = PitchReportLines(folder, number);
-    // A table without corrections has nothing to report and writes no file.
-    if (!lines.empty() && !SavePitchReport(file, lines))
+    if (!SavePitchReport(file, PitchReportLines(folder, number, axis_, &table_)))
         prompt_.Warning(CannotWriteFileText(file));
 }
 
@@ -536,13 +539,17 @@ bool ImportRtlFile(const std::string &file, const std::string &folder, char axis
 
 // ---- Report ---------------------------------------------------------------------------------------
 
-std::vector<std::string> PitchReportLines(const std::string &folder, const std::string &machineNumber) {
+std::vector<std::string> PitchReportLines(const std::string &folder, const std::string &machineNumber,
+                                          int shownAxis, const TPitchTable *shown) {
     TIniFile ini(pitchFile(folder));
     std::vector<std::string> rows;
     for (int p = 1; p <= PitchEntries; ++p) {
         const std::string n = std::to_string(p);
-        const int x = ini.ReadInteger("PITCH", "X" + n, 0), y = ini.ReadInteger("PITCH", "Y" + n, 0);
-        const int u = ini.ReadInteger("PITCH", "U" + n, 0), v = ini.ReadInteger("PITCH", "V" + n, 0);
+        const auto entry = [&](int code) {
+            return shown && code == shownAxis ? int((*shown)[size_t(p - 1)])
+                                              : ini.ReadInteger("PITCH", PitchKeyPrefix(code) + n, 0);
+        };
+        const int x = entry(PitchAxisX), y = entry(PitchAxisY), u = entry(PitchAxisU), v = entry(PitchAxisV);
         if ((x != 0 || y != 0) || (p <= 100 && (u != 0 || v != 0)))
             rows.push_back(Format("  %3d (mm)  :    %2d         %2d         %2d         %2d", p, x, y, u, v));
     }

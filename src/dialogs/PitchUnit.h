@@ -112,7 +112,8 @@ public:
     bool Close(const std::string &folder);
     // "Load RTL File" (F2): asks, picks a file and imports it into the current table (X, Y, U, V).
     void LoadRtl(const std::string &folder);
-    // "Export Txt File": asks the machine number and the file and writes the report.
+    // "Export Txt File": asks the machine number and the file and writes the report of the tables
+    // as shown, the current axis's unsaved edits too; a report without corrections is said instead.
     void ExportReport(const std::string &folder);
 
 private:
@@ -152,8 +153,10 @@ void SpreadPitchStep(std::vector<int> &table, int step, int position, int spacin
 bool ImportRtlFile(const std::string &file, const std::string &folder, char axis, std::string &error);
 
 // ---- Report ---------------------------------------------------------------------------------------
-// The report lines (UTF-8) of the tables of "Pitch.ini"; empty when no position qualifies.
-std::vector<std::string> PitchReportLines(const std::string &folder, const std::string &machineNumber);
+// The report lines (UTF-8) of the tables of "Pitch.ini"; empty when no position qualifies. With
+// `shown`, that table stands for the axis `shownAxis` (X, Y, U or V) in place of the file's.
+std::vector<std::string> PitchReportLines(const std::string &folder, const std::string &machineNumber,
+                                          int shownAxis = -1, const TPitchTable *shown = nullptr);
 // Writes report lines in GBK with CR LF; false when the file cannot be written.
 bool SavePitchReport(const std::string &file, std::vector<std::string> lines);
 // Writes the report in GBK with CR LF; false when nothing qualifies (no file) or it cannot be written.

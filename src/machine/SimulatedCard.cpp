@@ -145,9 +145,30 @@ extern "C" void onPowerSignal(int) {
 // A held step code is looked at again after this long at most, so the reader sees a stop soon.
 constexpr uint32_t MaxCutStateWaitMs = 10;
 
-// An integer of `[Device]`, held to its range with a log line when it lies outside.
+} // namespace
+
+std::string LogValueText(const std::string &text) {
+    constexpr size_t Shown = 40;
+    if (text.size() <= Shown)
+        return text;
+    size_t end = Shown;
+    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + "...";
+}
+
+namespace {
+
+// An integer of `[Device]`, held to its range with a log line when it lies outside; a value that
+// is no integer gives the default, also with a log line.
 int deviceSetting(const TIniFile &ini, const char *key, int def, int low, int high) {
-    const int value = ini.ReadInteger("Device", key, def);
+    int value = def;
+    const std::string text = ini.ReadString("Device", key, "");
+    if (!text.empty() && !ini.TryReadInteger("Device", key, value)) {
+        value = def;
+        WriteLog(Format("sim : [Device] %s=%s cannot be read, %d used", key, LogValueText(text),
+                        std::clamp(def, low, high)));
+    }
     const int held = std::clamp(value, low, high);
     if (held != value)
         WriteLog(Format("sim : [Device] %s=%d out of range, %d used", key, value, held));
@@ -882,7 +903,8 @@ void TSimulatedCard::ApplySettings(const TIniFile &ini, const TAxisCoor &travelB
     // where the search from the minus switch reaches it.
     const auto zeroMark = [&](int axis, const char *key, const char *coorKey, int32_t back, int32_t forward) {
         const bool range = forward > back;
-        const int32_t inside = range ? int32_t(std::min<int64_t>(int64_t(back) + ZeroMarkInside, forward)) : back;
+        const int32_t inside =
+            range ? int32_t(std::min<int64_t>(int64_t(back) + ZeroMarkInside, forward)) : back;
         const int32_t coor = ini.ReadInteger("Zero", coorKey, 0);
         const int32_t def = range && coor > back && coor < forward ? coor : inside;
         SetZeroSignal(axis, deviceSetting(ini, key, def, range ? back : -Reach, range ? forward : Reach));

@@ -17,10 +17,14 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 class TIniFile;
+
+// A settings value as a log line shows it: its first 40 bytes (whole characters) and "..." when longer.
+std::string LogValueText(const std::string &text);
 
 class TSimulatedCard : public TDeviceLink {
 public:
@@ -74,7 +78,8 @@ public:
     void WatchPowerSignal();
     // The card opened from "JQVidu.ini": pace, drum, work block and hole, limit switches at the
     // travel's ends on X and Y, zero marks of X and Y, all from `[Device]`; the power signal is
-    // watched. Values out of range are held to it with a log line.
+    // watched. Values out of range are held to it with a log line; a value that is no integer
+    // gives the key's default, also with a log line.
     void ApplySettings(const TIniFile &ini, const TAxisCoor &travelBack, const TAxisCoor &travelFor);
 
     // ---- Scripted faults and surroundings ----

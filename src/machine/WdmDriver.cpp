@@ -65,7 +65,13 @@ bool TWdmDriver::Open(const std::string &appFolder) {
         return true;
     TIniFile ini(mainIniName(appFolder));
     // There is no kernel driver on this platform: the simulated card is the only device.
-    if (ini.ReadInteger("Device", "Simulated", 0) != 1)
+    int simulated = 0;
+    const std::string text = ini.ReadString("Device", "Simulated", "");
+    if (!text.empty() &&
+        (!ini.TryReadInteger("Device", "Simulated", simulated) || simulated < 0 || simulated > 1))
+        WriteLog(
+            Format("sim : [Device] Simulated=%s is neither 0 nor 1, no simulated card", LogValueText(text)));
+    if (simulated != 1)
         return false;
     auto card = std::make_unique<TSimulatedCard>();
     TAxisCoor travelBack, travelFor;

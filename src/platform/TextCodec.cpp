@@ -147,3 +147,24 @@ std::string_view StripUtf8Bom(std::string_view bytes) {
         bytes.remove_prefix(3);
     return bytes;
 }
+
+std::string BreakableText(std::string_view text) {
+    constexpr int LongestRun = 40;
+    constexpr std::string_view Break = "\u200B";
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out.push_back(c);
+        // Breaks only after a whole character: the next byte starts one.
+        if (i + 1 < text.size() && (uint8_t(text[i + 1]) & 0xC0) == 0x80)
+            continue;
+        run = uint8_t(c) <= ' ' ? 0 : run + 1;
+        if (c == '/' || c == '\\' || c == '_' || run >= LongestRun) {
+            out += Break;
+            run = 0;
+        }
+    }
+    return out;
+}

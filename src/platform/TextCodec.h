@@ -1,4 +1,5 @@
-// Text encodings of files shared with older Windows machines: UTF-8 checks and GBK decoding.
+// Text encodings of files shared with older Windows machines: UTF-8 checks and GBK decoding; long
+// names made breakable for the screen.
 // Thread-safe.
 #pragma once
 
@@ -25,3 +26,7 @@ std::string_view StripUtf8Bom(std::string_view bytes);
 
 // The value of a hexadecimal digit (either case), -1 for any other character.
 int HexDigitValue(char c);
+
+// UTF-8 text with a break chance (U+200B, zero width) after each path separator or '_' and after
+// every 40 characters of a run without a blank, so that a long name wraps within a box or a tip.
+std::string BreakableText(std::string_view text);

@@ -439,6 +439,49 @@ TEST_F(PitchImportTest, LoadAndExportFlowsAskFirstAndNeedTheUnlock) {
     EXPECT_TRUE(prompt.Shown.empty());
 }
 
+// Add twice, then Export: the report holds the table as the dialog shows it, before any save; a
+// report without corrections is said, and nothing is asked or written.
+TEST_F(PitchTest, TheReportTakesTheTableAsShownOrSaysWhyNot) {
+    folder.Write("Pitch.ini", "[PITCH]\r\nY3=5\r\n");
+    const std::string before = readBytes(Ini());
+    pitch.Open(Dir());
+    ASSERT_TRUE(pitch.Unlock("ROVADE"));
+    pitch.SelectCell(0, 1, 2); // X, position 2
+    pitch.AdjustPitchCell(1);
+    pitch.AdjustPitchCell(1);
+    ASSERT_EQ(pitch.Entry(2), 2);
+    prompt.Inputs = {"M7", folder.File("out")};
+    pitch.ExportReport(Dir());
+    EXPECT_EQ(prompt.Shown, (std::vector<std::string>{"Machine No.：", "Save As"}));
+    const std::string report = readBytes(folder.File("out.txt"));
+    EXPECT_NE(report.find("\r\n    2 (mm)  :     2          0          0          0\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\r\n    3 (mm)  :     0          5          0          0\r\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(readBytes(Ini()), before); // still saved only at Close
+
+    // Dec twice: the table as shown holds no correction of X, and Y's comes from the file.
+    pitch.AdjustPitchCell(-1);
+    pitch.AdjustPitchCell(-1);
+    prompt.Shown.clear();
+    prompt.Inputs = {"M7", folder.File("second")};
+    pitch.ExportReport(Dir());
+    EXPECT_EQ(readBytes(folder.File("second.txt")).find("    2 (mm)"), std::string::npos);
+
+    // The file's Y table edited to zeros on the screen: nothing to report, and that is said.
+    ASSERT_TRUE(pitch.PickAxis(PitchAxisY, Dir()));
+    pitch.SelectCell(0, 1, 3);
+    for (int i = 0; i < 5; ++i)
+        pitch.AdjustPitchCell(-1);
+    prompt.Shown.clear();
+    prompt.Inputs = {"M7", folder.File("third")};
+    pitch.ExportReport(Dir());
+    EXPECT_EQ(prompt.Shown,
+              std::vector<std::string>{"Nothing to export: the X, Y, U and V tables hold no correction."});
+    EXPECT_FALSE(std::filesystem::exists(folder.File("third.txt")));
+    EXPECT_EQ(TIniFile(Ini()).ReadInteger("PITCH", "Y3", 0), 5);
+}
+
 TEST_F(PitchTest, TheReportSaysWhenItCannotWriteAndAsksOnceBeforeReplacing) {
     folder.Write("Pitch.ini", "[PITCH]\r\nU1=1\r\n");
     folder.Write("out.txt", "keep");

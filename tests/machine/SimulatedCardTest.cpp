@@ -868,6 +868,47 @@ TEST_F(SimulatedCardTest, DeviceSettingsGiveTheMachineWithValuesHeldToTheirRange
     EXPECT_TRUE(GetEventLog().empty());
 }
 
+// Every key that is no integer is said in the log and takes its default, as an out-of-range one is.
+TEST_F(SimulatedCardTest, DeviceSettingsThatAreNoNumberAreLoggedAndTakeTheirDefault) {
+    struct Case {
+        std::string key, value, line;
+    };
+    const std::string longValue = std::string(60, '7') + "z";
+    const Case cases[] = {
+        {"SimulatedPace", "abc", "SimulatedPace=abc cannot be read, 0 used"},
+        {"SimulatedDrumMs", "3s", "SimulatedDrumMs=3s cannot be read, 3000 used"},
+        {"WorkX1", "1.5", "WorkX1=1.5 cannot be read, 0 used"},
+        {"WorkY2", "99999999999", "WorkY2=99999999999 cannot be read, 0 used"},
+        {"HoleX", "x", "HoleX=x cannot be read, 0 used"},
+        {"HoleRadius", "abc", "HoleRadius=abc cannot be read, 0 used"},
+        {"HoleY", longValue, "HoleY=" + std::string(40, '7') + "... cannot be read, 0 used"},
+        {"SimulatedSwitches", "on", "SimulatedSwitches=on cannot be read, 0 used"},
+        {"ZeroMarkX", "--5", "ZeroMarkX=--5 cannot be read, 2000 used"},
+        {"ZeroMarkY", "1e3", "ZeroMarkY=1e3 cannot be read, 2500 used"},
+    };
+    const std::vector<std::pair<std::string, std::string>> base = {
+        {"WorkX1", "50000"}, {"WorkY1", "50000"}, {"WorkX2", "150000"},   {"WorkY2", "150000"},
+        {"HoleX", "100000"}, {"HoleY", "100000"}, {"HoleRadius", "5000"},
+    };
+    TTempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string ini = "[Zero]\nXZeroCoor=2000\n[Device]\nSimulated=1\n" + c.key + "=" + c.value + "\n";
+        for (const auto &[key, value] : base)
+            if (key != c.key)
+                ini += key + "=" + value + "\n";
+        folder.Write("JQVidu.ini", ini);
+        ClearEventLog();
+        TSimulatedCard fresh;
+        fresh.ApplySettings(TIniFile(folder.File("JQVidu.ini")), MakeAxisCoor(0, 0, 0, 0, 0),
+                            MakeAxisCoor(250000, 320000, 0, 0, 0));
+        std::vector<std::string> lines;
+        for (const std::string &line : GetEventLog())
+            lines.push_back(line.substr(0, line.rfind(" [")));
+        EXPECT_EQ(lines, std::vector<std::string>{"sim : [Device] " + c.line});
+    }
+}
+
 TEST(EventTest, ManualResetAndHandles) {
     auto event = std::make_unique<TEvent>();
     EXPECT_NE(event->Handle(), 0u);

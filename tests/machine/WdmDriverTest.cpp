@@ -69,11 +69,24 @@ protected:
 // ---- Without a card ------------------------------------------------------------------------
 
 TEST_F(WdmDriverTest, OpenWithoutSimulatedSettingFindsNoCard) {
+    ClearEventLog();
     EXPECT_FALSE(driver.Open(folder.Path()));
     folder.Write("JQVidu.ini", "[Device]\nSimulated=0\n");
     EXPECT_FALSE(driver.Open(folder.Path()));
     EXPECT_FALSE(driver.IsOpen());
     EXPECT_EQ(driver.Device(), nullptr);
+    EXPECT_TRUE(GetEventLog().empty());
+    // A switch that is neither 0 nor 1 gives no card either, and says so.
+    for (const char *value : {"abc", "2", "yes"}) {
+        ClearEventLog();
+        folder.Write("JQVidu.ini", std::string("[Device]\nSimulated=") + value + "\n");
+        EXPECT_FALSE(driver.Open(folder.Path()));
+        ASSERT_EQ(GetEventLog().size(), 1u);
+        EXPECT_EQ(GetEventLog()[0].rfind(std::string("sim : [Device] Simulated=") + value +
+                                             " is neither 0 nor 1, no simulated card",
+                                         0),
+                  0u);
+    }
 }
 
 TEST_F(WdmDriverTest, NeutralAnswersWithoutCard) {

@@ -50,7 +50,7 @@ bool TComThread::Start(int portNumber, int baudIndex, bool receive, const std::s
 }
 
 void TComThread::Execute() {
-    int result = trCancel;
+    int result = portFailed_ ? trPortClosed : trCancel;
     if (!portFailed_ && !Terminated())
         result = receive_ ? receive() : send();
     port_.DrainAndClose();

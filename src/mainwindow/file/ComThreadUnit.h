@@ -16,10 +16,11 @@
 // Results of a transfer.
 enum TTransferResult : int {
     trRunning = 0,
-    trDone = 1,      // sent, or received and stored
-    trPortError = 2, // a byte could not be written, or the line is gone
-    trCancel = 3,    // stopped by the operator, or the port did not open
-    trFileError = 4, // the file cannot be read (send) or stored (receive)
+    trDone = 1,       // sent, or received and stored
+    trPortError = 2,  // a byte could not be written, or the line is gone
+    trCancel = 3,     // stopped by the operator
+    trFileError = 4,  // the file cannot be read (send) or stored (receive)
+    trPortClosed = 5, // the port did not open: nothing was sent or received
 };
 
 // A file this protocol can carry: no byte 0 (the receiver drops it) and no 255 (the end mark).
@@ -44,7 +45,7 @@ public:
     ~TComThread() override;
 
     // Port 1-2 ("COMn" of `[Ports]`), baud index 1-4 (9600, 14400, 19200, 38400). Opens the port
-    // and starts the thread; a port that does not open makes the thread end at once with trCancel.
+    // and starts the thread; a port that does not open makes the thread end at once with trPortClosed.
     // True when the port opened.
     bool Start(int portNumber, int baudIndex, bool receive, const std::string &fileName);
     // trRunning until the thread has ended.

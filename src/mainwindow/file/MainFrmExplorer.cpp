@@ -168,15 +168,15 @@ void TMainFrm::buildExplorerPage() {
     };
 
     ExplorerDialogs.Question = [this](const std::string &text) {
-        return QMessageBox::question(this, QStringLiteral("Confirm"), QString::fromStdString(text),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     ExplorerDialogs.Warning = [this](const std::string &text) {
         if (WarningBox)
             WarningBox(text);
     };
     ExplorerDialogs.Error = [this](const std::string &text) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QString::fromStdString(text), QMessageBox::Ok);
+        ShowMessageBox(this, QMessageBox::Critical, QStringLiteral("Error"), text);
     };
     ExplorerDialogs.InputBox = [this](const std::string &caption, const std::string &prompt,
                                       std::string &value) {

@@ -2,6 +2,7 @@
 #include "mainwindow/frame/MainFrm.h"
 #include "mainwindow/frame/SetupDialogHooks.h"
 
+#include "cadcam/InputBox.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
@@ -117,11 +118,11 @@ void TMainFrm::buildFilePage() {
                                               EditorFileName, EditorOverwrite);
     TEditorDialogs &dialogs = Editor->Dialogs;
     dialogs.Question = [this](const std::string &text) {
-        return QMessageBox::question(this, QStringLiteral("Confirm"), QString::fromStdString(text),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Confirm"), text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     dialogs.Information = [this](const std::string &text) {
-        QMessageBox::information(this, QStringLiteral("Information"), QString::fromStdString(text));
+        ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Information"), text);
     };
     dialogs.Warning = [this](const std::string &text) {
         if (WarningBox)

@@ -1,6 +1,7 @@
 // TTransDlgWin: serial program transfer dialog.
 #include "mainwindow/file/TransDlgUnit.h"
 
+#include "cadcam/InputBox.h"
 #include "mainwindow/frame/QtUtil.h"
 #include "platform/Paths.h"
 
@@ -62,7 +63,7 @@ TTransDlgWin::TTransDlgWin(const std::string &fileName, bool receive, QWidget *p
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
     WarningBox = [this](const std::string &text) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(text));
+        ShowMessageBox(this, QMessageBox::Warning, windowTitle(), text);
     };
 }
 
@@ -145,6 +146,10 @@ void TTransDlgWin::TransferDone() {
         break;
     case trCancel:
         MsgLabel->setText(QStringLiteral("User cancel!"));
+        break;
+    case trPortClosed:
+        // The port error said at Start stays: nobody cancelled.
+        MsgLabel->setText(QStringLiteral("Open serial port error!"));
         break;
     default:
         MsgLabel->setText(receive_ ? QStringLiteral("File cannot be stored!")

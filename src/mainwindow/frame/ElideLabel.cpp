@@ -1,5 +1,7 @@
 #include "mainwindow/frame/ElideLabel.h"
 
+#include "platform/TextCodec.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -35,21 +37,10 @@ bool TElideLabel::event(QEvent *event) {
 }
 
 QString TElideLabel::WrappableTip(const QString &text) {
-    // Rich text that may break after a path's separators, and within any long run without a blank
-    // or separator, so that a long path wraps within the screen instead of running off it.
-    constexpr int LongestRun = 40;
-    QString out;
-    int run = 0;
-    for (const QChar c : text) {
-        out += QString(c).toHtmlEscaped();
-        const bool breaks = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
-        run = c.isSpace() ? 0 : run + 1;
-        if (breaks || run >= LongestRun) {
-            out += QChar(0x200B);
-            run = 0;
-        }
-    }
-    return QStringLiteral("<qt>%1</qt>").arg(out);
+    // Rich text with the break chances of the message boxes, so that a long path wraps within the
+    // screen instead of running off it.
+    return QStringLiteral("<qt>%1</qt>")
+        .arg(QString::fromStdString(BreakableText(text.toStdString())).toHtmlEscaped());
 }
 
 void TElideLabel::paintEvent(QPaintEvent *event) {

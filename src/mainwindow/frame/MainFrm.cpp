@@ -1,5 +1,6 @@
 #include "mainwindow/frame/MainFrm.h"
 
+#include "cadcam/InputBox.h"
 #include "cutting/IsoPath.h"
 #include "machine/MachineState.h"
 #include "mainwindow/frame/InterfaceUnit.h"
@@ -125,7 +126,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     setFont(fontOf(10));
     PowerOffComputerCall = [] { return PowerOffComputer(); };
     WarningBox = [this](const std::string &text) {
-        QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdString(text));
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Warning"), text);
     };
     buildFrame();
 

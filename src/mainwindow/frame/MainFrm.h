@@ -582,6 +582,9 @@ public:
     // The server and its port (tests use a local one).
     std::string RemoteAddress;
     uint16_t RemotePort = 1011;
+    // The operator's click on NET is opening the link: a failure is said (the automatic
+    // reconnection stays silent).
+    bool RemoteLinkAsked = false;
     TRemoteTransfer RemoteTransfer;
     TRemoteReconnect RemoteReconnect;
     // The network dialog (active link, out address; true on Save) and the notepad's save dialog

@@ -1,5 +1,6 @@
 #include "mainwindow/frame/VirtualPanelForm.h"
 
+#include "cadcam/InputBox.h"
 #include "cutting/AlignUnit.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -320,7 +321,7 @@ void TVirtualPanelFrm::warn(const std::string &text) {
     if (main_ && main_->WarningBox)
         main_->WarningBox(text);
     else
-        QMessageBox::warning(this, QStringLiteral("QMTEDM"), QString::fromStdString(text));
+        ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("QMTEDM"), text);
 }
 
 // ---- Read-outs and work frames ------------------------------------------------------------------

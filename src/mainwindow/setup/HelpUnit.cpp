@@ -2,15 +2,20 @@
 
 #include "platform/Paths.h"
 #include "platform/RtfText.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -43,22 +48,49 @@ THelpWin::THelpWin(const std::string &folder, QWidget *parent)
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({220, 680});
-    auto *layout = new QHBoxLayout(this);
+    MissingLabel = new QLabel(this);
+    MissingLabel->setObjectName("MissingLabel");
+    MissingLabel->setTextFormat(Qt::PlainText);
+    MissingLabel->setWordWrap(true);
+    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    CloseBtn->setObjectName("CloseBtn");
+    CloseBtn->setMinimumSize(96, 40);
+    CloseBtn->setAutoDefault(false);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(Splitter1);
+    layout->addWidget(MissingLabel);
+    layout->addWidget(Splitter1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CloseBtn);
+    layout->addLayout(buttons);
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { reject(); });
 
+    QStringList missing;
+    const auto unread = [&missing](const std::string &path, const char *what) {
+        missing << QString::fromStdString(
+            Format(FileExists(path) ? "The %s \"%s\" cannot be read." : "The %s \"%s\" does not exist.", what,
+                   BreakableText(path)));
+    };
     const std::string rtfPath = ResolvePath(folder + "CodeInfo.rtf");
     std::string bytes;
     if (FileExists(rtfPath) && ReadFileBytes(rtfPath, bytes)) {
         if (bytes.size() > MaxReadmeBytes)
             bytes.resize(MaxReadmeBytes);
         RichEdit1->setPlainText(QString::fromStdString(RtfToText(bytes)));
+    } else {
+        unread(rtfPath, "code readme");
     }
     std::vector<std::string> lines;
     const std::string indexPath = ResolvePath(folder + "CodeInfo.txt");
-    if (FileExists(indexPath) && LoadTextLines(indexPath, lines))
+    if (FileExists(indexPath) && LoadTextLines(indexPath, lines)) {
         for (const std::string &line : lines)
             IndexListBox->addItem(QString::fromStdString(line));
+    } else {
+        unread(indexPath, "readme's index");
+    }
+    MissingLabel->setText(missing.join(QLatin1Char('\n')));
+    MissingLabel->setHidden(missing.isEmpty());
     connect(IndexListBox, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { IndexListBoxClick(IndexListBox->row(item)); });
 

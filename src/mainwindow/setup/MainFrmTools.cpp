@@ -68,7 +68,8 @@ void TMainFrm::buildToolControls() {
     connect(NotepadMemo, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint &at) { NotepadePopupMenu->popup(NotepadMemo->mapToGlobal(at)); });
     NotepadSaveDialog = [this] {
-        QFileDialog dialog(this, QString(), QString::fromStdString(AppFolder), QStringLiteral("Text Files (*.TXT)"));
+        QFileDialog dialog(this, QString(), QString::fromStdString(AppFolder),
+                           QStringLiteral("Text Files (*.TXT)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("TXT"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -428,6 +429,7 @@ void TMainFrm::ResetRemoteTransfer() {
 }
 
 void TMainFrm::ClientSocket1Connect() {
+    RemoteLinkAsked = false;
     SetWidgetColor(NetShape, LinkUpColor);
 }
 
@@ -436,17 +438,37 @@ void TMainFrm::ClientSocket1Disconnect() {
 }
 
 void TMainFrm::ClientSocket1Error() {
-    // Swallowed: the link shows down and the reconnect tick may try again.
+    // The link shows down and the reconnect tick may try again; only the operator's own click
+    // is answered with a message, once the socket is closed.
     SetWidgetColor(NetShape, LinkDownColor);
+    const std::string reason = RemoteAddress + ": " + ClientSocket1->errorString().toStdString();
     ClientSocket1->abort();
+    if (!RemoteLinkAsked)
+        return;
+    RemoteLinkAsked = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (WarningBox)
+                WarningBox(RemoteLinkFailedText(reason));
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::NetokImageClick() {
     if (!RemoteLinkActive()) {
-        if (!RemoteAddress.empty())
-            ClientSocket1->connectToHost(QString::fromStdString(RemoteAddress), RemotePort);
         ResetRemoteTransfer();
+        const std::string error =
+            RemoteAddress.empty() ? "no server address is set (Monitor)" : ServerAddressError(RemoteAddress);
+        if (!error.empty()) {
+            if (WarningBox)
+                WarningBox(RemoteLinkFailedText(error));
+            return;
+        }
+        RemoteLinkAsked = true;
+        ClientSocket1->connectToHost(QString::fromStdString(RemoteAddress), RemotePort);
     } else {
+        RemoteLinkAsked = false;
         closeRemoteLink();
     }
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/setup/NetSetUnit.h"
 
+#include "cadcam/InputBox.h"
 #include "machine/Global.h"
 #include "machine/PassStore.h"
 #include "platform/IniFile.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +30,40 @@ bool WriteMachineAddress(TIniFile &ini, const std::string &address) {
     return true;
 }
 
+std::string ServerAddressError(const std::string &typed) {
+    const std::string text = Trim(typed);
+    if (text.empty())
+        return {};
+    const QString q = QString::fromStdString(text);
+    QHostAddress address;
+    // Four decimal numbers: the network reader would also take "10.1" or octal "010" parts,
+    // which would reach another machine than the one the operator meant.
+    const QStringList parts = q.split(QLatin1Char('.'));
+    bool dotted = parts.size() == 4;
+    bool inRange = true;
+    for (const QString &part : parts) {
+        bool digits = !part.isEmpty();
+        for (const QChar c : part)
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digits || (part.size() > 1 && part.front() == QLatin1Char('0')))
+            dotted = false;
+        else if (part.size() > 3 || part.toInt() > 255)
+            inRange = false;
+    }
+    if (dotted && !inRange)
+        return "'" + text + "' is out of range (0.0.0.0 .. 255.255.255.255)";
+    if (dotted && address.setAddress(q) && address.protocol() == QAbstractSocket::IPv4Protocol)
+        return {};
+    if (!dotted && q.contains(QLatin1Char(':')) && address.setAddress(q) &&
+        address.protocol() == QAbstractSocket::IPv6Protocol)
+        return {};
+    return "'" + text + "' is no IP address (such as 192.168.1.10)";
+}
+
+std::string RemoteLinkFailedText(const std::string &reason) {
+    return "The link to the monitoring server cannot be made: " + reason;
+}
+
 TNetSetWin::TNetSetWin(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
@@ -36,7 +72,7 @@ TNetSetWin::TNetSetWin(QWidget *parent)
         setFont(parent->font());
     setWindowTitle(QStringLiteral("NetSetWin"));
     WarningBox = [this](const std::string &text) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+        ShowMessageBox(this, QMessageBox::Warning, windowTitle(), text);
     };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -110,6 +146,12 @@ void TNetSetWin::SaveBtnClick() {
     if (!SaveBtn->isEnabled())
         return;
     const std::string address = Trim(Edit1->text().toStdString());
+    // An address the link cannot read is not stored: the dialog stays with the text to correct.
+    if (const std::string error = ServerAddressError(address); !error.empty()) {
+        WarningBox(error);
+        Edit1->setFocus();
+        return;
+    }
     TIniFile ini(ResolvePath("JQVidu.ini"));
     WriteMachineAddress(ini, address);
     // An address that did not reach the disk is not taken: the dialog stays with the edits.

@@ -17,6 +17,12 @@ std::string ReadMachineAddress(const TIniFile &ini);
 // Stores an address as the dialog saves it: trimmed; an address with a line break is refused
 // (false), the stored one stays.
 bool WriteMachineAddress(TIniFile &ini, const std::string &address);
+// The server's address as the link reads it: an IPv4 address of four decimal numbers 0 .. 255 or
+// an IPv6 address; blanks around it are ignored. Empty when the text is one, or empty (no server);
+// else the message for the operator.
+std::string ServerAddressError(const std::string &text);
+// The message of a link the operator asked for that cannot be made, with its reason.
+std::string RemoteLinkFailedText(const std::string &reason);
 
 class QLabel;
 class QLineEdit;

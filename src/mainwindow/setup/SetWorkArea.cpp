@@ -1,5 +1,6 @@
 #include "mainwindow/setup/SetWorkArea.h"
 
+#include "cadcam/InputBox.h"
 #include "machine/Global.h"
 #include "machine/MachineObjects.h"
 #include "machine/UserCoor.h"
@@ -178,7 +179,7 @@ TSetWorkAreaFrm::TSetWorkAreaFrm(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Work Area Setting"));
     setFixedSize(841, 658);
     WarningBox = [this](const std::string &text) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(text), QMessageBox::Ok);
+        ShowMessageBox(this, QMessageBox::Warning, windowTitle(), text);
     };
 
     auto *outer = new QHBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "mainwindow/file/TransDlgUnit.h"
 
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 #include "common/Eventually.h"
 #include "common/TempFolder.h"
@@ -155,14 +156,24 @@ TEST_F(ComThreadTest, CloseStopsARunningTransferAndThenClosesTheDialog) {
     EXPECT_EQ(dialog.result(), 2);
 }
 
-TEST_F(ComThreadTest, APortThatDoesNotOpenEndsAsCancelled) {
+// Send and receive alike: the port error stays what the dialog says once the thread has ended.
+TEST_F(ComThreadTest, APortThatDoesNotOpenIsWhatTheDialogSays) {
     folder.Write("a.iso", "G92X0Y0\r\n");
-    TTransDlgWin dialog(folder.File("a.iso"), false);
-    dialog.ComPortBox->setCurrentIndex(1);
-    dialog.OkButtonClick();
-    EXPECT_EQ(Msg(dialog), "Open serial port error!");
-    EXPECT_TRUE(TurnUntil([&] { return !dialog.Busy(); }));
-    EXPECT_EQ(Msg(dialog), "User cancel!");
+    for (const bool receive : {false, true}) {
+        SCOPED_TRACE(receive ? "receive" : "send");
+        const std::string file = receive ? folder.File("Temp/temp.iso") : folder.File("a.iso");
+        TTransDlgWin dialog(file, receive);
+        dialog.ComPortBox->setCurrentIndex(1);
+        dialog.OkButtonClick();
+        EXPECT_EQ(Msg(dialog), "Open serial port error!");
+        EXPECT_TRUE(TurnUntil([&] { return !dialog.Busy(); }));
+        EXPECT_EQ(Msg(dialog), "Open serial port error!");
+        EXPECT_EQ(dialog.Thread(), nullptr);
+        EXPECT_TRUE(dialog.OkButton->isEnabled());
+        EXPECT_EQ(dialog.result(), 0); // still open
+    }
+    EXPECT_FALSE(FileExists(folder.File("Temp/temp.iso")));
+    EXPECT_EQ(folder.Read("a.iso"), "G92X0Y0\r\n");
 }
 
 TEST_F(ComThreadTest, AFileWithAByteTheProtocolCannotCarryIsRefused) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -124,7 +125,8 @@ TEST_F(FileExplorerTest, ListsTheFolderFirstAndTheMaskedFilesAndLeavesTheProcess
 
 TEST_F(FileExplorerTest, TheSystemVolumeOpenedFromTheListIsTheTreesSelection) {
     const std::vector<TDriveInfo> drives = ListDrives();
-    const auto system = std::find_if(drives.begin(), drives.end(), [](const TDriveInfo &d) { return d.Root == "/"; });
+    const auto system =
+        std::find_if(drives.begin(), drives.end(), [](const TDriveInfo &d) { return d.Root == "/"; });
     if (system == drives.end())
         GTEST_SKIP() << "no volume mounted at /";
     const std::string caption = DriveCaption(*system);
@@ -329,6 +331,35 @@ TEST_F(FileExplorerTest, TheNewFolderBoxShowsItsCaptionAndPromptInside) {
     EXPECT_TRUE(shown.contains("Create Folder"));
     EXPECT_TRUE(shown.contains("Input New Folder:"));
     EXPECT_TRUE(std::filesystem::is_directory(work + "Typed"));
+}
+
+// A name longer than the system takes: the error box wraps it within the screen, all of it seen.
+TEST_F(FileExplorerTest, TheBoxOfANameTooLongWrapsItWithinTheScreen) {
+    frm->SetExplorerFolder(work);
+    const std::string name(300, 'a');
+    frm->ExplorerDialogs.InputBox = [&](const std::string &, const std::string &, std::string &value) {
+        value = name;
+        return true;
+    };
+    int boxWidth = 0;
+    bool allSeen = false;
+    QString text;
+    TModalScript script([&](QDialog &d) {
+        boxWidth = d.width();
+        const QLabel *label = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        text = label->text();
+        allSeen = label->heightForWidth(label->width()) <= label->height() &&
+                  label->sizeHint().width() <= label->width();
+        d.reject();
+    });
+    frm->actBtnAddFolderExecute();
+    ASSERT_TRUE(script.Ran());
+    const int screenWidth = QApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LT(boxWidth, screenWidth * 3 / 4);
+    EXPECT_TRUE(allSeen);
+    EXPECT_EQ(text.remove(QChar(0x200B)).toStdString(), "Cannot create the folder \"" + name + "\".");
+    EXPECT_FALSE(std::filesystem::exists(work + name.substr(0, 200)));
 }
 
 TEST_F(FileExplorerTest, NewFolderRefreshAndTheHiddenNetworkButtons) {

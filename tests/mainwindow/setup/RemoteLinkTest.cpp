@@ -1,7 +1,7 @@
 // The remote-monitoring link against a local server on loopback, its request handling alone, and
 // the network dialog.
-#include "mainwindow/MainFrmFixture.h"
 #include "common/FullDisk.h"
+#include "mainwindow/MainFrmFixture.h"
 
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/QtUtil.h"
@@ -392,8 +392,93 @@ TEST_F(RemoteLinkTest, NoAddressConnectsNothing) {
     EXPECT_EQ(frm->RemoteAddress, "");
     SetAutoLink(true);
     Ticks(RemoteReconnectTicks);
+    EXPECT_TRUE(warnings.empty());
     frm->NetokImageClick();
     EXPECT_FALSE(frm->RemoteLinkActive());
+    EXPECT_EQ(warnings, std::vector<std::string>{RemoteLinkFailedText("no server address is set (Monitor)")});
+}
+
+// NET answers the operator's click: an address the link cannot read, and a server that refuses,
+// are said; the automatic reconnection tries the same silently.
+TEST_F(RemoteLinkTest, ALinkThatCannotBeMadeIsSaidOnTheOperatorsClickOnly) {
+    StartWindow();
+    frm->RemoteAddress = "999.1.1.1abc";
+    frm->NetokImageClick();
+    EXPECT_FALSE(frm->RemoteLinkActive());
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            RemoteLinkFailedText("'999.1.1.1abc' is no IP address (such as 192.168.1.10)")});
+
+    // A port where no server listens refuses the link.
+    warnings.clear();
+    frm->RemoteAddress = "127.0.0.1";
+    frm->RemotePort = server.serverPort();
+    server.close();
+    frm->NetokImageClick();
+    ASSERT_TRUE(TurnUntil([this] { return !warnings.empty(); }));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(RemoteLinkFailedText("127.0.0.1: "), 0), 0u) << warnings[0];
+    EXPECT_FALSE(frm->RemoteLinkActive());
+    EXPECT_EQ(WidgetColor(frm->NetShape), VclColor(0x808080));
+
+    warnings.clear();
+    int errors = 0;
+    QObject::connect(frm->ClientSocket1, &QTcpSocket::errorOccurred, frm.get(), [&errors] { ++errors; });
+    SetAutoLink(true);
+    Ticks(RemoteReconnectTicks);
+    ASSERT_TRUE(TurnUntil([&errors] { return errors > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frm->RemoteLinkActive());
+    EXPECT_TRUE(warnings.empty());
+}
+
+// The server address field: what Save answers and what it stores, for each kind of text.
+TEST_F(RemoteLinkTest, TheServerAddressIsCheckedOnSave) {
+    struct Case {
+        std::string typed, warning, stored;
+    };
+    const std::string longText(255, '9');
+    const Case cases[] = {
+        {"192.168.1.10", "", "192.168.1.10"},
+        {" 10.0.0.7 ", "", "10.0.0.7"},
+        {"0.0.0.0", "", "0.0.0.0"},
+        {"255.255.255.255", "", "255.255.255.255"},
+        {"::1", "", "::1"},
+        {"", "", ""},
+        {"256.1.1.1", "'256.1.1.1' is out of range (0.0.0.0 .. 255.255.255.255)", "10.0.0.5"},
+        {"999.1.1.1", "'999.1.1.1' is out of range (0.0.0.0 .. 255.255.255.255)", "10.0.0.5"},
+        {"1.1.1.99999999999", "'1.1.1.99999999999' is out of range (0.0.0.0 .. 255.255.255.255)", "10.0.0.5"},
+        {"999.1.1.1abc", "'999.1.1.1abc' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {"abc", "'abc' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {"10.1", "'10.1' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {"010.1.1.1", "'010.1.1.1' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {"1.2.3.4.5", "'1.2.3.4.5' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {"-1.2.3.4", "'-1.2.3.4' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+        {longText, "'" + longText + "' is no IP address (such as 192.168.1.10)", "10.0.0.5"},
+    };
+    StartWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        WriteIni(true, "[Net]\nMachAddr=10.0.0.5\n");
+        TNetSetWin win(frm.get());
+        std::vector<std::string> shown;
+        win.WarningBox = [&shown](const std::string &text) { shown.push_back(text); };
+        win.PasswordEdit->setText("ROVADE");
+        QTest::keyClick(win.PasswordEdit, Qt::Key_Return);
+        win.Edit1->setText(QString::fromStdString(c.typed));
+        QTest::mouseClick(win.SaveBtn, Qt::LeftButton);
+        EXPECT_EQ(Key("Net", "MachAddr"), c.stored);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(win.result(), QDialog::Accepted);
+            EXPECT_EQ(win.Address, c.stored);
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{c.warning});
+            EXPECT_EQ(win.result(), QDialog::Rejected); // still open
+            EXPECT_EQ(win.Address, "");
+            EXPECT_EQ(win.Edit1->text().toStdString(), c.typed); // kept for correction
+            EXPECT_EQ(win.focusWidget(), win.Edit1);
+        }
+    }
 }
 
 TEST_F(RemoteLinkTest, ALinkThatComesUpWhileTheNetworkDialogIsOpenTakesSaveAway) {

@@ -4,6 +4,7 @@
 
 #include "common/ModalScript.h"
 
+#include "cutting/IsoAnalyser.h"
 #include "machine/LogUnit.h"
 #include "machine/PassStore.h"
 #include "machine/UserCoor.h"
@@ -12,15 +13,18 @@
 #include "mainwindow/setup/CloudSetUnit.h"
 #include "mainwindow/setup/CloudUnit.h"
 #include "mainwindow/setup/HelpUnit.h"
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -32,6 +36,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace {
 
@@ -266,12 +272,81 @@ TEST(HelpWinTest, IndexLinesFindTheirWordInTheReadme) {
     EXPECT_EQ(ReadmeIndexWord(QStringLiteral("X")), QStringLiteral("X"));
 }
 
-TEST(HelpWinTest, MissingFilesLeaveAnEmptyWindow) {
+// A readme file that is missing is said in the window, each by its name.
+TEST(HelpWinTest, MissingFilesAreSaid) {
     TTempFolder folder;
+    const std::string rtf =
+        "The code readme \"" + ResolvePath(folder.Path() + "System\\CodeInfo.rtf") + "\" does not exist.";
+    const std::string index =
+        "The readme's index \"" + ResolvePath(folder.Path() + "System\\CodeInfo.txt") + "\" does not exist.";
+    const auto said = [](const THelpWin &win) {
+        return win.MissingLabel->isHidden() ? std::string()
+                                            : win.MissingLabel->text().remove(QChar(0x200B)).toStdString();
+    };
+    {
+        THelpWin win(folder.Path() + "System\\", nullptr);
+        EXPECT_EQ(win.IndexListBox->count(), 0);
+        EXPECT_TRUE(win.RichEdit1->toPlainText().isEmpty());
+        EXPECT_FALSE(win.IndexListBoxClick(0));
+        EXPECT_EQ(said(win), rtf + "\n" + index);
+    }
+    folder.Write("System/CodeInfo.txt", "G92 zero\r\n");
+    {
+        THelpWin win(folder.Path() + "System\\", nullptr);
+        EXPECT_EQ(said(win), rtf);
+    }
+    folder.Write("System/CodeInfo.rtf", R"({\rtf1\ansi G92 sets the zero.\par})");
+    {
+        THelpWin win(folder.Path() + "System\\", nullptr);
+        EXPECT_EQ(said(win), "");
+    }
+}
+
+// The readme that the trial folder ships: every index line finds the entry that starts with its
+// word, and the index names exactly the G, M and T codes that the program check takes.
+TEST(HelpWinTest, TheShippedReadmeIndexesEveryCodeTheReaderTakes) {
+    TTempFolder folder;
+    const std::filesystem::path shipped =
+        std::filesystem::path(__FILE__).parent_path() / "../../../scripts/program/System";
+    for (const char *name : {"CodeInfo.rtf", "CodeInfo.txt"}) {
+        std::ifstream in(shipped / name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        folder.Write(std::string("System/") + name,
+                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
     THelpWin win(folder.Path() + "System\\", nullptr);
-    EXPECT_EQ(win.IndexListBox->count(), 0);
-    EXPECT_TRUE(win.RichEdit1->toPlainText().isEmpty());
-    EXPECT_FALSE(win.IndexListBoxClick(0));
+    EXPECT_TRUE(win.MissingLabel->isHidden());
+    ASSERT_GT(win.IndexListBox->count(), 0);
+    std::set<std::string> indexed;
+    for (int row = 0; row < win.IndexListBox->count(); ++row) {
+        const QString word = ReadmeIndexWord(win.IndexListBox->item(row)->text());
+        SCOPED_TRACE(word.toStdString());
+        ASSERT_TRUE(win.IndexListBoxClick(row));
+        const QTextCursor cursor = win.RichEdit1->textCursor();
+        EXPECT_EQ(cursor.positionInBlock() - cursor.selectedText().size(), 0)
+            << cursor.block().text().toStdString();
+        indexed.insert(word.toStdString());
+    }
+    // What the check takes: the code alone, or an M code inside a subprogram (its end).
+    const auto accepted = [&folder](const std::string &code) {
+        TIsoAnalyser analyser;
+        std::vector<std::string> programs = {code + "\r\nM02\r\n"};
+        if (code[0] == 'M')
+            programs.push_back("M98P1\r\nM02\r\nN1\r\n" + code + "\r\n");
+        for (const std::string &program : programs) {
+            folder.Write("code.iso", program);
+            if (analyser.Analyse(folder.File("code.iso")))
+                return true;
+        }
+        return false;
+    };
+    for (const auto &[letter, last] : {std::pair{'G', 199}, {'M', 99}, {'T', 99}}) {
+        for (int number = 0; number <= last; ++number) {
+            const std::string code =
+                std::string(1, letter) + (number < 10 ? "0" : "") + std::to_string(number);
+            EXPECT_EQ(accepted(code), indexed.count(code) == 1) << code;
+        }
+    }
 }
 
 TEST_F(SetPageTest, TheTitleBarsHelpButtonOpensTheReadmeOfTheSystemFolder) {
@@ -283,16 +358,22 @@ TEST_F(SetPageTest, TheTitleBarsHelpButtonOpensTheReadmeOfTheSystemFolder) {
     EXPECT_TRUE(frm->HelpButton->isVisibleTo(frm.get()));
     QString shown;
     int lines = -1;
+    bool closeSeen = false, closed = false;
     TModalScript script([&](QDialog &dialog) {
         auto *win = dynamic_cast<THelpWin *>(&dialog);
         if (!win)
             return;
         lines = win->IndexListBox->count();
         shown = win->RichEdit1->toPlainText();
-        QTest::keyClick(win, Qt::Key_Escape);
+        // Without a window manager the window's own button is the way out.
+        closeSeen = win->CloseBtn->isVisible();
+        QTest::mouseClick(win->CloseBtn, Qt::LeftButton);
+        closed = !win->isVisible();
     });
     QTest::mouseClick(frm->HelpButton, Qt::LeftButton);
     EXPECT_TRUE(script.Ran());
+    EXPECT_TRUE(closeSeen);
+    EXPECT_TRUE(closed);
     EXPECT_EQ(lines, 2);
     EXPECT_TRUE(shown.contains(QStringLiteral("G92 sets the zero."))) << shown.toStdString();
 }
