@@ -957,27 +957,27 @@ void TEllipseNode::extents(double &MinX, double &MinY, double &MaxX, double &Max
     const double end = endParam();
     if (!std::isfinite(Sa) || !std::isfinite(end))
         return;
-    for (double t0 : {std::atan2(-R1 * si, R * c), std::atan2(R1 * c, R * si)})
+    for (double t0 : {std::atan2(-R1 * si, R * c), std::atan2(R1 * c, R * si)}) {
+        const double first = t0 + std::ceil((Sa - t0) / Pi) * Pi;
         // A sweep of at most a whole turn passes at most three of them.
-        for (double t = t0 + std::ceil((Sa - t0) / Pi) * Pi, n = 0; t <= end && n < 3; t += Pi, ++n) {
-            const TDoublePoint p = at(t);
+        for (int n = 0; n < 3 && first + n * Pi <= end; ++n) {
+            const TDoublePoint p = at(first + n * Pi);
             MinX = std::min(MinX, p.X);
             MinY = std::min(MinY, p.Y);
             MaxX = std::max(MaxX, p.X);
             MaxY = std::max(MaxY, p.Y);
         }
+    }
 }
 
 bool TEllipseNode::InRect(double X1, double Y1, double X2, double Y2) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     extents(minX, minY, maxX, maxY);
     const bool inside = PointInRect(minX, minY, X1, Y1, X2, Y2) && PointInRect(maxX, maxY, X1, Y1, X2, Y2);
-    return selectedByRect(inside, X1, Y1, X2, Y2,
-                          [&](double x1, double y1, double x2, double y2) {
-                              double ax = 0, ay = 0, bx = 0, by = 0;
-                              return SegmentEllipseIntersect(x1, y1, x2, y2, Cx, Cy, R, R1, Sa, Ea, Ra, ax,
-                                                             ay, bx, by);
-                          });
+    return selectedByRect(inside, X1, Y1, X2, Y2, [&](double x1, double y1, double x2, double y2) {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        return SegmentEllipseIntersect(x1, y1, x2, y2, Cx, Cy, R, R1, Sa, Ea, Ra, ax, ay, bx, by);
+    });
 }
 
 void TEllipseNode::Assign(const TGraphNode &Source) {

@@ -107,8 +107,8 @@ TContour roundedRect(TDraw &d, const char *name, double x0, double y0, double x1
         if (r <= 0)
             return;
         const double s = a0 * Pi / 180, e = s + Pi / 2;
-        d.AddArc(cx + r * std::cos(s), cy + r * std::sin(s), cx + r * std::cos(e), cy + r * std::sin(e), cx, cy,
-                 r);
+        d.AddArc(cx + r * std::cos(s), cy + r * std::sin(s), cx + r * std::cos(e), cy + r * std::sin(e), cx,
+                 cy, r);
         c.Pieces.push_back(TPiece::Round(cx, cy, r, a0, a0 + 90));
     };
     line(x0 + r, y0, x1 - r, y0);
@@ -126,8 +126,9 @@ class VexaAutoTrace : public VexaClicks {
 protected:
     VexaAutoTrace() {
         VexaAppPath.clear();
-        folder.Write("System/Option.ini", "[Trace_Last]\r\nCutNumber=2\r\nOffset1=0.00394\r\nOffset2=0.00394\r\n"
-                                          "Epar1Data=E001= 1 2 3 4 5 6 7\r\nEpar2Data=E002= 2 3 4 5 6 7 8\r\n");
+        folder.Write("System/Option.ini",
+                     "[Trace_Last]\r\nCutNumber=2\r\nOffset1=0.00394\r\nOffset2=0.00394\r\n"
+                     "Epar1Data=E001= 1 2 3 4 5 6 7\r\nEpar2Data=E002= 2 3 4 5 6 7 8\r\n");
         folder.Write("Jobs/.keep", "");
         TViewInfo &view = v.Draw->View;
         view.Scale = 400; // pixels an inch
@@ -191,7 +192,8 @@ protected:
             while (k < contours.size() &&
                    std::fabs(contours[k].Signed(first.Ex / Um, first.Ey / Um) * Um - OffsetUm) > 2)
                 ++k;
-            ASSERT_LT(k, contours.size()) << "no contour at the offset of (" << first.Ex << ", " << first.Ey << ")";
+            ASSERT_LT(k, contours.size())
+                << "no contour at the offset of (" << first.Ex << ", " << first.Ey << ")";
             EXPECT_EQ(owner[k], -1) << contours[k].Name << " traced twice";
             owner[k] = trace;
             const TContour &c = contours[k];
@@ -212,8 +214,8 @@ protected:
                     for (const auto &s : p.Samples(0.01)) {
                         double nearest = 1e300;
                         for (const TRoadMotion &m : pass)
-                            nearest = std::min(nearest, TPiece::Line(m.Sx, m.Sy, m.Ex, m.Ey)
-                                                            .Distance(s[0] * Um, s[1] * Um));
+                            nearest = std::min(
+                                nearest, TPiece::Line(m.Sx, m.Sy, m.Ex, m.Ey).Distance(s[0] * Um, s[1] * Um));
                         EXPECT_LE(nearest, OffsetUm * std::sqrt(2.0) + 2)
                             << "(" << s[0] << ", " << s[1] << ") left uncut";
                     }
@@ -295,12 +297,13 @@ TEST_F(VexaAutoTrace, ContoursTheCutInCannotReachAreSaidAndLeftSelected) {
     dialogs.Texts.clear();
     traceWindow({0.05, 1.95}, {2.95, 0.05}, "0.5");
     EXPECT_EQ(dialogs.Texts.back(), UnreachedContoursText(2, 0.5));
-    EXPECT_EQ(dialogs.Texts.back(),
-              "2 closed contours got no trace: a cut-in of 0.5 does not reach inside them. They are left selected.");
+    EXPECT_EQ(dialogs.Texts.back(), "2 closed contours got no trace: a cut-in of 0.5 does not reach inside "
+                                    "them. They are left selected.");
     EXPECT_EQ(dialogs.Texts.size(), 3u); // the input box's caption and prompt, then this
     for (int i = small1; i < small2 + 4; ++i)
         EXPECT_TRUE(v.Draw->Graph.GetNode(i)->IsSelected()) << i;
-    EXPECT_EQ(UnreachedContoursText(1, 0.25),
-              "1 closed contour got no trace: a cut-in of 0.25 does not reach inside it. It is left selected.");
+    EXPECT_EQ(
+        UnreachedContoursText(1, 0.25),
+        "1 closed contour got no trace: a cut-in of 0.25 does not reach inside it. It is left selected.");
     expectEveryContourCutInside(contours);
 }

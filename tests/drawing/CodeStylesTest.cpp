@@ -59,7 +59,11 @@ protected:
         TIntList list;
         list.Add(draw.Graph.AddNode(std::move(trace)));
         ASSERT_TRUE(draw.MakeCode(list, folder.File("out.ISO"), folder.Path()));
-        const std::string text = folder.Read("out.ISO");
+        read("out.ISO");
+    }
+    // Reads the program's lines into all.
+    void read(const std::string &name) {
+        const std::string text = folder.Read(name);
         all.clear();
         for (size_t at = 0; at < text.size();) {
             const size_t end = std::min(text.find("\r\n", at), text.size());
@@ -267,15 +271,9 @@ TEST_F(CodeStyles, BlankingDieCutAllTheSameCutsEveryPassOnce) {
         list.Add(draw.Graph.AddNode(std::move(other)));
         dialogs.Answers = {normal};
         EXPECT_TRUE(draw.MakeCode(list, folder.File("two.ISO"), folder.Path()));
-        const std::string text = folder.Read("two.ISO");
-        all.clear();
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find("\r\n", at), text.size());
-            all.push_back(text.substr(at, end - at));
-            at = end + 2;
-        }
+        read("two.ISO");
         expectCallsDefined();
-        std::vector<std::pair<std::string, int>> out;
+        TLines out;
         std::string h;
         const auto m02 = std::find(all.begin(), all.end(), "M02");
         for (auto it = all.begin(); it != m02; ++it) {
@@ -286,18 +284,16 @@ TEST_F(CodeStyles, BlankingDieCutAllTheSameCutsEveryPassOnce) {
                 EXPECT_GE(called.size(), 2u) << *it;
                 // The cut-in line's X word tells the trace.
                 const std::string in = called.size() > 1 ? called[1] : "";
-                out.emplace_back(h, in.find("X100000") != std::string::npos ? 2 : 1);
+                out.push_back(h + (in.find("X100000") != std::string::npos ? " 2" : " 1"));
             }
         }
         return out;
     };
-    using TCalls = std::vector<std::pair<std::string, int>>;
-    const TCalls whole = calls(true);
-    EXPECT_EQ(whole, (TCalls{{"H001", 1}, {"H002", 1}, {"H003", 1}, {"H001", 1}, {"H002", 1},
-                             {"H001", 2}, {"H002", 2}, {"H003", 2}, {"H001", 2}, {"H002", 2}}));
-    EXPECT_EQ(calls(false), (TCalls{{"H001", 1}, {"H001", 2}, // first passes
-                                    {"H002", 1}, {"H003", 1}, {"H001", 1}, {"H002", 1},
-                                    {"H002", 2}, {"H003", 2}, {"H001", 2}, {"H002", 2}}));
+    EXPECT_EQ(calls(true), (TLines{"H001 1", "H002 1", "H003 1", "H001 1", "H002 1", // trace 1 whole
+                                   "H001 2", "H002 2", "H003 2", "H001 2", "H002 2"}));
+    EXPECT_EQ(calls(false),
+              (TLines{"H001 1", "H001 2", // the first passes
+                      "H002 1", "H003 1", "H001 1", "H002 1", "H002 2", "H003 2", "H001 2", "H002 2"}));
     // The second run takes the wire in along each trace's cut line again.
     const TLines main = mainLines();
     EXPECT_EQ(std::count(main.begin(), main.end(), "G01X-2000Y5000"), 2);

@@ -538,8 +538,9 @@ TEST(GraphNodeHit, WindowHoldsTheExactExtentsOfSmallEntities) {
         // A corner fillet R0.2, a quarter from the bottom to the right.
         {"quarter arc", makeArc(0.7, -0.4, 0.9, -0.2, 0.7, -0.2, 0.2), 0.7, -0.4, 0.9, -0.2},
         // From 45 to 135 degrees over the top.
-        {"arc over its top", makeArc(0.5 + 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5),
-                                     0.5 - 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.5, 0.5, 0.3),
+        {"arc over its top",
+         makeArc(0.5 + 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.5 - 0.3 * std::sqrt(0.5),
+                 0.5 + 0.3 * std::sqrt(0.5), 0.5, 0.5, 0.3),
          0.5 - 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.8},
         {"circle", makeCircle(0.4, 0.3, 0.25), 0.15, 0.05, 0.65, 0.55},
         {"half ellipse", makeEllipse(0.5, 0.5, 0.4, 0.2, 0, Pi, 0), 0.1, 0.5, 0.9, 0.7},
