@@ -136,20 +136,6 @@ protected:
         view.OrgY = 500;
     }
 
-    std::vector<int> traces() const {
-        std::vector<int> out;
-        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-            if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'T')
-                out.push_back(i);
-        return out;
-    }
-    int countOf(char tag) const {
-        int n = 0;
-        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-            if (const TGraphNode *node = v.Draw->Graph.GetNode(i); node && node->Tag == tag)
-                ++n;
-        return n;
-    }
     // The trace command's window by two clicks on empty space, with the lead-in length typed.
     void traceWindow(TClick from, TClick to, const std::string &cutIn) {
         dialogs.Inputs.push_back(cutIn);
