@@ -128,6 +128,9 @@ void TTrv3Code::WriteRemainCut(TTraceNode &Trace) {
 void TTrv3Code::WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool WithTaper, bool Forward,
                               int Shift) {
     const int key = Cut - Shift;
+    // The second run of cutting all traces alike writes cut 1 again only for the wire's way in and
+    // for the trim calls that name it: the first run called it already.
+    const bool calls = !(PassMode == 2 && Cut == 1);
     const bool noClPause = Opt().ReadBool("NoCLPause", false);
     const int firstSub = SubNumber;
     int cutIns = 0;
@@ -148,14 +151,17 @@ void TTrv3Code::WriteFullPass(TTraceNode &Trace, int Cut, bool WithCutLine, bool
             // Every further cut-in of the pass gets a label of its own.
             if (cutIns++ > 0)
                 ++SubNumber;
-            AddLine(Lines, HWord(key));
             if (Cut == 1)
                 CutInStart = {e.Sx, e.Sy, 0};
-            AddLine(Lines, EWord(key));
+            if (calls) {
+                AddLine(Lines, HWord(key));
+                AddLine(Lines, EWord(key));
+            }
             AddLine(SubLines, ::Format("N000%d", SubNumber));
             AddLine(SubLines, ElementLine(e));
             WriteCutInCodes(Cut, false, WithTaper);
-            AddLine(Lines, ::Format("M98 P000%d", SubNumber));
+            if (calls)
+                AddLine(Lines, ::Format("M98 P000%d", SubNumber));
             break;
         case 1: // contour element or special point
             AddLine(SubLines, ElementLine(e));
@@ -280,7 +286,8 @@ void TTrv3Code::WriteBlankingDieStyle(TTraceNode &Trace) {
     const bool firstTaper = mode == 1;
     const int shift = std::max(first, 0);
     auto group = [&](int count, int offset, bool withCutLine, bool withTaper, bool forward) {
-        for (int i = 1; i <= count && i <= 6; ++i) {
+        // Cutting all traces alike: the first run cuts every trace's cut 1, the second the rest.
+        for (int i = 1; i <= count && i <= 6 && !(PassMode == 1 && offset + i > 1); ++i) {
             if (i <= 2) {
                 WriteFullPass(Trace, offset + i, withCutLine, withTaper, i == 1 ? forward : !forward, offset);
                 ++SubNumber;

@@ -3,6 +3,7 @@
 // corners.
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drawing/DrawUnit.h"
@@ -81,8 +82,11 @@ bool walkContour(const TGraphList &graph, const TLineNode &first, TIntList &rest
 } // namespace
 
 bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength,
-                              TDoublePoint &WireStart, TDoublePoint &CutInPoint, uint8_t &Side) {
+                              TDoublePoint &WireStart, TDoublePoint &CutInPoint, uint8_t &Side,
+                              TIntList *LeftOut) {
     Chain.Clear();
+    if (LeftOut)
+        LeftOut->Clear();
     if (Selection.Count() == 0)
         return false;
     const int firstIndex = Selection.Get(0);
@@ -124,6 +128,9 @@ bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutIn
     const bool aInside = candidates && PointInPolygon(poly, a.X, a.Y);
     const bool bInside = candidates && !aInside && PointInPolygon(poly, b.X, b.Y);
     if (!closed || !(aInside || bInside)) {
+        if (closed && LeftOut)
+            for (int i = 0; i < Chain.Count(); ++i)
+                LeftOut->Add(Chain.Get(i));
         Chain.Clear();
         return false;
     }
@@ -142,14 +149,22 @@ void TDraw::AutoTraces(TIntList &Selection) {
     if (!TryStrToFloat(typed, length) || !std::isfinite(length) || length <= 0.0)
         length = 1.0;
 
-    TIntList chain, made;
+    TIntList chain, made, leftOut;
     TDoublePoint wireStart, cutIn;
     const TDoublePoint none;
     uint8_t side = 0;
+    int unreached = 0;
     while (Selection.Count() > 0) {
         chain.Clear();
-        if (!NextClosedContour(Selection, chain, length, wireStart, cutIn, side))
+        if (!NextClosedContour(Selection, chain, length, wireStart, cutIn, side, &leftOut)) {
+            // Shown by its selection, so the operator sees which contour it is.
+            for (int i = 0; i < leftOut.Count(); ++i)
+                if (TGraphNode *node = Graph.GetNode(leftOut.Get(i)))
+                    node->SetSelected(true);
+            if (leftOut.Count() > 0)
+                ++unreached;
             continue;
+        }
         auto trace = std::make_unique<TTraceNode>();
         if (!MakeTrace(wireStart, cutIn, none, none, none, none, 0, 1, chain, false, 2, side, *trace))
             continue;
@@ -163,6 +178,17 @@ void TDraw::AutoTraces(TIntList &Selection) {
     // give them its own.
     if (made.Count() > 0 && !EraseTraceOptions(made))
         Dialogs().ShowWarning(CannotWriteFileText(OptionFileName()));
+    if (unreached > 0)
+        Dialogs().ShowWarning(UnreachedContoursText(unreached, length));
+}
+
+std::string UnreachedContoursText(int Count, double CutInLength) {
+    const std::string length = FloatToStr(CutInLength);
+    if (Count == 1)
+        return "1 closed contour got no trace: a cut-in of " + length +
+               " does not reach inside it. It is left selected.";
+    return std::to_string(Count) + " closed contours got no trace: a cut-in of " + length +
+           " does not reach inside them. They are left selected.";
 }
 
 bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) {

@@ -50,6 +50,8 @@ constexpr uint8_t OffsetLeft = 41, OffsetRight = 42;
 // The side of the cut direction (DX, DY) at At on which Click lies, in world axes (Y up). A click
 // on the direction line counts as right.
 uint8_t OffsetSideOfClick(const TDoublePoint &At, double DX, double DY, const TDoublePoint &Click);
+// The automatic traces' word on the closed contours a cut-in of CutInLength could not reach.
+std::string UnreachedContoursText(int Count, double CutInLength);
 
 struct TDxfImportReport;
 
@@ -388,16 +390,18 @@ public:
     // the selected entities, with the lead-in length the operator types ("abc", 0, a negative or a
     // non-finite length count as 1). Selection receives the selected indexes and is used up. The new
     // traces' option sections are erased, so they read the last trace parameters; an options file
-    // that cannot be written is said so.
+    // that cannot be written is said so. Closed contours that the lead-in cannot reach inside get
+    // no trace; they are said in one message with their number and are left selected.
     void AutoTraces(TIntList &Selection);
     // Takes the first listed entity and the lines and arcs that close a contour with it out of
     // Selection (those are unselected) into Chain, first entity first. The cut-in point is the middle
     // of a line or arc, the wire start CutInLength from it on the side inside the contour; a circle
     // is cut from its centre to its 45 degree point on the right. False, Chain empty, for an open
     // contour, a first entity of another kind, or when neither wire start candidate lies inside;
-    // what was taken stays out of Selection.
+    // what was taken stays out of Selection. LeftOut, when given, receives the entities of a closed
+    // contour refused for its wire start (cleared otherwise).
     bool NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength, TDoublePoint &WireStart,
-                           TDoublePoint &CutInPoint, uint8_t &Side);
+                           TDoublePoint &CutInPoint, uint8_t &Side, TIntList *LeftOut = nullptr);
     // The point strictly inside a chained circle, or inside (or on) the closed contour of a chain of
     // lines and arcs; False for an open chain and other kinds.
     bool ContourInsideTest(const TIntList &Chain, double X, double Y);

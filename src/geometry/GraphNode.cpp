@@ -195,11 +195,14 @@ int ArcBoxCode(double Sx, double Sy, double Ex, double Ey, double Cx, double Cy)
     return 1000 * q0 + 100 * q1 + 10 * q2 + q3;
 }
 
-void ExtendBoxArc(TViewInfo &View, double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A,
-                  double B) {
-    ExtendBox(View, Sx, Sy);
-    ExtendBox(View, Ex, Ey);
-    auto add = [&](double x, double y) { ExtendBox(View, x, y); };
+namespace {
+
+// Hands add the extreme points of the circle or ellipse (semi-axes A, B) that the
+// counter-clockwise sweep from S to E passes; a corner such as (Cx + A, Cy - B) stands for both
+// the right and the bottom extreme.
+template <class Add>
+void arcExtremes(double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A, double B,
+                 Add add) {
     switch (ArcBoxCode(Sx, Sy, Ex, Ey, Cx, Cy)) {
     case 0:
         add(Cx + A, Cy - B);
@@ -262,6 +265,15 @@ void ExtendBoxArc(TViewInfo &View, double Sx, double Sy, double Ex, double Ey, d
     }
 }
 
+} // namespace
+
+void ExtendBoxArc(TViewInfo &View, double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A,
+                  double B) {
+    ExtendBox(View, Sx, Sy);
+    ExtendBox(View, Ex, Ey);
+    arcExtremes(Sx, Sy, Ex, Ey, Cx, Cy, A, B, [&](double x, double y) { ExtendBox(View, x, y); });
+}
+
 void ExtendBoxCircle(TViewInfo &View, double CX, double CY, double R1, double R2) {
     double m = std::max(R1, R2);
     ExtendBox(View, CX + m, CY + m);
@@ -286,11 +298,14 @@ void DrawWorldArc(TCanvas &Canvas, const TViewInfo &View, double CX, double CY, 
 
 bool ArcBoxInRect(double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A, double B,
                   double X1, double Y1, double X2, double Y2) {
-    TViewInfo box;
-    box.MaxX = box.MinX = clampInt(RoundEx(Sx));
-    box.MaxY = box.MinY = clampInt(RoundEx(Sy));
-    ExtendBoxArc(box, Sx, Sy, Ex, Ey, Cx, Cy, A, B);
-    return PointInRect(box.MinX, box.MinY, X1, Y1, X2, Y2) && PointInRect(box.MaxX, box.MaxY, X1, Y1, X2, Y2);
+    double minX = std::min(Sx, Ex), minY = std::min(Sy, Ey), maxX = std::max(Sx, Ex), maxY = std::max(Sy, Ey);
+    arcExtremes(Sx, Sy, Ex, Ey, Cx, Cy, A, B, [&](double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    });
+    return PointInRect(minX, minY, X1, Y1, X2, Y2) && PointInRect(maxX, maxY, X1, Y1, X2, Y2);
 }
 
 bool TZoomStack::Pop(TViewInfo &View) {
@@ -930,14 +945,39 @@ bool TEllipseNode::IsOnNode(double X, double Y) {
     return AngleInArc(LineAngle(X, Y, Cx, Cy) - Ra, LineAngle(sx, sy, Cx, Cy), LineAngle(ex, ey, Cx, Cy));
 }
 
+void TEllipseNode::extents(double &MinX, double &MinY, double &MaxX, double &MaxY) const {
+    const TDoublePoint s = at(Sa), e = at(Ea);
+    MinX = std::min(s.X, e.X);
+    MinY = std::min(s.Y, e.Y);
+    MaxX = std::max(s.X, e.X);
+    MaxY = std::max(s.Y, e.Y);
+    // X and Y are extreme where their derivatives vanish, at these parameters and half a turn on;
+    // with the axes turned by Ra these are no quadrant points.
+    const double c = std::cos(Ra * Pi / 180.0), si = std::sin(Ra * Pi / 180.0);
+    const double end = endParam();
+    if (!std::isfinite(Sa) || !std::isfinite(end))
+        return;
+    for (double t0 : {std::atan2(-R1 * si, R * c), std::atan2(R1 * c, R * si)}) {
+        const double first = t0 + std::ceil((Sa - t0) / Pi) * Pi;
+        // A sweep of at most a whole turn passes at most three of them.
+        for (int n = 0; n < 3 && first + n * Pi <= end; ++n) {
+            const TDoublePoint p = at(first + n * Pi);
+            MinX = std::min(MinX, p.X);
+            MinY = std::min(MinY, p.Y);
+            MaxX = std::max(MaxX, p.X);
+            MaxY = std::max(MaxY, p.Y);
+        }
+    }
+}
+
 bool TEllipseNode::InRect(double X1, double Y1, double X2, double Y2) {
-    TDoublePoint s = at(Sa), e = at(Ea);
-    return selectedByRect(ArcBoxInRect(s.X, s.Y, e.X, e.Y, Cx, Cy, R, R1, X1, Y1, X2, Y2), X1, Y1, X2, Y2,
-                          [&](double x1, double y1, double x2, double y2) {
-                              double ax = 0, ay = 0, bx = 0, by = 0;
-                              return SegmentEllipseIntersect(x1, y1, x2, y2, Cx, Cy, R, R1, Sa, Ea, Ra, ax,
-                                                             ay, bx, by);
-                          });
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    extents(minX, minY, maxX, maxY);
+    const bool inside = PointInRect(minX, minY, X1, Y1, X2, Y2) && PointInRect(maxX, maxY, X1, Y1, X2, Y2);
+    return selectedByRect(inside, X1, Y1, X2, Y2, [&](double x1, double y1, double x2, double y2) {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        return SegmentEllipseIntersect(x1, y1, x2, y2, Cx, Cy, R, R1, Sa, Ea, Ra, ax, ay, bx, by);
+    });
 }
 
 void TEllipseNode::Assign(const TGraphNode &Source) {
@@ -1356,7 +1396,8 @@ bool TSplineNode::InRect(double X1, double Y1, double X2, double Y2) {
         return false;
     bool window = X1 <= X2;
     double x = 0, y = 0;
-    for (int i = 1; i <= SplineHitSamples; ++i) {
+    // The start point too: a window holds the whole curve or it does not hold the spline.
+    for (int i = 0; i <= SplineHitSamples; ++i) {
         sample(i, x, y);
         bool inside = PointInRect(x, y, X1, Y1, X2, Y2);
         if (window && !inside)

@@ -49,8 +49,9 @@ void DrawWorldLine(TCanvas &Canvas, const TViewInfo &View, double X1, double Y1,
 void DrawWorldArc(TCanvas &Canvas, const TViewInfo &View, double CX, double CY, double R, double SX,
                   double SY, double EX, double EY);
 
-// The whole-unit box of the counter-clockwise arc from S to E (started at the rounded start point
-// and grown by ExtendBoxArc) lies in the rectangle.
+// The exact extents of the counter-clockwise arc from S to E (its ends and the extreme points its
+// sweep passes, as ExtendBoxArc finds them) lie in the rectangle. Unrounded: a window a fraction
+// of a unit wide, as in an inch drawing, holds the arcs it holds.
 bool ArcBoxInRect(double Sx, double Sy, double Ex, double Ey, double Cx, double Cy, double A, double B,
                   double X1, double Y1, double X2, double Y2);
 
@@ -264,6 +265,8 @@ public:
 private:
     bool drawable() const;
     double endParam() const;
+    // The exact extents of the turned elliptical arc.
+    void extents(double &MinX, double &MinY, double &MaxX, double &MaxY) const;
     double step() const;
     // The point at parameter t, turned by Ra.
     TDoublePoint at(double t) const;

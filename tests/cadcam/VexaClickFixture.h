@@ -65,6 +65,21 @@ protected:
             }
         return out;
     }
+    int countOf(char tag) const {
+        int n = 0;
+        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
+            if (const TGraphNode *node = v.Draw->Graph.GetNode(i); node && node->Tag == tag)
+                ++n;
+        return n;
+    }
+    // The slots of the traces, in slot order.
+    std::vector<int> traces() const {
+        std::vector<int> out;
+        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
+            if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'T')
+                out.push_back(i);
+        return out;
+    }
     const TArcNode *lastArc() const {
         for (int i = v.Draw->Graph.Count() - 1; i >= 0; --i)
             if (TArcNode *a = v.Draw->Graph.GetArc(i))

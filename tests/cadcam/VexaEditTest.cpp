@@ -9,13 +9,6 @@ namespace {
 
 class VexaEdit : public VexaClicks {
 protected:
-    int countOf(char tag) const {
-        int n = 0;
-        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-            if (const TGraphNode *node = v.Draw->Graph.GetNode(i); node && node->Tag == tag)
-                ++n;
-        return n;
-    }
     bool hasLine(TSeg s) const {
         for (const TSeg &l : lines())
             if (std::fabs(l.Sx - s.Sx) < 1e-9 && std::fabs(l.Sy - s.Sy) < 1e-9 &&

@@ -33,13 +33,6 @@ protected:
         v.Draw->AddLine(1, x0 + 10, 10, x0, 10);
         v.Draw->AddLine(1, x0, 10, x0, 0);
     }
-    std::vector<int> traces() const {
-        std::vector<int> out;
-        for (int i = 0; i < v.Draw->Graph.Count(); ++i)
-            if (const TGraphNode *n = v.Draw->Graph.GetNode(i); n && n->Tag == 'T')
-                out.push_back(i);
-        return out;
-    }
     // The trace of the square at x0: picked on its bottom side, cut to the right, offset inside,
     // wire start inside, finished without partition by the right click.
     void traceSquare(double x0) {

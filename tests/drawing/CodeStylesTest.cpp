@@ -59,7 +59,11 @@ protected:
         TIntList list;
         list.Add(draw.Graph.AddNode(std::move(trace)));
         ASSERT_TRUE(draw.MakeCode(list, folder.File("out.ISO"), folder.Path()));
-        const std::string text = folder.Read("out.ISO");
+        read("out.ISO");
+    }
+    // Reads the program's lines into all.
+    void read(const std::string &name) {
+        const std::string text = folder.Read(name);
         all.clear();
         for (size_t at = 0; at < text.size();) {
             const size_t end = std::min(text.find("\r\n", at), text.size());
@@ -249,6 +253,51 @@ TEST_F(CodeStyles, BlankingDieTaperFirst) {
     EXPECT_EQ(sub(3)[3], "G01X0Y0");
     EXPECT_EQ(sub(3).size(), 12u); // no taper code
     expectCallsDefined();
+}
+
+// Two blanking-die traces cut all the same: the first run cuts each trace's first pass, the second
+// the rest of each; every pass is cut once, as many calls as cutting each trace whole in turn.
+TEST_F(CodeStyles, BlankingDieCutAllTheSameCutsEveryPassOnce) {
+    const std::string keys =
+        "CodeStyle=2\r\nHoriNum=3\r\nTaperNum=2\r\nCutDownMode=0\r\nTaper=51\r\nDegree=1.5\r\n" + ThreeCuts;
+    // The calls of the main program: H word and the trace whose contour the called pass cuts (1 at
+    // x 0, 2 at x 100).
+    auto calls = [&](bool normal) {
+        folder.Write("System/Option.ini", "[Option]\r\nScale=1000\r\n[Trace_Last]\r\n" + keys);
+        TIntList list;
+        list.Add(draw.Graph.AddNode(leadSquare()));
+        auto other = leadSquare();
+        other->Move(100, 0);
+        list.Add(draw.Graph.AddNode(std::move(other)));
+        dialogs.Answers = {normal};
+        EXPECT_TRUE(draw.MakeCode(list, folder.File("two.ISO"), folder.Path()));
+        read("two.ISO");
+        expectCallsDefined();
+        TLines out;
+        std::string h;
+        const auto m02 = std::find(all.begin(), all.end(), "M02");
+        for (auto it = all.begin(); it != m02; ++it) {
+            if (it->rfind("H00", 0) == 0 && it->find('=') == std::string::npos)
+                h = *it;
+            if (it->rfind("M98 P", 0) == 0) {
+                const TLines called = sub(std::stoi(it->substr(8)));
+                EXPECT_GE(called.size(), 2u) << *it;
+                // The cut-in line's X word tells the trace.
+                const std::string in = called.size() > 1 ? called[1] : "";
+                out.push_back(h + (in.find("X100000") != std::string::npos ? " 2" : " 1"));
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(calls(true), (TLines{"H001 1", "H002 1", "H003 1", "H001 1", "H002 1", // trace 1 whole
+                                   "H001 2", "H002 2", "H003 2", "H001 2", "H002 2"}));
+    EXPECT_EQ(calls(false),
+              (TLines{"H001 1", "H001 2", // the first passes
+                      "H002 1", "H003 1", "H001 1", "H002 1", "H002 2", "H003 2", "H001 2", "H002 2"}));
+    // The second run takes the wire in along each trace's cut line again.
+    const TLines main = mainLines();
+    EXPECT_EQ(std::count(main.begin(), main.end(), "G01X-2000Y5000"), 2);
+    EXPECT_EQ(std::count(main.begin(), main.end(), "G01X98000Y5000"), 2);
 }
 
 TEST_F(CodeStyles, BlankingDieWithoutCountsOrWithAnotherModeWritesNoBody) {

@@ -510,6 +510,59 @@ TEST(GraphNodeHit, RectangleWindowAndCrossing) {
     }
 }
 
+// Entities of an inch drawing, a fraction of a unit across: a window holds one exactly when it
+// holds its exact extents, however far those lie from whole units.
+TEST(GraphNodeHit, WindowHoldsTheExactExtentsOfSmallEntities) {
+    struct Case {
+        const char *what;
+        std::unique_ptr<TGraphNode> node;
+        double minX, minY, maxX, maxY; // exact extents
+    };
+    const double c30 = std::cos(Pi / 6), s30 = std::sin(Pi / 6);
+    auto spline = makeFitSpline({{0.1, 0.1}, {0.5, 0.4}, {0.9, 0.1}}, {1, 1}, {1, -1});
+    // The spline's extents from a fine polyline of the curve.
+    TDoubleList poly;
+    spline->ToPolyline(&poly);
+    ASSERT_GT(poly.Count(), 100);
+    double sMinX = 1e9, sMinY = 1e9, sMaxX = -1e9, sMaxY = -1e9;
+    for (int i = 0; i < poly.Count(); ++i) {
+        const TDoubleItem &p = *poly.GetItem(i);
+        sMinX = std::min(sMinX, p.X);
+        sMinY = std::min(sMinY, p.Y);
+        sMaxX = std::max(sMaxX, p.X);
+        sMaxY = std::max(sMaxY, p.Y);
+    }
+    const double rx = std::hypot(0.4 * c30, 0.2 * s30), ry = std::hypot(0.4 * s30, 0.2 * c30);
+    Case cases[] = {
+        {"line", makeLine(0.12, 0.34, 0.87, 0.61), 0.12, 0.34, 0.87, 0.61},
+        // A corner fillet R0.2, a quarter from the bottom to the right.
+        {"quarter arc", makeArc(0.7, -0.4, 0.9, -0.2, 0.7, -0.2, 0.2), 0.7, -0.4, 0.9, -0.2},
+        // From 45 to 135 degrees over the top.
+        {"arc over its top",
+         makeArc(0.5 + 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.5 - 0.3 * std::sqrt(0.5),
+                 0.5 + 0.3 * std::sqrt(0.5), 0.5, 0.5, 0.3),
+         0.5 - 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.5 + 0.3 * std::sqrt(0.5), 0.8},
+        {"circle", makeCircle(0.4, 0.3, 0.25), 0.15, 0.05, 0.65, 0.55},
+        {"half ellipse", makeEllipse(0.5, 0.5, 0.4, 0.2, 0, Pi, 0), 0.1, 0.5, 0.9, 0.7},
+        {"ellipse turned by 30 degrees", makeEllipse(0.5, 0.5, 0.4, 0.2, 0, 2 * Pi, 30), 0.5 - rx, 0.5 - ry,
+         0.5 + rx, 0.5 + ry},
+        {"spline", std::move(spline), sMinX, sMinY, sMaxX, sMaxY},
+    };
+    constexpr double Margin = 0.03, Short = 0.005;
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double x1 = c.minX - Margin, y1 = c.minY - Margin, x2 = c.maxX + Margin, y2 = c.maxY + Margin;
+        EXPECT_TRUE(c.node->InRect(x1, y1, x2, y2));
+        // The corners in the other vertical order, as a window dragged downwards gives them.
+        EXPECT_TRUE(c.node->InRect(x1, y2, x2, y1));
+        // Each edge in turn just short of the extents.
+        EXPECT_FALSE(c.node->InRect(c.minX + Short, y1, x2, y2)) << "left";
+        EXPECT_FALSE(c.node->InRect(x1, c.minY + Short, x2, y2)) << "bottom";
+        EXPECT_FALSE(c.node->InRect(x1, y1, c.maxX - Short, y2)) << "right";
+        EXPECT_FALSE(c.node->InRect(x1, y1, x2, c.maxY - Short)) << "top";
+    }
+}
+
 // ---- Transforms, copies, property lines ----
 
 TEST(GraphNodeTransform, LineArcAndPoint) {

@@ -301,6 +301,24 @@ TEST(TraceNode, HitTestsAndSelection) {
     EXPECT_FALSE(empty.InRect(100, 100, -100, -100));
 }
 
+// A trace of an inch drawing: a line and a fillet R0.2 (clockwise, as a cut runs round an inside
+// corner), held by a window just round their exact extents, away from whole inches.
+TEST(TraceNode, WindowHoldsASmallArcByItsExactExtents) {
+    TTraceNode t;
+    t.AddElement(lineElem(0.1, -0.4, 0.7, -0.4), false);
+    TTraceElement arc = lineElem(0.7, -0.4, 0.9, -0.2);
+    arc.Kind = arc.XYSense = tkArcCCW;
+    arc.Cx = 0.7, arc.Cy = -0.2, arc.R = 0.2;
+    t.AddElement(arc, false);
+    TTraceElement back = lineElem(0.9, -0.2, 0.7, -0.4);
+    back.Kind = back.XYSense = tkArcCW;
+    back.Cx = 0.7, back.Cy = -0.2, back.R = 0.2;
+    t.AddElement(back, false);
+    EXPECT_TRUE(t.InRect(0.06, -0.43, 0.93, -0.17));
+    EXPECT_FALSE(t.InRect(0.06, -0.43, 0.89, -0.17)); // the fillet's right end outside
+    EXPECT_FALSE(t.InRect(0.06, -0.43, 0.93, -0.21)); // its top outside
+}
+
 TEST(TraceNode, StrayRecordsStayBounded) {
     TTraceNode t;
     t.MainList.AddRecord({tkArcData, 0, 0, 1, 1, 1, 0});
