@@ -2,7 +2,7 @@
 // panel, 1 to 55; the rest is the text), committed with Enter and then by the leaving that follows.
 // A refused text warns once and leaves every panel; a taken one changes the panel and its partner
 // only (a work value and its frame's origin), within the coordinate or angle bounds. Confirmed,
-// the frames read back what the panels showed, to the micrometre (an angle as the same direction).
+// the frames read back what the panels showed, the same texts (an angle as the same direction).
 #include "FuzzCheck.h"
 
 #include "dialogs/CoorSetUnit.h"
@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     set.ApplyCoorSetWin();
     TCoorSet after;
     after.Load();
+    // What was shown is what was stored: the same text, not a value a rounding away.
     for (int t = 1; t <= 50; ++t)
-        FUZZ_CHECK(std::fabs(shown(after, t) - shown(set, t)) <= 0.5 / MicronsPerInch + 0.000005 + 1e-9);
+        FUZZ_CHECK(after.PanelText(t) == set.PanelText(t));
     // An angle may come back as the same direction a turn further (-90 is shown as 270).
     for (int t = 51; t <= kCoorSetPanels; ++t) {
         const double turned = std::fmod(std::fabs(shown(after, t) - shown(set, t)), 360.0);

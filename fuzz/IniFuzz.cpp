@@ -1,10 +1,12 @@
 // Fuzz target: settings files. Loaded, every key read, a value of the input's own bytes written,
-// saved and loaded again: the same sections, keys and values (the written one byte for byte).
+// saved and loaded again: the same sections, keys and values (the written one byte for byte, or the
+// one before when the write was refused).
 #include "FuzzCheck.h"
 
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         TIniFile ini(f.File("a.ini"));
         FUZZ_CHECK(!ini.Unreadable());
         before = contentOf(ini);
+        // A value holding a control character (but tab) is refused: the file would read as damaged.
+        const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return (b < ' ' && b != '\t') || b == 0x7F;
+        });
+        const std::string previous = ini.ReadString("Fuzz", "Value", "<none>");
         ini.WriteString("Fuzz", "Value", value);
+        if (control)
+            value = previous;
         ini.WriteInteger("Fuzz", "Number", int(size));
         FUZZ_CHECK(ini.ReadString("Fuzz", "Value", "<none>") == value);
         before = contentOf(ini);

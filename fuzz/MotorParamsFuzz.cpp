@@ -1,14 +1,18 @@
 // Fuzz target: the machine-parameter texts. The bytes, split at newlines, are typed into the
 // dialog's length and meter edits over a settings file made of the same bytes: a save either
-// stores every value so that a reload shows it again, or names a text and leaves the file as it was.
+// stores every value so that a reload shows it again, each within the range the start-up takes, or
+// names a text and leaves the file as it was.
 #include "FuzzCheck.h"
 
 #include "dialogs/MotorUnit.h"
+#include "machine/SettingRanges.h"
+#include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         double mm = 0;
         FUZZ_CHECK(TryStrToFloat(again.travelFor[0], mm));
         FUZZ_CHECK(again.machine == d.machine && again.pulse == d.pulse);
+        // Nothing saved that the next start would take as damaged.
+        const TIniFile ini(f.File("JQVidu.ini"));
+        const std::pair<const char *, const char *> keys[] = {
+            {"Travel", "XFor"},     {"Travel", "YFor"},     {"Travel", "UFor"},    {"Travel", "VFor"},
+            {"Travel", "ZFor"},     {"Travel", "XBack"},    {"Travel", "YBack"},   {"Travel", "UBack"},
+            {"Travel", "VBack"},    {"Travel", "ZBack"},    {"Zero", "XZeroCoor"}, {"Zero", "YZeroCoor"},
+            {"Zero", "SeachSpeed"}, {"Zero", "SearchDist"}, {"Zero", "BackDisk"},  {"Zero", "ZBackDist"}};
+        for (const auto &[section, key] : keys) {
+            const TSettingRange *range = SettingRange(section, key);
+            int value = 0;
+            FUZZ_CHECK(range && ini.TryReadInteger(section, key, value));
+            FUZZ_CHECK(value >= range->Low && value <= range->High);
+        }
     } else {
         FUZZ_CHECK(!message.empty());
         FUZZ_CHECK(ReadAll(f.File("JQVidu.ini")) == before);

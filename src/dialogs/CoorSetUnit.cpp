@@ -7,6 +7,7 @@
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,8 +83,12 @@ void TCoorSet::CommitCellEdit(char key, int tag) {
             return;
         const int axis = (tag - 1) % 5;
         const int other = tag <= 25 ? tag + 25 : tag - 25;
-        panels_[size_t(tag)] = Inch(value);
-        panels_[size_t(other)] = Inch((GetAxisValue(axis, pos) - value * MicronsPerInch) / MicronsPerInch);
+        // Whole micrometres, as the frame holds them, so that both panels show what Confirm stores
+        // (held inside the typing limit, which the nearest micrometre may cross).
+        const int32_t limit = int32_t(CoordLimit * MicronsPerInch);
+        const int32_t um = int32_t(std::clamp<int64_t>(Round(value * MicronsPerInch), -limit, limit));
+        panels_[size_t(tag)] = InchOf(um);
+        panels_[size_t(other)] = Inch((int64_t(GetAxisValue(axis, pos)) - um) / MicronsPerInch);
     } else if (Trim(EditText) == Trim(panels_[size_t(tag)])) {
         // Nothing typed: a stored angle beyond the typing limit stays as it is.
         return;

@@ -1,6 +1,7 @@
 #include "dialogs/DialogPrompt.h"
 
 #include "cadcam/InputBox.h"
+#include "machine/SettingRanges.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -17,6 +18,15 @@ QString q(const std::string &s) {
 
 std::string OutOfRangeText(const std::string &text, const std::string &range) {
     return "'" + text + "' is out of range (" + range + ")";
+}
+
+bool InSettingRange(const std::string &text, double value, const char *section, const char *key, int unit,
+                    std::string &message) {
+    const TSettingRange *range = SettingRange(section, key);
+    if (!range || (value >= range->Low && value <= range->High))
+        return true;
+    message = OutOfRangeText(text, SettingRangeText(*range, unit));
+    return false;
 }
 
 bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt) {

@@ -14,6 +14,11 @@ class TIniFile;
 // The warning for a number the field does not take: the text as typed and the range it takes
 // ("0 .. 255", "0 or more").
 std::string OutOfRangeText(const std::string &text, const std::string &range);
+// A typed value (in the key's stored unit) against the key's range in the settings table
+// (SettingRange, shown divided by `unit`): false, with OutOfRangeText in `message`, beyond it.
+// A key without a range takes every value.
+bool InSettingRange(const std::string &text, double value, const char *section, const char *key, int unit,
+                    std::string &message);
 
 class TDialogPrompt;
 

@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -57,21 +56,32 @@ std::string Mm(int micrometres) {
     return Format("%.3f", micrometres / 1000.0);
 }
 
-// Millimetre text to micrometres (halves to even); false, with the message of the refusal, for no
-// number or one that does not fit.
-bool MmToUm(const std::string &text, int &um, std::string &message) {
+// Millimetre text of a key to micrometres (halves to even); false, with the message of the refusal,
+// for no number or one beyond the key's range (the start-up would not take it).
+bool MmToUm(const std::string &text, const char *section, const char *key, int &um, std::string &message) {
     double mm = 0;
     if (!TryStrToFloat(text, mm) || !std::isfinite(mm)) {
         message = Format("'%s' is not a valid floating point value", text);
         return false;
     }
-    const double v = mm * 1000.0;
-    if (v < double(INT_MIN) || v > double(INT_MAX)) {
-        // Micrometres are held in 32 bits.
-        message = OutOfRangeText(text, "-2147483.648 .. 2147483.647");
+    const double v = std::nearbyint(mm * 1000.0);
+    if (!InSettingRange(text, v, section, key, 1000, message))
         return false;
+    um = int(v);
+    return true;
+}
+
+// An integer text of a key: no integer gives `def`; false, with the message, beyond the key's range.
+bool IntOf(const std::string &text, const char *section, const char *key, int def, int &value,
+           std::string &message) {
+    int64_t v = 0;
+    if (!TryStrToInt(Trim(text), v)) {
+        value = def;
+        return true;
     }
-    um = int(Round(v));
+    if (!InSettingRange(text, double(v), section, key, 1, message))
+        return false;
+    value = int(v);
     return true;
 }
 
@@ -140,14 +150,18 @@ bool SaveMotorWin(const std::string &folder, const TMotorWinData &data, std::str
     // Every text is converted before anything is written, so a bad one leaves the file as it was.
     std::array<int, 5> travelFor{}, travelBack{};
     for (size_t a = 0; a < 5; ++a)
-        if (!MmToUm(data.travelFor[a], travelFor[a], message))
+        if (!MmToUm(data.travelFor[a], "Travel", kTravelFor[a], travelFor[a], message))
             return false;
     for (size_t a = 0; a < 5; ++a)
-        if (!MmToUm(data.travelBack[a], travelBack[a], message))
+        if (!MmToUm(data.travelBack[a], "Travel", kTravelBack[a], travelBack[a], message))
             return false;
-    int searchDist = 0, zeroX = 0, zeroY = 0, zBack = 0;
-    if (!MmToUm(data.searchDist, searchDist, message) || !MmToUm(data.zeroX, zeroX, message) ||
-        !MmToUm(data.zeroY, zeroY, message) || !MmToUm(data.zBackDist, zBack, message))
+    int searchSpeed = 0, searchDist = 0, backDist = 0, zeroX = 0, zeroY = 0, zBack = 0;
+    if (!IntOf(data.searchSpeed, "Zero", "SeachSpeed", 10, searchSpeed, message) ||
+        !MmToUm(data.searchDist, "Zero", "SearchDist", searchDist, message) ||
+        !IntOf(data.backDist, "Zero", "BackDisk", 200, backDist, message) ||
+        !MmToUm(data.zeroX, "Zero", "XZeroCoor", zeroX, message) ||
+        !MmToUm(data.zeroY, "Zero", "YZeroCoor", zeroY, message) ||
+        !MmToUm(data.zBackDist, "Zero", "ZBackDist", zBack, message))
         return false;
     // The meter values are the card's unsigned 16-bit registers: a value that does not fit is
     // refused rather than wrapped.
@@ -164,21 +178,17 @@ bool SaveMotorWin(const std::string &folder, const TMotorWinData &data, std::str
         }
         meter[i] = int(v);
     }
-    const auto intDef = [](const std::string &text, int def) {
-        int64_t v = 0;
-        return TryStrToInt(Trim(text), v) && v >= INT_MIN && v <= INT_MAX ? int(v) : def;
-    };
 
     TIniFile ini(IniName(folder));
     ini.WriteInteger("System", "Machine", data.machine);
     ini.WriteBool("System", "AxisExchange", data.axisExchange);
-    ini.WriteInteger("Zero", "SeachSpeed", intDef(data.searchSpeed, 10));
+    ini.WriteInteger("Zero", "SeachSpeed", searchSpeed);
     ini.WriteInteger("Motor", "ZSpeed", data.zSpeed);
     ini.WriteInteger("System", "AxisUMode", data.machine >= 5 ? 1 : 0);
     ini.WriteInteger("System", "AxisVMode", data.machine >= 5 ? 1 : 0);
     ini.WriteInteger("System", "AxisZMode", data.zMode);
     ini.WriteInteger("Zero", "SearchDist", searchDist);
-    ini.WriteInteger("Zero", "BackDisk", intDef(data.backDist, 200));
+    ini.WriteInteger("Zero", "BackDisk", backDist);
     for (size_t a = 0; a < 5; ++a)
         ini.WriteInteger("Travel", kTravelFor[a], travelFor[a]);
     for (size_t a = 0; a < 5; ++a)

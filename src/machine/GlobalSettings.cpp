@@ -5,6 +5,7 @@
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
 #include "machine/MainHooks.h"
+#include "machine/SettingRanges.h"
 #include "machine/SettingsTables.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
@@ -204,12 +205,14 @@ void ReadRecentFiles(TIniFile &ini) {
     RecentFileNames = names;
 }
 
-int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def, int32_t low) {
+int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def, int32_t low,
+                      int32_t high) {
     if (!ini.ValueExists(section, key))
         return def;
     int value = 0;
     const bool number = ini.TryReadInteger(section, key, value);
-    const int32_t held = number ? std::clamp(value, std::max(low, -AxisReach), AxisReach) : def;
+    const int32_t held =
+        number ? std::clamp(value, std::max(low, -AxisReach), std::min(high, AxisReach)) : def;
     if (!number || held != value)
         logDamagedValue(Format("system : Settings value [%s] %s=%s damaged, %d used", section, key,
                                ini.ReadString(section, key, ""), held));
@@ -237,16 +240,16 @@ void SendLockLimits(const TLockLimits &limits) {
 void ReadMachineSettings(TIniFile &ini) {
     AppInformation.MachineType = uint8_t(ini.ReadInteger("System", "Machine", 0));
     // Travels are distances from the zero, forward and backward: never below 0.
-    TravelFor.X = ReadAxisValue(ini, "Travel", "XFor", 250000, 0);
-    TravelFor.Y = ReadAxisValue(ini, "Travel", "YFor", 320000, 0);
-    TravelFor.U = ReadAxisValue(ini, "Travel", "UFor", 10000, 0);
-    TravelFor.V = ReadAxisValue(ini, "Travel", "VFor", 10000, 0);
-    TravelFor.Z = ReadAxisValue(ini, "Travel", "ZFor", 200000, 0);
-    TravelBack.X = ReadAxisValue(ini, "Travel", "XBack", 0, 0);
-    TravelBack.Y = ReadAxisValue(ini, "Travel", "YBack", 0, 0);
-    TravelBack.U = ReadAxisValue(ini, "Travel", "UBack", 10000, 0);
-    TravelBack.V = ReadAxisValue(ini, "Travel", "VBack", 10000, 0);
-    TravelBack.Z = ReadAxisValue(ini, "Travel", "ZBack", 0, 0);
+    TravelFor.X = ReadSettingValue(ini, "Travel", "XFor", 250000);
+    TravelFor.Y = ReadSettingValue(ini, "Travel", "YFor", 320000);
+    TravelFor.U = ReadSettingValue(ini, "Travel", "UFor", 10000);
+    TravelFor.V = ReadSettingValue(ini, "Travel", "VFor", 10000);
+    TravelFor.Z = ReadSettingValue(ini, "Travel", "ZFor", 200000);
+    TravelBack.X = ReadSettingValue(ini, "Travel", "XBack", 0);
+    TravelBack.Y = ReadSettingValue(ini, "Travel", "YBack", 0);
+    TravelBack.U = ReadSettingValue(ini, "Travel", "UBack", 10000);
+    TravelBack.V = ReadSettingValue(ini, "Travel", "VBack", 10000);
+    TravelBack.Z = ReadSettingValue(ini, "Travel", "ZBack", 0);
     AppInformation.MoveSpeed[0] = uint8_t(ini.ReadInteger("System", "MoveSpeed1", 2));
     AppInformation.MoveSpeed[1] = uint8_t(ini.ReadInteger("System", "MoveSpeed2", 10));
     AppInformation.MoveSpeed[2] = uint8_t(ini.ReadInteger("System", "MoveSpeed3", 15));
@@ -337,7 +340,11 @@ void LoadGlobalSettings(const std::string &folder) {
     std::string keptAs;
     {
         TIniFile ini(MainIniName());
-        unreadable = ini.Unreadable() || ini.RefuseWithoutSection();
+        // The damage rule of the setup tables: a file holding lines that are no settings (random
+        // bytes, NUL bytes, another encoding) is not taken; it is kept aside and written afresh.
+        unreadable = ini.Unreadable() || ini.StrayLines();
+        if (unreadable)
+            ini.Refuse();
         ReadSystemSettings(ini);
         ReadTaperParH(ini);
         ReadTaperParL(ini);
@@ -462,7 +469,7 @@ int32_t ReadZeroCoor(int axis) {
     if (axis != 0 && axis != 1)
         return 0;
     const TIniFile ini(MainIniName());
-    return ReadAxisValue(ini, "Zero", axis == 0 ? "XZeroCoor" : "YZeroCoor", 0);
+    return ReadSettingValue(ini, "Zero", axis == 0 ? "XZeroCoor" : "YZeroCoor", 0);
 }
 
 void ReadCornerTable(int section) {

@@ -19,7 +19,8 @@ constexpr int MsgSettingsUnreadable = 65294;
 // Start-up: removes what writers killed in the middle of a save left, has every failed save logged,
 // loads every settings file of the program folder into the global state, marks the session as not
 // closed in order, writes the power-on log line and warns about a crash, a doubtful position or a
-// main settings file that cannot be read (kept aside, defaults used).
+// main settings file that cannot be read or is damaged as a setup table would be (kept aside,
+// defaults used).
 void LoadGlobalSettings(const std::string &folder);
 // What the compiler needs of the program folder's settings, read without marking a session: the
 // program folder, inch mode (ISO programs are read in inches), the initial E-parameter set, the
@@ -38,10 +39,10 @@ float ReadSingle(const TIniFile &ini, const char *section, const char *key, doub
 // Furthest an axis position reaches from the machine zero, in micrometres: far beyond any machine's
 // travel, and far enough inside 32 bits that positions, limits and moves never overflow.
 constexpr int32_t AxisReach = 10000000;
-// A position or limit of an axis: held within low .. AxisReach (low at least -AxisReach). A value
+// A position or limit of an axis: held within low .. high (within -AxisReach .. AxisReach). A value
 // beyond it, or no number, is damaged: it gives the nearest end or the default, with a log line.
 int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def,
-                      int32_t low = -AxisReach);
+                      int32_t low = -AxisReach, int32_t high = AxisReach);
 
 // Soft limits of the [Lock] section with start-up's defaults. The work-area dialog and the Z lock
 // change only the fields they own and send the rest as start-up sent it.

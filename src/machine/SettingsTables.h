@@ -2,8 +2,9 @@
 // "System\ClearnLen.ini", "System\Expend.ini", "System\Option.ini"): which keys each holds, when a
 // file of them is damaged, and the start-up check that reports damaged ones.
 // A damaged table is one that cannot be read (or is larger than a settings file can be), holds a
-// line that is no section, key, comment or blank line (random bytes, another encoding), or a
-// number of the table that is no integer. Its values are never taken: readers get the defaults of
+// line that is no section, key, comment or blank line (random bytes, another encoding) or a control
+// character other than tab, CR and LF (NUL bytes, UTF-16 text), or a number of the table that is no
+// integer. Its values are never taken: readers get the defaults of
 // a missing file and the pitch tables are not sent; a writer starts afresh and keeps the damaged
 // file aside first.
 // Threads: the main thread, and the driver's thread for the pitch tables.

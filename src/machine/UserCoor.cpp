@@ -1,5 +1,6 @@
 #include "machine/UserCoor.h"
 
+#include "machine/GlobalSettings.h"
 #include "machine/MainHooks.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
@@ -128,14 +129,18 @@ void ReadUserCoors(TIniFile &ini) {
     for (int n = 1; n <= UserCoorCount; ++n) {
         const std::string s = IntToStr(n);
         TUserCoor c;
-        c.Origin.X = ini.ReadInteger("UserCoor", "X" + s, 0);
-        c.Origin.Y = ini.ReadInteger("UserCoor", "Y" + s, 0);
-        c.Origin.U = ini.ReadInteger("UserCoor", "U" + s, 0);
-        c.Origin.V = ini.ReadInteger("UserCoor", "V" + s, 0);
-        c.Origin.Z = ini.ReadInteger("UserCoor", "Z" + s, 0);
+        // Held as every position is: a damaged origin is said in the log, not taken as 0 unseen.
+        const auto origin = [&](const char *axis) {
+            return ReadAxisValue(ini, "UserCoor", (axis + s).c_str(), 0);
+        };
+        c.Origin.X = origin("X");
+        c.Origin.Y = origin("Y");
+        c.Origin.U = origin("U");
+        c.Origin.V = origin("V");
+        c.Origin.Z = origin("Z");
         c.RotateOn = ini.ReadBool("UserRotate", "Switch" + s, false);
         const double angle = ini.ReadFloat("UserRotate", "Angle" + s, 0.0);
-        c.A = ini.ReadInteger("UserCoor", "A" + s, 0);
+        c.A = origin("A");
         {
             std::lock_guard<std::mutex> lock(coorMutex);
             userCoors[size_t(n - 1)] = c;

@@ -32,7 +32,7 @@ int GetCurrentUserCoor();
 void SetCurrentUserCoor(int frame); // ignored outside 1..5
 
 // [UserCoor] Xn..Zn, An and [UserRotate] Switchn, Anglen of n = 1..5; the read makes frame 1
-// current.
+// current. Origins are held as axis positions (ReadAxisValue): a damaged one is logged.
 void ReadUserCoors(TIniFile &ini);
 void WriteUserCoors(TIniFile &ini);
 

@@ -8,6 +8,7 @@
 #include "machine/LogUnit.h"
 #include "machine/MachineState.h"
 #include "machine/MoveList.h"
+#include "machine/SettingRanges.h"
 #include "machine/UserCoor.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -384,13 +385,13 @@ void TWdmDriver::DoZeroSearch() {
     // Read at every search: the machine-parameter dialog may have changed them.
     const TIniFile ini(ResolvePath("JQVidu.ini"));
     TZeroSettings zs;
-    zs.SeachSpeed = ini.ReadInteger("Zero", "SeachSpeed", zs.SeachSpeed);
-    zs.SearchDist = ini.ReadInteger("Zero", "SearchDist", zs.SearchDist);
-    zs.XZeroCoor = ReadAxisValue(ini, "Zero", "XZeroCoor", zs.XZeroCoor);
-    zs.YZeroCoor = ReadAxisValue(ini, "Zero", "YZeroCoor", zs.YZeroCoor);
-    zs.BackDisk = ini.ReadInteger("Zero", "BackDisk", zs.BackDisk);
-    zs.ZBackDist = ini.ReadInteger("Zero", "ZBackDist", zs.ZBackDist);
-    zs.UVBackDist = ini.ReadInteger("Zero", "UVBackDist", zs.UVBackDist);
+    zs.SeachSpeed = ReadSettingValue(ini, "Zero", "SeachSpeed", zs.SeachSpeed);
+    zs.SearchDist = ReadSettingValue(ini, "Zero", "SearchDist", zs.SearchDist);
+    zs.XZeroCoor = ReadSettingValue(ini, "Zero", "XZeroCoor", zs.XZeroCoor);
+    zs.YZeroCoor = ReadSettingValue(ini, "Zero", "YZeroCoor", zs.YZeroCoor);
+    zs.BackDisk = ReadSettingValue(ini, "Zero", "BackDisk", zs.BackDisk);
+    zs.ZBackDist = ReadSettingValue(ini, "Zero", "ZBackDist", zs.ZBackDist);
+    zs.UVBackDist = ReadSettingValue(ini, "Zero", "UVBackDist", zs.UVBackDist);
 
     const int code = ParamAxis.load();
     const int32_t motor = GetMotorState();

@@ -55,14 +55,29 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// A control character other than tab, CR and LF: no text of a settings file holds one, but a file
+// of NUL bytes or UTF-16 text does (a reader that took NUL for white space would read it as sound).
+bool isControl(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < ' ' && b != '\t' && b != '\r' && b != '\n') || b == 0x7F;
+}
+
+bool hasControl(std::string_view s) {
+    for (char c : s)
+        if (isControl(c))
+            return true;
+    return false;
+}
+
 bool validSection(std::string_view name) {
-    return !name.empty() && name.find(']') == std::string_view::npos && !hasLineBreak(name);
+    return !name.empty() && name.find(']') == std::string_view::npos && !hasLineBreak(name) &&
+           !hasControl(name);
 }
 
 // A key that would read back as something else (or break the file) is refused.
 bool validKey(std::string_view key) {
     return !key.empty() && key.find('=') == std::string_view::npos && !hasLineBreak(key) &&
-           key.front() != '[' && !isCommentOrBlank(key);
+           !hasControl(key) && key.front() != '[' && !isCommentOrBlank(key);
 }
 
 // Decimal with optional sign, or "$"/"0x" hex; the whole text must be the number and fit an int.
@@ -151,6 +166,8 @@ void TIniFile::load() {
                 appendOther(current, raw);
             continue;
         }
+        if (!strayLines_ && hasControl(raw))
+            strayLines_ = true;
         if (!utf8 && !IsValidUtf8(raw)) {
             // A byte that is neither UTF-8 nor GBK becomes U+FFFD.
             decoded = GbkToValidUtf8(raw);
@@ -204,21 +221,6 @@ void TIniFile::Refuse() {
 
 bool TIniFile::KeepDamagedCopy() {
     return !damagedCopy_.empty() || keepDamagedFile(false);
-}
-
-bool TIniFile::RefuseWithoutSection() {
-    if (unreadable_ || !sections_.empty())
-        return false;
-    bool text = false;
-    for (size_t pos = 0; pos < header_.size() && !text;) {
-        const size_t end = header_.find("\r\n", pos);
-        text = !isCommentOrBlank(trimView(std::string_view(header_).substr(pos, end - pos)));
-        pos = end == std::string::npos ? header_.size() : end + 2;
-    }
-    if (!text)
-        return false;
-    Refuse();
-    return true;
 }
 
 void TIniFile::appendOther(Section *section, std::string_view raw) {
@@ -304,7 +306,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         return; // a filtered read holds only part of the file
     const std::string sec = Trim(section);
     const std::string k = Trim(key);
-    if (!validSection(sec) || !validKey(k) || hasLineBreak(value))
+    // What the file would not read back as written is refused (a control character would make
+    // the file read as damaged).
+    if (!validSection(sec) || !validKey(k) || hasLineBreak(value) || hasControl(value))
         return;
     const std::string v = Trim(value);
     if (Line *l = findKey(sec, k)) {

@@ -7,7 +7,8 @@
 // Files are written as UTF-8, and a value is read back byte for byte whatever its bytes: a file
 // holding bytes that are no UTF-8 is written with the comment line "; UTF-8" on top. In a file
 // without it, a line that is not valid UTF-8 is GBK text of an older machine and is decoded (a byte
-// that is no GBK either becomes U+FFFD); the other lines read as they are.
+// that is no GBK either becomes U+FFFD); the other lines read as they are. A write of a line break
+// or another control character but tab is refused: the file would not read back as written.
 // A file that exists but cannot be read, or is larger than 16 MiB (damaged), reads as defaults;
 // before it is written over it is kept as "<name>.damaged" (or ".damaged.<n>").
 // One object belongs to one thread at a time.
@@ -67,14 +68,11 @@ public:
     bool Modified() const { return modified_; }
     // The file exists but could not be read (damaged, too large): every read gives its default.
     bool Unreadable() const { return unreadable_; }
-    // A file with text but no section is no settings file (random bytes, another file's content):
-    // it then reads as defaults and is kept aside before it is written over, as an unreadable one.
-    // True when the file was taken so.
-    bool RefuseWithoutSection();
     // Where the unreadable file was kept when it was written over; empty before.
     const std::string &DamagedCopy() const { return damagedCopy_; }
-    // The file held a line that is neither a section, a key of a section, a comment nor blank
-    // (random bytes, another encoding, text that is no settings file).
+    // The file held a line that is neither a section, a key of a section, a comment nor blank, or a
+    // control character other than tab, CR and LF anywhere (random bytes, NUL bytes, UTF-16 or
+    // another encoding, text that is no settings file).
     bool StrayLines() const { return strayLines_; }
     // Takes the file as damaged: every read gives its default, and the file is kept aside before
     // it is written over.

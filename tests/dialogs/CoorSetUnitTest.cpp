@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 struct CoorSetTest : ::testing::Test {
@@ -64,6 +66,37 @@ TEST_F(CoorSetTest, WorkValueMovesTheOriginAndConfirmStoresIt) {
     GetUserCoorOrigin(2, origin);
     EXPECT_EQ(origin.X, 101600);
     EXPECT_EQ(origin.Y, -50800);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// Confirm stores what the panels show: a value typed finer than the micrometre the frame holds is
+// shown as it is stored, and read back the same, wherever the machine stands.
+TEST_F(CoorSetTest, ConfirmStoresWhatThePanelsShow) {
+    const struct {
+        int tag;
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {2, "0.999195", "   0.99921"}, {2, "-0.999195", "  -0.99921"},  {31, "1.0000196", "   1.00000"},
+        {8, "0.00002", "   0.00004"},  {1, "1999.99999", "1999.99996"}, {26, "-1999.99999", "-1999.99996"},
+    };
+    for (const TAxisCoor &pos : {TAxisCoor{}, MakeAxisCoor(127003, -55551, 0, 0, 0)}) {
+        MoveTo(pos);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            set.Load();
+            Type(c.tag, c.typed);
+            EXPECT_EQ(set.PanelText(c.tag), c.shown);
+            std::array<std::string, kCoorSetPanels + 1> shown;
+            for (int t = 1; t <= kCoorSetPanels; ++t)
+                shown[size_t(t)] = set.PanelText(t);
+            set.ApplyCoorSetWin();
+            TCoorSet again;
+            again.Load();
+            for (int t = 1; t <= 50; ++t)
+                EXPECT_EQ(again.PanelText(t), shown[size_t(t)]) << t;
+        }
+    }
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -1,6 +1,9 @@
 #include "dialogs/MotorUnit.h"
 
+#include "machine/GlobalData.h"
+#include "machine/GlobalSettings.h"
 #include "machine/LogUnit.h"
+#include "machine/SettingRanges.h"
 #include "platform/IniFile.h"
 
 #include "common/TempFolder.h"
@@ -126,10 +129,19 @@ TEST_F(MotorUnitTest, BadTextWritesNothing) {
         {[](TMotorWinData &d) { d.meter[2] = "1.5"; }, "'1.5' is not a valid integer value"},
         {[](TMotorWinData &d) { d.meter[0] = "70000"; }, "'70000' is out of range (0 .. 65535)"},
         {[](TMotorWinData &d) { d.meter[1] = "-1"; }, "'-1' is out of range (0 .. 65535)"},
-        {[](TMotorWinData &d) { d.travelFor[2] = "1e12"; },
-         "'1e12' is out of range (-2147483.648 .. 2147483.647)"},
-        {[](TMotorWinData &d) { d.zBackDist = "-2147484"; },
-         "'-2147484' is out of range (-2147483.648 .. 2147483.647)"},
+        {[](TMotorWinData &d) { d.travelFor[2] = "1e12"; }, "'1e12' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.zBackDist = "-2147484"; }, "'-2147484' is out of range (0 .. 10000)"},
+        // Values the next start would take as damaged: refused by the same ranges.
+        {[](TMotorWinData &d) { d.travelFor[0] = "-5"; }, "'-5' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.travelFor[0] = "20000"; }, "'20000' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.travelBack[0] = "-10.000"; }, "'-10.000' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.travelBack[3] = "10000.0006"; },
+         "'10000.0006' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.searchDist = "-1"; }, "'-1' is out of range (0 .. 10000)"},
+        {[](TMotorWinData &d) { d.searchSpeed = "99"; }, "'99' is out of range (0 .. 15)"},
+        {[](TMotorWinData &d) { d.searchSpeed = "-1"; }, "'-1' is out of range (0 .. 15)"},
+        {[](TMotorWinData &d) { d.backDist = "-200"; }, "'-200' is out of range (0 .. 10000000)"},
+        {[](TMotorWinData &d) { d.zeroX = "-10001"; }, "'-10001' is out of range (-10000 .. 10000)"},
     };
     for (const Case &c : cases) {
         folder.Write("JQVidu.ini", original);
@@ -163,3 +175,32 @@ TEST_F(MotorUnitTest, AxisExchangeTogglesDirectionsAndTravel) {
 }
 
 } // namespace
+
+// What the dialog saves, the next start takes as it is: the ends of every range, without a log line.
+TEST_F(MotorUnitTest, RangeEndsAreSavedAndTakenAtTheNextStart) {
+    folder.Write("JQVidu.ini", "[System]\r\nMachine=1\r\n");
+    TMotorWinData d = Load();
+    d.travelFor = {"10000", "0", "9999.9996", "0.000", "10000.000"};
+    d.travelBack = {"0", "10000", "-0.0004", "35", "0"};
+    d.zeroX = "-10000";
+    d.searchDist = "0";
+    d.searchSpeed = "15";
+    d.backDist = "0";
+    std::string message;
+    ASSERT_TRUE(SaveMotorWin(folder.Path(), d, message)) << message;
+    EXPECT_EQ(Stored("Travel", "XFor"), 10000000);
+    EXPECT_EQ(Stored("Travel", "ZFor"), 10000000);
+    EXPECT_EQ(Stored("Travel", "UBack"), 0);
+    EXPECT_EQ(Stored("Zero", "XZeroCoor"), -10000000);
+    EXPECT_EQ(Stored("Zero", "SeachSpeed"), 15);
+    ClearEventLog();
+    TIniFile ini(folder.File("JQVidu.ini"));
+    ReadMachineSettings(ini);
+    EXPECT_EQ(globaldata::TravelFor.X, 10000000);
+    EXPECT_EQ(globaldata::TravelBack.Y, 10000000);
+    EXPECT_EQ(ReadZeroCoor(0), -10000000);
+    for (const char *key : {"SeachSpeed", "SearchDist", "BackDisk"})
+        EXPECT_EQ(ReadSettingValue(ini, "Zero", key, -1), Stored("Zero", key)) << key;
+    EXPECT_TRUE(GetEventLog().empty());
+    globaldata::ClearAll();
+}

@@ -1,6 +1,7 @@
 #include "dialogs/PitchUnit.h"
 #include "dialogs/DialogPrompt.h"
 
+#include "common/DamagedBytes.h"
 #include "common/FullDisk.h"
 #include "common/TempFolder.h"
 #include "machine/CallLogCard.h"
@@ -563,6 +564,9 @@ TEST_F(PitchTest, DamagedTablesAreNotSentAndOtherKeysAreNotKept) {
         {"[PITCH]\r\nX1=3\r\n\x01\x9A\xF3garbage\r\n", false},
         {"[PITCH]\r\nX1=nan\r\n", false},
         {"[State]\r\nAxisX=on\r\n", false},
+        // The tables in UTF-16 without a byte order mark, or NUL bytes, send no zero tables.
+        {Utf16Le("[State]\r\nAxisX=1\r\n[PITCH]\r\nX2=-1\r\n"), false},
+        {std::string(30000, '\0'), false},
     };
     for (const Case &c : cases) {
         folder.Write("Pitch.ini", c.file);

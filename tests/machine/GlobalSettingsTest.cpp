@@ -10,12 +10,15 @@
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
 
+#include "common/DamagedBytes.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,14 +146,26 @@ TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOve
     std::string noise;
     for (int i = 0; i < 4096; ++i)
         noise += char((i * 131 + 7) % 256 == '[' ? ']' : (i * 131 + 7) % 256);
+    // Random bytes in which a line starts with "[": damaged as a setup table would be, not taken.
+    std::string random;
+    std::mt19937 generator(88);
+    for (int i = 0; i < 100000; ++i)
+        random += char(generator() % 256);
+    random.insert(50000, "\n[Travel]\nXFor=400000\n");
     const std::string cases[] = {"[Travel]\r\nXFor=400000\r\n;" + std::string(16 << 20, '\xFF') + "\r\n",
-                                 noise};
+                                 noise,
+                                 random,
+                                 std::string(4096, '\0'),
+                                 Utf16Le("[Travel]\r\nXFor=400000\r\n"),
+                                 "junk\r\n[Travel]\r\nXFor=400000\r\n",
+                                 "XFor=400000\r\nYFor=1\r\n",
+                                 std::string("\x7f\x45\x4c\x46\x02\x01\n\x9c\xff K=1\n\x00\x13", 15)};
     for (const std::string &damaged : cases) {
-        SCOPED_TRACE(damaged.size());
+        SCOPED_TRACE(::testing::PrintToString(damaged.substr(0, 40)));
         std::filesystem::remove(folder.File("JQVidu.ini.damaged"));
         folder.Write("JQVidu.ini", damaged);
         Start();
-        EXPECT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
+        ASSERT_EQ(WarningNumbers(), (std::vector<int>{MsgSettingsUnreadable, MsgCoordinateAbnormal}));
         EXPECT_EQ(warnings[0].second,
                   "The settings file JQVidu.ini cannot be read. Default settings are used; "
                   "the damaged file is kept as JQVidu.ini.damaged.");
@@ -158,9 +173,28 @@ TEST_F(SettingsTest, UnreadableSettingsFileIsReportedAndKeptBeforeItIsWrittenOve
             GetEventLog(),
             "system : Settings file JQVidu.ini unreadable, defaults used, kept as JQVidu.ini.damaged"));
         EXPECT_TRUE(folder.Read("JQVidu.ini.damaged") == damaged); // whole, byte for byte
+        // Written afresh, nothing of the damaged file in it.
+        EXPECT_FALSE(TIniFile(folder.File("JQVidu.ini")).StrayLines());
+        EXPECT_LT(folder.Read("JQVidu.ini").size(), 1000u);
         EXPECT_EQ(Key("JQVidu.ini", "System", "NormalClose"), "0");
         EXPECT_EQ(globaldata::TravelFor.X, 250000); // the default
+        // Reported once: the next start finds the file written afresh.
+        Start();
+        const std::vector<int> numbers = WarningNumbers();
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), MsgSettingsUnreadable), 0);
+        EXPECT_FALSE(folder.Exists("JQVidu.ini.damaged.1"));
     }
+    // Notes and blank lines, a tab in a value: sound.
+    for (const std::string &sound : {std::string("; only notes\r\n\r\n# and more\r\n"),
+                                     std::string("[Travel]\r\nXFor=400000\t\r\n\r\n")}) {
+        std::filesystem::remove(folder.File("JQVidu.ini.damaged"));
+        folder.Write("JQVidu.ini", sound);
+        Start();
+        const std::vector<int> numbers = WarningNumbers();
+        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), MsgSettingsUnreadable), 0) << sound;
+        EXPECT_FALSE(folder.Exists("JQVidu.ini.damaged")) << sound;
+    }
+    EXPECT_EQ(globaldata::TravelFor.X, 400000);
 }
 
 TEST_F(SettingsTest, StartUpRemovesLeftoversOfKilledSavesAndLogsFailedSaves) {
@@ -510,6 +544,40 @@ TEST_F(SettingsTest, LockLimitsTakeStartUpDefaultsAndKeepStoredKeys) {
     EXPECT_EQ(limits.Back.Z, 150000);
     EXPECT_EQ(limits.Forward.U, 5000);
     EXPECT_EQ(limits.Mode, 1);
+}
+
+// NUL bytes and UTF-16 text without a byte order mark are damage, as any control character but tab,
+// CR and LF in a table: reported, kept once, and the values of a missing file taken.
+TEST_F(SettingsTest, TablesOfNulBytesOrUtf16AreDamaged) {
+    struct Case {
+        const char *file;
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"Pitch.ini", "Pitch.ini", Utf16Le("[State]\r\nAxisX=1\r\n[PITCH]\r\nX2=-1\r\n")},
+        {"Pitch.ini", "Pitch.ini", std::string(20000, '\0')},
+        {"System/Expend.ini", "System\\Expend.ini", Utf16Le("[Expendable1]\r\nName=Wire\r\nUseTime=5\r\n")},
+        {"System/Expend.ini", "System\\Expend.ini", std::string(512, '\0')},
+        {"System/ClearnLen.ini", "System\\ClearnLen.ini", Utf16Le("[Len]\r\na5First=300\r\n")},
+        {"System/ClearnLen.ini", "System\\ClearnLen.ini", std::string(100, '\0')},
+        {"System/ClearnLen.ini", "System\\ClearnLen.ini", "[Len]\r\na5First=300\r\nG31Other=1\x01\r\n"},
+        {"System/ClearnLen.ini", "System\\ClearnLen.ini", std::string("[Len]\r\na5First=300\0\r\n", 21)},
+    };
+    WriteHealthyIni("");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 30)));
+        std::filesystem::remove(folder.File(std::string(c.file) + ".damaged"));
+        folder.Write(c.file, c.bytes);
+        Start();
+        const std::string kept = ExtractFileName(c.file) + ".damaged";
+        EXPECT_TRUE(HasLineStartingWith(GetEventLog(), std::string("system : Settings file ") + c.name +
+                                                           " damaged, its values not used, kept as " + kept));
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings[0].first, MsgSettingsUnreadable);
+        EXPECT_TRUE(folder.Read(std::string(c.file) + ".damaged") == c.bytes);
+        EXPECT_EQ(GetClearnLen(4, 45.0), 100); // not the 300 of the damaged file
+        std::filesystem::remove(folder.File(c.file));
+    }
 }
 
 // Damaged setup tables: logged, kept once, said in one warning, and their values not taken.

@@ -13,6 +13,7 @@
 #include "machine/MainHooks.h"
 #include "machine/Panel.h"
 #include "machine/SimulatedCard.h"
+#include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -183,7 +184,8 @@ TEST_F(MachineObjectsTest, StartWithTheSimulatedCardUploadsInOrder) {
 TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
     WriteIni(true, "[AbsCoor]\nX=2147483647\nY=-2147483648\nU=99999999999\nV=12\nZ=high\nA=1800\n"
                    "[Lock]\nXFor=2147483647\n[Travel]\nXBack=-10000001\nYFor=-5\nUBack=7000\n"
-                   "[TParH]\nHA=-1\nHB=40000\nHP=-200000\nGUR=nan\n[TParL]\nHD=-0.5\nHP=-3\n");
+                   "[TParH]\nHA=-1\nHB=40000\nHP=-200000\nGUR=nan\n[TParL]\nHD=-0.5\nHP=-3\n"
+                   "[UserCoor]\nX1=nan\nY2=99999999999\nZ3=-1e308\nU4=-12000000\nA5=1e9\nX2=-25400\n");
     ASSERT_TRUE(Start());
     ASSERT_NE(Card(), nullptr);
     EXPECT_EQ(Card()->Position(), MakeAxisCoor(AxisReach, -AxisReach, 0, 12, 120000));
@@ -201,6 +203,13 @@ TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
     EXPECT_EQ(high.GUR, 14.0);
     EXPECT_EQ(low.HD, 0.0);
     EXPECT_EQ(low.HP, 0.0);
+    // Work origins are positions as well (held negated): the damaged ones are held and logged.
+    TAxisCoor origin;
+    GetUserCoorOrigin(4, origin);
+    EXPECT_EQ(origin.U, AxisReach);
+    GetUserCoorOrigin(2, origin);
+    EXPECT_EQ(origin.X, 25400);
+    EXPECT_EQ(origin.Y, 0);
     const std::vector<std::string> log = GetEventLog();
     for (const char *line :
          {"[AbsCoor] X=2147483647 damaged, 10000000 used", "[AbsCoor] Y=-2147483648 damaged, -10000000 used",
@@ -208,7 +217,10 @@ TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
           "[Lock] XFor=2147483647 damaged, 10000000 used", "[Travel] XBack=-10000001 damaged, 0 used",
           "[Travel] YFor=-5 damaged, 0 used", "[TParH] HA=-1 damaged, 0 used",
           "[TParH] HP=-200000 damaged, -155000 used", "[TParH] GUR=nan damaged, 14 used",
-          "[TParL] HD=-0.5 damaged, 0 used", "[TParL] HP=-3 damaged, 0 used"})
+          "[TParL] HD=-0.5 damaged, 0 used", "[TParL] HP=-3 damaged, 0 used",
+          "[UserCoor] X1=nan damaged, 0 used", "[UserCoor] Y2=99999999999 damaged, 0 used",
+          "[UserCoor] Z3=-1e308 damaged, 0 used", "[UserCoor] U4=-12000000 damaged, -10000000 used",
+          "[UserCoor] A5=1e9 damaged, 0 used"})
         EXPECT_NE(std::find_if(log.begin(), log.end(),
                                [&](const std::string &l) {
                                    return l.find(std::string("system : Settings value ") + line) !=
@@ -217,7 +229,7 @@ TEST_F(MachineObjectsTest, PositionsAndLimitsBeyondReachAreHeldAndLogged) {
                   log.end())
             << line;
     for (const std::string &l : log)
-        for (const char *kept : {"[AbsCoor] V=", "[Travel] UBack=", "[TParH] HB="})
+        for (const char *kept : {"[AbsCoor] V=", "[Travel] UBack=", "[TParH] HB=", "[UserCoor] X2="})
             EXPECT_EQ(l.find(kept), std::string::npos) << "a value in reach is not logged: " << l;
 }
 

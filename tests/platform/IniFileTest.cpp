@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "common/DamagedBytes.h"
 #include "common/TempFolder.h"
 #include "platform/TextCodec.h"
 
@@ -506,20 +507,46 @@ TEST_F(IniFileTest, StrayLinesAndADamagedCopyMadeOnce) {
         bool stray;
     } cases[] = {
         {"[S]\r\nK=1\r\n; note\r\n# note\r\n\r\n", false},
-        {"K=1\r\n[S]\r\n", true},            // a key before any section
-        {"[S]\r\nno key here\r\n", true},    // text that is no key
+        {"K=1\r\n[S]\r\n", true},                  // a key before any section
+        {"[S]\r\nno key here\r\n", true},          // text that is no key
+        {std::string("[S]\r\nK=a\tb\r\n"), false}, // a tab is text
+        {Utf16Le("[S]\r\nK=1\r\n"), true},         // UTF-16 without a mark
+        {std::string(300, '\0'), true},            // NUL bytes
+        {std::string("[S]\r\nK=1\x1B\r\n"), true}, // a control character
+        {std::string("[S]\r\nK=1\x7F\r\n"), true},
         {"\xFF\xFE[\0S\0]\0\r\0\n\0", true}, // UTF-16
     };
     for (const Case &c : cases) {
         dir.Write("t.ini", c.bytes);
-        EXPECT_EQ(TIniFile(dir.File("t.ini")).StrayLines(), c.stray) << c.bytes;
+        EXPECT_EQ(TIniFile(dir.File("t.ini")).StrayLines(), c.stray) << ::testing::PrintToString(c.bytes);
+        // The same with a filter that keeps none of the keys (the start-up check of a table).
+        EXPECT_EQ(TIniFile(dir.File("t.ini"), [](std::string_view, std::string_view) { return false; })
+                      .StrayLines(),
+                  c.stray)
+            << ::testing::PrintToString(c.bytes);
     }
+    // What is written never reads as damaged: a control character is refused as a line break is.
+    {
+        TIniFile ini(dir.File("w.ini"));
+        ini.WriteString("S", "K", "kept");
+        for (const std::string &bad : {std::string("a\0b", 3), std::string("a\x01"), std::string("\x7F")}) {
+            ini.WriteString("S", "K", bad);
+            ini.WriteString("S", "New" + bad + "Key", "1");
+            ini.WriteString("S" + bad + "S", "K", "1");
+        }
+        ini.WriteString("S", "Tab", "a\tb");
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+    TIniFile written(dir.File("w.ini"));
+    EXPECT_FALSE(written.StrayLines());
+    EXPECT_EQ(written.ReadSectionValues("S"), (std::vector<std::string>{"K=kept", "Tab=a\tb"}));
+    EXPECT_EQ(written.ReadSections(), std::vector<std::string>{"S"});
     // Kept in place, once however often it is found; refused, it reads as empty and is written anew.
     for (int i = 0; i < 2; ++i) {
         TIniFile ini(dir.File("t.ini"));
         ASSERT_TRUE(ini.KeepDamagedCopy());
         EXPECT_EQ(ini.DamagedCopy(), dir.File("t.ini.damaged"));
-        EXPECT_TRUE(dir.Read("t.ini") == cases[3].bytes);
+        EXPECT_TRUE(dir.Read("t.ini") == std::end(cases)[-1].bytes);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("t.ini.damaged.1")));
     TIniFile ini(dir.File("t.ini"));
@@ -528,45 +555,8 @@ TEST_F(IniFileTest, StrayLinesAndADamagedCopyMadeOnce) {
     ini.WriteInteger("S", "K", 2);
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_EQ(dir.Read("t.ini"), "[S]\r\nK=2\r\n");
-    EXPECT_TRUE(dir.Read("t.ini.damaged") == cases[3].bytes);
+    EXPECT_TRUE(dir.Read("t.ini.damaged") == std::end(cases)[-1].bytes);
     EXPECT_FALSE(std::filesystem::exists(dir.File("t.ini.damaged.1")));
-}
-
-TEST_F(IniFileTest, TextWithoutASectionIsRefusedOnlyWhenAskedAndKeptWhole) {
-    struct Case {
-        std::string bytes;
-        bool refused;
-    };
-    const Case cases[] = {
-        {std::string("\x7f\x45\x4c\x46\x02\x01\n\x9c\xff K=1\n\x00\x13", 15), true},
-        {"X=1\r\nY=2\r\n", true},
-        {"; only notes\r\n\r\n# and more\r\n", false},
-        {"", false},
-        {"junk\r\n[S]\r\nK=1\r\n", false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.bytes);
-        dir.Write("r.ini", c.bytes);
-        {
-            TIniFile plain(dir.File("r.ini"));
-            EXPECT_FALSE(plain.Unreadable()); // read as ever unless the caller asks
-        }
-        TIniFile ini(dir.File("r.ini"));
-        EXPECT_EQ(ini.RefuseWithoutSection(), c.refused);
-        EXPECT_EQ(ini.Unreadable(), c.refused);
-        EXPECT_FALSE(ini.RefuseWithoutSection()); // once is enough
-        ini.WriteInteger("S", "K", 2);
-        EXPECT_TRUE(ini.UpdateFile());
-        if (c.refused) {
-            EXPECT_EQ(ini.DamagedCopy(), dir.File("r.ini.damaged"));
-            EXPECT_EQ(dir.Read("r.ini.damaged"), c.bytes);
-            EXPECT_EQ(dir.Read("r.ini"), "[S]\r\nK=2\r\n");
-            std::filesystem::remove(dir.File("r.ini.damaged"));
-        } else {
-            EXPECT_TRUE(ini.DamagedCopy().empty());
-            EXPECT_FALSE(dir.Exists("r.ini.damaged"));
-        }
-    }
 }
 
 } // namespace
