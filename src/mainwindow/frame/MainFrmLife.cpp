@@ -46,8 +46,8 @@ constexpr uint32_t CutStopPollMs = 200;
 constexpr uint32_t SetupWaitMs = 10000;
 constexpr uint32_t HintColor = 0xC8FDFC;
 // A stop signal waits this long for open dialogs to end before the window closes anyway (a dialog
-// that refuses its Close, such as a backup under way, must not keep the saves from running).
-// Well inside the 3 s a system shutdown waits, so that the saves run in time.
+// that refuses its Close, such as a backup under way, must not keep the saves from running): well
+// inside the 3 s the close may take, so that the saves run in time.
 constexpr int StopDialogPollMs = 50;
 constexpr int StopDialogPolls = 40;
 
