@@ -1,5 +1,6 @@
 #include "cadcam/QtDrawDialogs.h"
 
+#include "cadcam/FileDialogs.h"
 #include "cadcam/InputBox.h"
 #include "cadcam/VexaCursors.h"
 
@@ -72,7 +73,7 @@ std::string TQtDrawDialogs::InputBox(const std::string &Caption, const std::stri
 
 bool TQtDrawDialogs::fileDialog(TFileRequest &request, bool save) {
     QFileDialog dialog(parent_, qs(request.Title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseNameOnlyListing(dialog);
     // The drawing page asks its own question before it replaces a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

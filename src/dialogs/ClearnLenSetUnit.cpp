@@ -92,7 +92,7 @@ void TClearnLenSet::Save() {
 }
 
 bool TClearnLenSet::Close() {
-    if (modified_ && prompt_.Question("Save data?") && !save())
+    if (modified_ && prompt_.KeepEdits("Save data?") && !save() && !prompt_.DropEditsOnStop("Clear Setting"))
         return false; // the edits stay, still to be saved
     modified_ = false;
     return true;

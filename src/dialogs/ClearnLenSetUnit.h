@@ -34,6 +34,8 @@ public:
     void Edit();
     void Save();
     // Asks to keep a changed table; the dialog closes after, unless the table could not be written.
+    // A stop signal's close keeps the edits without asking (those that cannot be written are
+    // dropped with a line in the event log).
     bool Close();
 
     const std::string &Cell(int row, int column) const;

@@ -73,7 +73,8 @@ void TCornerSet::Save() {
 }
 
 bool TCornerSet::keepChanges(const char *question) {
-    if (modified_ && prompt_.Question(question) && !save(shownHeight_))
+    if (modified_ && prompt_.KeepEdits(question) && !save(shownHeight_) &&
+        !prompt_.DropEditsOnStop("Arc Corner Setting"))
         return false; // the edits stay, still to be saved
     modified_ = false;
     return true;

@@ -1,11 +1,13 @@
 #include "dialogs/DialogPrompt.h"
 
+#include "cadcam/FileDialogs.h"
 #include "cadcam/InputBox.h"
+#include "machine/LogUnit.h"
 #include "machine/SettingRanges.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/StopSignals.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -36,25 +38,55 @@ bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt) {
     return false;
 }
 
+bool TDialogPrompt::KeepEdits(const std::string &question) {
+    // Asked again after the question: a stop signal may have ended it.
+    return Stopping() || Question(question) || Stopping();
+}
+
+bool TDialogPrompt::DropEditsOnStop(const std::string &dialog) {
+    if (!Stopping())
+        return false;
+    WriteLog("system : " + dialog + ", edits not saved at the close");
+    return true;
+}
+
+bool TQtPrompt::Stopping() const {
+    return StopClosing();
+}
+
 bool TQtPrompt::Question(const std::string &text) {
+    if (Stopping())
+        return false;
     return ShowMessageBox(parent_, QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TQtPrompt::Warning(const std::string &text) {
+    if (Stopping()) {
+        WriteLog("system : " + text);
+        return;
+    }
     ShowMessageBox(parent_, QMessageBox::Warning, QString(), text);
 }
 
 void TQtPrompt::Information(const std::string &text) {
+    if (Stopping()) {
+        WriteLog("system : " + text);
+        return;
+    }
     ShowMessageBox(parent_, QMessageBox::Information, QString(), text);
 }
 
 bool TQtPrompt::InputBox(const std::string &title, const std::string &prompt, std::string &value) {
+    if (Stopping())
+        return false;
     return ShowInputBox(parent_, title, prompt, value);
 }
 
 bool TQtPrompt::OpenFile(const std::string &title, const std::string &filter, std::string &path) {
-    const QString chosen = QFileDialog::getOpenFileName(parent_, q(title), q(path), q(filter));
+    if (Stopping())
+        return false;
+    const QString chosen = ChooseOpenFileName(parent_, q(title), q(path), q(filter));
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
@@ -74,8 +106,10 @@ bool TDialogPrompt::SaveFile(const std::string &title, const std::string &filter
 
 bool TQtPrompt::chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) {
     // The question before replacing a file is the caller's, asked for the name it writes.
-    const QString chosen = QFileDialog::getSaveFileName(parent_, q(title), q(path), q(filter), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    if (Stopping())
+        return false;
+    const QString chosen =
+        ChooseSaveFileName(parent_, q(title), q(path), q(filter), QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();

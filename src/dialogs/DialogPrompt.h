@@ -43,6 +43,17 @@ public:
     bool SaveFile(const std::string &title, const std::string &filter, const std::string &defaultExt,
                   std::string &path);
 
+    // True while a stop signal closes the program: nothing is shown and nothing waits for an
+    // answer (questions answer No, warnings go to the event log).
+    virtual bool Stopping() const = 0;
+    // Asks whether to keep a dialog's changed data. A stop signal keeps it without asking, also
+    // when it ends the question on the screen: an operator's edit is data.
+    bool KeepEdits(const std::string &question);
+    // After a save of a dialog's edits failed (and was said): false while the operator can still
+    // act on it. On a stop signal the edits are dropped, with a line in the event log naming the
+    // dialog, and true: the dialog closes.
+    bool DropEditsOnStop(const std::string &dialog);
+
 protected:
     virtual bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) = 0;
 };
@@ -57,6 +68,7 @@ public:
     void Information(const std::string &text) override;
     bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
     bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
+    bool Stopping() const override;
 
 protected:
     bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) override;
@@ -71,12 +83,14 @@ public:
     std::deque<bool> Answers;       // questions
     std::deque<std::string> Inputs; // input boxes and file dialogs; each also answers OK
     std::vector<std::string> Shown; // every text shown, in order
+    bool Stop = false;              // a stop signal's close: nothing is shown or asked
 
     bool Question(const std::string &text) override;
     void Warning(const std::string &text) override;
     void Information(const std::string &text) override;
     bool InputBox(const std::string &title, const std::string &prompt, std::string &value) override;
     bool OpenFile(const std::string &title, const std::string &filter, std::string &path) override;
+    bool Stopping() const override { return Stop; }
 
 protected:
     bool chooseSaveFile(const std::string &title, const std::string &filter, std::string &path) override;

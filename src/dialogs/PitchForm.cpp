@@ -231,6 +231,12 @@ void TPitchWin::closeClicked() {
         accept();
 }
 
+void TPitchWin::done(int result) {
+    // Only the Close button saves; a stop signal's close keeps the edits as it would.
+    pitch_.KeepOnStop(folder_);
+    QDialog::done(result);
+}
+
 bool TPitchWin::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto *w = qobject_cast<QWidget *>(watched);

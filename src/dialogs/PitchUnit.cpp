@@ -348,6 +348,17 @@ bool TPitch::Close(const std::string &folder) {
     return !verify || SaveVerifyOffset(folder);
 }
 
+void TPitch::KeepOnStop(const std::string &folder) {
+    if (!unlocked_ || !prompt_.Stopping())
+        return;
+    const bool table = !tableChanged_ || SavePitchAxis(axis_, folder);
+    const bool state = !switchChanged_ || SavePitchState(folder);
+    const bool verify = !(lengthModified_ || offsetModified_) || SaveVerifyOffset(folder);
+    tableChanged_ = switchChanged_ = lengthModified_ = offsetModified_ = false;
+    if (!table || !state || !verify)
+        prompt_.DropEditsOnStop("Pitch Setting");
+}
+
 void TPitch::LoadRtl(const std::string &folder) {
     if (!unlocked_ || axis_ > PitchAxisV)
         return;

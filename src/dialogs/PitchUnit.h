@@ -110,6 +110,10 @@ public:
     // open (a verify text that is no number: the box was shown and nothing saved; a file that
     // could not be written: said so, the edits kept).
     bool Close(const std::string &folder);
+    // A stop signal's close (nothing without one): what Close saves is saved without a box, each
+    // part on its own; what cannot be kept (a verify text that is no number, a file that cannot be
+    // written) is dropped with a line in the event log.
+    void KeepOnStop(const std::string &folder);
     // "Load RTL File" (F2): asks, picks a file and imports it into the current table (X, Y, U, V).
     void LoadRtl(const std::string &folder);
     // "Export Txt File": asks the machine number and the file and writes the report of the tables
@@ -188,6 +192,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
 
 private:
     void check();

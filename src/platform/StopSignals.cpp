@@ -11,6 +11,7 @@ namespace {
 
 int readEnd = -1;
 int writeEnd = -1;
+bool stopClosing = false;
 
 void onStopSignal(int signal) {
     const int saved = errno;
@@ -53,4 +54,12 @@ int TakeStopSignal(int fd) {
             continue;
         return last;
     }
+}
+
+void SetStopClosing(bool closing) {
+    stopClosing = closing;
+}
+
+bool StopClosing() {
+    return stopClosing;
 }

@@ -8,3 +8,8 @@
 int WatchStopSignals();
 // The last of the signals that came since the previous call, 0 when none; never blocks.
 int TakeStopSignal(int fd);
+
+// Set while the window closes on a stop signal: from then on nothing asks the operator or waits for
+// an answer, and the open dialogs keep their edits without a question. Main thread.
+void SetStopClosing(bool closing);
+bool StopClosing();

@@ -4,9 +4,14 @@
 
 #include "common/FullDisk.h"
 #include "common/TempFolder.h"
+#include "machine/LogUnit.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -236,4 +241,60 @@ TEST(ClearnLenSetTest, ATableThatCannotBeWrittenIsSaidAndKeptWithItsEdits) {
     prompt.Answers = {true};
     EXPECT_TRUE(set.Close());
     EXPECT_NE(folder.Read(ClearnLenFile).find("G31First=762"), std::string::npos);
+}
+
+// A stop signal's close asks nothing: a table that can be written is kept as Save keeps it, one
+// that cannot is dropped with a line in the event log naming the dialog, and the dialog closes.
+TEST(CornerClearnLenStopTest, AStopKeepsTheEditsWithoutAskingOrDropsThemWithALogLine) {
+    struct TCase {
+        const char *file, *dialog, *kept;
+        std::function<bool(TScriptedPrompt &)> editAndClose;
+    } const cases[] = {
+        {CornerFile, "Arc Corner Setting", "[0]\r\nr1First=4\r\n",
+         [](TScriptedPrompt &prompt) {
+             TCornerSet set(prompt);
+             set.Open(0);
+             set.Unlock("ROVADE");
+             set.Add(1, 1);
+             return set.Close();
+         }},
+        {ClearnLenFile, "Clear Setting", "G31First=762",
+         [](TScriptedPrompt &prompt) {
+             TClearnLenSet set(prompt);
+             set.Open();
+             set.Unlock("ROVADE");
+             set.SetEntry("0.03");
+             set.Edit();
+             return set.Close();
+         }},
+    };
+    for (const TCase &c : cases) {
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::string(c.dialog) + (full ? ", full disk" : ""));
+            TTempFolder folder;
+            const std::string original = "[0]\r\nr1First=3\r\n[Len]\r\nG31First=100\r\n";
+            folder.Write(c.file, original);
+            ClearEventLog();
+            TScriptedPrompt prompt;
+            prompt.Stop = true;
+            std::optional<TFullDisk> disk;
+            if (full)
+                disk.emplace();
+            EXPECT_TRUE(c.editAndClose(prompt));
+            disk.reset();
+            const std::string dropped =
+                std::string("system : ") + c.dialog + ", edits not saved at the close";
+            const std::vector<std::string> log = GetEventLog();
+            const bool logged = std::any_of(
+                log.begin(), log.end(), [&](const std::string &line) { return line.rfind(dropped, 0) == 0; });
+            EXPECT_EQ(logged, full);
+            EXPECT_EQ(folder.Read(c.file).find(c.kept) != std::string::npos, !full);
+            if (full) {
+                EXPECT_EQ(folder.Read(c.file), original);
+            }
+            // No question: only a failed write is said (to the event log, on the screen's prompt).
+            for (const std::string &shown : prompt.Shown)
+                EXPECT_EQ(shown.find("Save data"), std::string::npos);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "mainwindow/frame/MainFrm.h"
 #include "mainwindow/frame/SetupDialogHooks.h"
 
+#include "cadcam/FileDialogs.h"
 #include "cadcam/InputBox.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -130,7 +131,7 @@ void TMainFrm::buildFilePage() {
     };
     dialogs.OpenDialog = [this](int filter, std::string &name) {
         QString selected = QString::fromLatin1(OpenFilters[filter >= 0 && filter <= 2 ? filter : 0]);
-        const QString chosen = QFileDialog::getOpenFileName(
+        const QString chosen = ChooseOpenFileName(
             this, QStringLiteral("Open"), QString::fromStdString(ResolvePath("")),
             QStringLiteral("%1;;%2;;%3").arg(OpenFilters[0], OpenFilters[1], OpenFilters[2]), &selected);
         name = chosen.toStdString();
@@ -139,6 +140,7 @@ void TMainFrm::buildFilePage() {
     dialogs.SaveDialog = [this](std::string &name) {
         QFileDialog dialog(this, QStringLiteral("Save as"), QString::fromStdString(ResolvePath("")),
                            QStringLiteral("ISO Files (*.ISO *.iso)"));
+        UseNameOnlyListing(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ISO"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -2,12 +2,14 @@
 
 #include "cadcam/InputBox.h"
 #include "cutting/IsoPath.h"
+#include "machine/LogUnit.h"
 #include "machine/MachineState.h"
 #include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/LabelEx.h"
 #include "mainwindow/frame/QtUtil.h"
 #include "mainwindow/frame/SystemDlg.h"
 #include "platform/StallWatch.h"
+#include "platform/StopSignals.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -126,6 +128,11 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     setFont(fontOf(10));
     PowerOffComputerCall = [] { return PowerOffComputer(); };
     WarningBox = [this](const std::string &text) {
+        // A stop signal's close waits for no one.
+        if (StopClosing()) {
+            WriteLog("system : " + text);
+            return;
+        }
         ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Warning"), text);
     };
     buildFrame();

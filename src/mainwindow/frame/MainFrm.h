@@ -1129,7 +1129,10 @@ private:
     // A stop signal came: the close waits (bounded) for open dialogs to end.
     bool stopSignalled_ = false;
     int stopDialogPolls_ = 0;
+    bool closingOnStop_ = false;
+    std::vector<QWidget *> stopClosing_; // dialogs whose close is under way
     void closeAfterDialogs();
+    void closeOnStop(QWidget *top);
 
     // The power-failure path waits for the cutting thread from this tick on.
     bool powerFailWaiting_ = false;

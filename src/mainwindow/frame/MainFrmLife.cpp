@@ -26,12 +26,15 @@
 #include "platform/StopSignals.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -43,9 +46,10 @@ constexpr uint32_t CutStopPollMs = 200;
 constexpr uint32_t SetupWaitMs = 10000;
 constexpr uint32_t HintColor = 0xC8FDFC;
 // A stop signal waits this long for open dialogs to end before the window closes anyway (a dialog
-// that refuses its Close, such as a backup under way, must not keep the saves from running).
+// that refuses its Close, such as a backup under way, must not keep the saves from running): well
+// inside the 3 s the close may take, so that the saves run in time.
 constexpr int StopDialogPollMs = 50;
-constexpr int StopDialogPolls = 60;
+constexpr int StopDialogPolls = 40;
 
 template <class F> void call(const F &hook) {
     if (hook)
@@ -88,6 +92,8 @@ void TMainFrm::FormCreate() {
     if (created_)
         return;
     created_ = true;
+    // A stop signal that closed an earlier window is not this one's.
+    SetStopClosing(false);
     // A large program's memory goes back to the system when a smaller one replaces it.
     KeepLargeBlocksApart();
     EparNames.clear();
@@ -196,7 +202,15 @@ void TMainFrm::CloseOnStopSignal(int signal) {
     if (stopSignalled_ || closed_ || SystemDlgFrm->Tag == 1)
         return;
     stopSignalled_ = true;
+    // From here nothing asks the operator or waits for an answer.
+    SetStopClosing(true);
     WriteLog(std::string("system : ") + (signal == SIGHUP ? "SIGHUP" : "SIGTERM") + ", closing");
+    // A timer, not a wait here: it also runs inside the loop of a box shown on the way out (by a
+    // dialog as it closes, or by the close itself), and ends that box too.
+    auto *poll = new QTimer(this);
+    poll->setInterval(StopDialogPollMs);
+    connect(poll, &QTimer::timeout, this, [this] { closeAfterDialogs(); });
+    poll->start();
     closeAfterDialogs();
 }
 
@@ -206,21 +220,33 @@ void TMainFrm::closeAfterDialogs() {
     // The window closes from the main loop, once the loops of the dialogs have returned to it: the
     // code that opened a dialog runs on after it with the window still there.
     QWidget *popup = QApplication::activePopupWidget();
-    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *top = popup ? popup : QApplication::activeModalWidget();
     // A signal during the start-up closes its messages; the window closes once it is up.
-    if (!isVisible() && !popup && !modal) {
-        QTimer::singleShot(StopDialogPollMs, this, [this] { closeAfterDialogs(); });
+    if (!isVisible() && !top)
         return;
+    if (top) {
+        closeOnStop(top);
+        if (stopDialogPolls_++ < StopDialogPolls)
+            return;
     }
-    if ((popup || modal) && stopDialogPolls_++ < StopDialogPolls) {
-        if (popup)
-            popup->close();
-        else
-            modal->close();
-        QTimer::singleShot(StopDialogPollMs, this, [this] { closeAfterDialogs(); });
+    if (closingOnStop_)
         return;
-    }
+    closingOnStop_ = true;
     close();
+    closingOnStop_ = false;
+}
+
+void TMainFrm::closeOnStop(QWidget *top) {
+    // Its close is on its way further up the stack (a box it showed is the one to end).
+    if (std::find(stopClosing_.begin(), stopClosing_.end(), top) != stopClosing_.end())
+        return;
+    stopClosing_.push_back(top);
+    const QPointer<QWidget> alive(top);
+    top->close();
+    // A message box without an escape button refuses its close event.
+    if (auto *dialog = qobject_cast<QDialog *>(alive.data()); dialog && dialog->isVisible())
+        dialog->reject();
+    stopClosing_.erase(std::find(stopClosing_.begin(), stopClosing_.end(), top));
 }
 
 void TMainFrm::FormClose() {
@@ -252,6 +278,7 @@ TMainFrm::~TMainFrm() {
     // The drawing page's sheets answer their hide events while the window can still take them.
     delete VexaWinPageControl;
     VexaWinPageControl = nullptr;
+    SetStopClosing(false);
 }
 
 void TMainFrm::SaveOnShutdown(bool cutting) {

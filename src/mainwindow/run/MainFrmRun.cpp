@@ -2,6 +2,7 @@
 // start, the run buttons and the displays of the program and the running cut.
 #include "mainwindow/frame/MainFrm.h"
 
+#include "cadcam/FileDialogs.h"
 #include "cutting/CutFileInfo.h"
 #include "cutting/CutThread.h"
 #include "cutting/IsoAnalyser.h"
@@ -405,11 +406,11 @@ void TMainFrm::fillRunHooks() {
 
 std::unique_ptr<QFileDialog> TMainFrm::MakeRunFileOpenDialog(QWidget *parent, const QString &folder) {
     auto dialog = std::make_unique<QFileDialog>(parent, QStringLiteral("Open"), folder);
+    UseNameOnlyListing(*dialog);
     dialog->setObjectName("RunFileOpenDialog");
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    // Qt's own dialog matches the patterns without regard to case, as the programs' names come.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own dialog (above) matches the patterns without regard to case, as the programs' names come.
     dialog->setNameFilters({QStringLiteral("Iso Files (*.ISO)"), QStringLiteral("Laser Test  Files (*.LTD)"),
                             QStringLiteral("3B Files(*.3B)")});
     dialog->selectNameFilter(dialog->nameFilters().front());

@@ -2,6 +2,7 @@
 // the socket of the remote-monitoring link.
 #include "mainwindow/frame/MainFrm.h"
 
+#include "cadcam/FileDialogs.h"
 #include "cutting/IsoPath.h"
 #include "machine/EparPort.h"
 #include "machine/Global.h"
@@ -70,6 +71,7 @@ void TMainFrm::buildToolControls() {
     NotepadSaveDialog = [this] {
         QFileDialog dialog(this, QString(), QString::fromStdString(AppFolder),
                            QStringLiteral("Text Files (*.TXT)"));
+        UseNameOnlyListing(dialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("TXT"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
