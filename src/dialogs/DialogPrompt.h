@@ -4,16 +4,15 @@
 // Threads: the main thread only.
 #pragma once
 
+// OutOfRangeText, the warning for a number a field does not take, is shared with the pages.
+#include "mainwindow/frame/InterfaceUnit.h"
+
 #include <deque>
 #include <string>
 #include <vector>
 
 class QWidget;
 class TIniFile;
-
-// The warning for a number the field does not take: the text as typed and the range it takes
-// ("0 .. 255", "0 or more").
-std::string OutOfRangeText(const std::string &text, const std::string &range);
 
 class TDialogPrompt;
 

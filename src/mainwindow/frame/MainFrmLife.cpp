@@ -227,6 +227,7 @@ void TMainFrm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
+    DropOpenMoveEntries();
     SystemTimer->stop();
     TmpTimer->stop();
     call(Hooks.CloseClientSocket);
@@ -236,6 +237,7 @@ void TMainFrm::FormClose() {
 TMainFrm::~TMainFrm() {
     // A compile on its way ends first; its result, posted to the window, goes with it.
     runLoader_.reset();
+    DropOpenMoveEntries();
     // FormDestroy.
     if (created_) {
         SystemTimer->stop();
