@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "machine/GlobalSettings.h"
 #include "platform/DateTime.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class TByteWriter;
 constexpr size_t CutInfoRecordSize = 72;
 constexpr int CutInfoMaxRecords = 100;
 constexpr size_t CutInfoNameLength = 20;
+// The highest workpiece height a correction takes, in inches: the reach of an axis, which no
+// machine's Z travel comes near.
+constexpr double CutInfoMaxHeight = AxisReachInches;
 
 struct TCutFileInfo {
     std::string FileName; // program name without folder, at most 20 bytes

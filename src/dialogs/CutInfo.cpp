@@ -31,6 +31,13 @@ bool parseInteger(const std::string &text, long long &value) {
     return !t.empty() && ec == std::errc() && p == end;
 }
 
+// Digits too many for an integer are a number out of range, not text that is no number.
+bool isLongInteger(const std::string &text) {
+    const std::string t = trimmed(text);
+    const size_t digits = t.find_first_not_of('-') == 1 ? 1 : 0;
+    return t.size() > digits && t.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
 bool parseFloat(const std::string &text, double &value) {
     const std::string t = trimmed(text);
     const char *end = t.data() + t.size();
@@ -132,16 +139,31 @@ bool TCutInfo::store(TCutInfoRow &row) {
     return stored;
 }
 
+std::string TCutInfo::CutCountOutOfRange(const std::string &text) {
+    long long count = 0;
+    const bool number = parseInteger(text, count);
+    return (number && (count < 0 || count > 255)) || (!number && isLongInteger(text))
+               ? OutOfRangeText(text, "0 .. 255")
+               : std::string();
+}
+
+std::string TCutInfo::HeightOutOfRange(const std::string &text) {
+    double height = 0;
+    return CheckTypedNumber(text, 0, CutInfoMaxHeight, height) == TTypedNumber::OutOfRange
+               ? OutOfRangeText(text, RangeText(0, CutInfoMaxHeight, 5))
+               : std::string();
+}
+
 bool TCutInfo::CorrectCutCount(int row, const std::string &text, TDialogPrompt &prompt) {
     if (row < 0 || row >= int(rows_.size()))
         return false;
+    if (const std::string refused = CutCountOutOfRange(text); !refused.empty()) {
+        prompt.Warning(refused);
+        return false;
+    }
     long long count = 0;
     if (!parseInteger(text, count)) {
         prompt.Warning("'" + text + "' is not a valid integer value");
-        return false;
-    }
-    if (count < 0 || count > 255) {
-        prompt.Warning(OutOfRangeText(text, "0 .. 255"));
         return false;
     }
     TCutInfoRow &r = rows_[size_t(row)];
@@ -156,13 +178,15 @@ bool TCutInfo::CorrectHeight(int row, const std::string &text, TDialogPrompt &pr
     if (row < 0 || row >= int(rows_.size()))
         return false;
     double height = 0;
-    if (!parseFloat(text, height)) {
-        prompt.Warning("'" + text + "' is not a valid floating point value");
+    switch (CheckTypedNumber(text, 0, CutInfoMaxHeight, height)) {
+    case TTypedNumber::NoNumber:
+        prompt.Warning(NoNumberText(text));
         return false;
-    }
-    if (height < 0) {
-        prompt.Warning(OutOfRangeText(text, "0 or more"));
+    case TTypedNumber::OutOfRange:
+        prompt.Warning(HeightOutOfRange(text));
         return false;
+    case TTypedNumber::Ok:
+        break;
     }
     TCutInfoRow &r = rows_[size_t(row)];
     r.Record.Thickness = height;

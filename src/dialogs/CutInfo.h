@@ -46,6 +46,10 @@ public:
     // text is warned about through `prompt` and changes nothing. False when nothing was stored.
     bool CorrectCutCount(int row, const std::string &text, TDialogPrompt &prompt);
     bool CorrectHeight(int row, const std::string &text, TDialogPrompt &prompt);
+    // The out-of-range warning for a keypad entry of column 5 or 6; empty for a value in range or
+    // text that is no number.
+    static std::string CutCountOutOfRange(const std::string &text);
+    static std::string HeightOutOfRange(const std::string &text);
 
     // The lines of the export: header, rows, both totals rows, an empty last line.
     std::vector<std::string> ExportLines() const;

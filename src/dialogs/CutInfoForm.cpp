@@ -164,7 +164,10 @@ void TCutInfoWin::CellDoubleClicked(int row, int column) {
     if (row < 0 || row >= int(info_.Rows().size()) || (column != 5 && column != 6))
         return;
     std::string text;
-    ShowNumPad(column == 6, "Input data:", 0, 0, text, this); // cancelled: empty, refused below
+    // Out of range keeps the pad open on the value; cancelled (empty) or no number is refused below.
+    ShowNumPad(column == 6, "Input data:", 0, 0, text, this,
+               column == 6 ? &TCutInfo::HeightOutOfRange : &TCutInfo::CutCountOutOfRange,
+               [this](const std::string &message) { prompt_.Warning(message); });
     if (column == 5)
         info_.CorrectCutCount(row, text, prompt_);
     else

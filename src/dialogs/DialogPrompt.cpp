@@ -18,10 +18,6 @@ QString q(const std::string &s) {
 
 } // namespace
 
-std::string OutOfRangeText(const std::string &text, const std::string &range) {
-    return "'" + text + "' is out of range (" + range + ")";
-}
-
 bool InSettingRange(const std::string &text, double value, const char *section, const char *key, int unit,
                     std::string &message) {
     const TSettingRange *range = SettingRange(section, key);

@@ -4,6 +4,9 @@
 // Threads: the main thread only.
 #pragma once
 
+// OutOfRangeText, the warning for a number a field does not take, is shared with the pages.
+#include "mainwindow/frame/InterfaceUnit.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,9 +14,6 @@
 class QWidget;
 class TIniFile;
 
-// The warning for a number the field does not take: the text as typed and the range it takes
-// ("0 .. 255", "0 or more").
-std::string OutOfRangeText(const std::string &text, const std::string &range);
 // A typed value (in the key's stored unit) against the key's range in the settings table
 // (SettingRange, shown divided by `unit`): false, with OutOfRangeText in `message`, beyond it.
 // A key without a range takes every value.

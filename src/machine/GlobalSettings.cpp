@@ -169,7 +169,13 @@ void ReadSystemSettings(TIniFile &ini) {
     AppInformation.ClearAngle = uint8_t(ini.ReadInteger("Clear", "Angle", 135));
     AppInformation.ClearLen = uint16_t(ini.ReadInteger("Clear", "Len", 100));
     AppInformation.SizeOffset = uint16_t(ini.ReadInteger("System", "SizeOffset", 0));
-    AppInformation.OffRotateAngle = ReadSingle(ini, "Rotate", "Angle", 0.0);
+    // No number, or none within a turn, is damage (a NaN is never within).
+    const double angle = ini.ReadFloat("Rotate", "Angle", ini.ValueExists("Rotate", "Angle") ? NAN : 0.0);
+    const bool kept = std::fabs(angle) <= OffRotateAngleLimit;
+    AppInformation.OffRotateAngle = kept ? float(angle) : 0.0f;
+    if (!kept)
+        logDamagedValue(Format("system : Settings value [Rotate] Angle=%s damaged, 0 used",
+                               ini.ReadString("Rotate", "Angle", "")));
     AppInformation.PumpTime = uint8_t(ini.ReadInteger("System", "PumpTime", 3));
     AppInformation.JumpSpeed = uint8_t(ini.ReadInteger("System", "JumpSpeed", 10));
     AppInformation.ShortBackSpeed = uint16_t(ini.ReadInteger("System", "ShortBackSpeed", 200));

@@ -33,12 +33,18 @@ void SaveGlobalSettings(bool cutting);
 // The last settings step of an orderly shut-down: the session is marked as closed in order.
 void SaveCloseState();
 
+// The off-rotate angle `[Rotate] Angle` either way, in degrees: a turn, whatever the skew.
+constexpr double OffRotateAngleLimit = 360.0;
+
 // A float key held in single precision: a number a single cannot hold gives the default.
 float ReadSingle(const TIniFile &ini, const char *section, const char *key, double def);
 
 // Furthest an axis position reaches from the machine zero, in micrometres: far beyond any machine's
 // travel, and far enough inside 32 bits that positions, limits and moves never overflow.
 constexpr int32_t AxisReach = 10000000;
+// AxisReach in inches as the pages show it ("%.5f"), so that a shown reach is taken when typed.
+constexpr double AxisReachInches = 393.70079;
+static_assert(AxisReachInches * 25400 - AxisReach < 1 && AxisReach - AxisReachInches * 25400 < 1);
 // A position or limit of an axis: held within low .. high (within -AxisReach .. AxisReach). A value
 // beyond it, or no number, is damaged: it gives the nearest end or the default, with a log line.
 int32_t ReadAxisValue(const TIniFile &ini, const char *section, const char *key, int32_t def,

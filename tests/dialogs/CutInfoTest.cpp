@@ -2,12 +2,16 @@
 
 #include "dialogs/DialogPrompt.h"
 
+#include "common/ModalScript.h"
 #include "common/TempFolder.h"
+#include "mainwindow/frame/InputNumUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <sstream>
 
@@ -112,7 +116,7 @@ TEST(CutInfo, CorrectionsChangeOnlyTheirRecord) {
     EXPECT_EQ(prompt.Shown,
               (std::vector<std::string>{"'300' is out of range (0 .. 255)", "'-1' is out of range (0 .. 255)",
                                         "'x' is not a valid integer value", "'' is not a valid integer value",
-                                        "'-1.5' is out of range (0 or more)",
+                                        "'-1.5' is out of range (0.00000 .. 393.70079)",
                                         "'1,5' is not a valid floating point value",
                                         "'' is not a valid floating point value"}));
     EXPECT_EQ(info.Rows()[0].Cells[5], "3");
@@ -146,6 +150,60 @@ TEST(CutInfo, CorrectionsChangeOnlyTheirRecord) {
     EXPECT_DOUBLE_EQ(b.CutArea, 2.0);
     back.Get(0, b);
     EXPECT_DOUBLE_EQ(b.CutArea, 1.0);
+}
+
+// Each corrected column fed a value in range, each bound, values out of range and text that is no
+// number: what is said, the cells, the stored record and the exported area.
+TEST(CutInfo, CorrectionsTakeOnlyValuesInRangeAndSayTheRange) {
+    const std::string heights = "(0.00000 .. 393.70079)";
+    const std::string digits30(30, '9');
+    struct TCase {
+        int column;
+        std::string typed, warning; // warning empty: taken
+        const char *cell;           // the corrected cell afterwards
+        const char *area;           // column 7 afterwards
+    } const cases[] = {
+        {6, "2.5", "", "2.5", "   2.500"},
+        {6, "0", "", "0", "   0.000"},
+        {6, "393.70079", "", "393.70079", " 393.701"},
+        {6, "393.7008", "'393.7008' is out of range " + heights, "   1.00000", "   1.00000"},
+        {6, "99999999999999", "'99999999999999' is out of range " + heights, "   1.00000", "   1.00000"},
+        {6, "-0.5", "'-0.5' is out of range " + heights, "   1.00000", "   1.00000"},
+        {6, "-", "'-' is not a valid floating point value", "   1.00000", "   1.00000"},
+        {5, "255", "", "255", "   0.00392"},
+        {5, "0", "", "1", "   1.00000"},
+        {5, "256", "'256' is out of range (0 .. 255)", "1", "   1.00000"},
+        {5, digits30, "'" + digits30 + "' is out of range (0 .. 255)", "1", "   1.00000"},
+        {5, "-", "'-' is not a valid integer value", "1", "   1.00000"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CutInfoFolder dir; // a.iso: length 1 in, height 1 in, one cut
+        TScriptedPrompt prompt;
+        TCutInfo info;
+        info.Open("Note\\CutInfo.dat", at(2026, 3, 20));
+        const bool taken =
+            c.column == 5 ? info.CorrectCutCount(0, c.typed, prompt) : info.CorrectHeight(0, c.typed, prompt);
+        EXPECT_EQ(taken, c.warning.empty());
+        EXPECT_EQ(prompt.Shown,
+                  c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        EXPECT_EQ(info.Rows()[0].Cells[size_t(c.column)], c.cell);
+        EXPECT_EQ(info.Rows()[0].Cells[7], c.area);
+        // The keypad refuses out of range before it closes; no number is for the correction.
+        const std::string refused =
+            c.column == 5 ? TCutInfo::CutCountOutOfRange(c.typed) : TCutInfo::HeightOutOfRange(c.typed);
+        EXPECT_EQ(refused, c.warning.find("out of range") != std::string::npos ? c.warning : std::string());
+        ASSERT_TRUE(info.Close());
+        TCutFileInfoList back;
+        ASSERT_TRUE(back.LoadFromFile(dir.File("Note/CutInfo.dat")));
+        TCutFileInfo a;
+        back.Get(0, a);
+        if (c.column == 6)
+            EXPECT_DOUBLE_EQ(a.Thickness, c.warning.empty() ? std::stod(c.typed) : 1.0);
+        EXPECT_LE(a.CutArea, 393.70079); // one inch of cut
+        const std::vector<std::string> lines = info.ExportLines();
+        EXPECT_NE(lines[1].find(std::string(",") + c.area + ","), std::string::npos) << lines[1];
+    }
 }
 
 TEST(CutInfo, ExportWritesTheListAndTotals) {
@@ -211,4 +269,32 @@ TEST(CutInfoWin, DatePickersRefillTheGrids) {
     EXPECT_EQ(form.TotalGrid->item(1, 0)->text(), QStringLiteral("2"));
     form.CellDoubleClicked(0, 2); // not a corrected column: no keypad
     EXPECT_TRUE(prompt.Shown.empty());
+}
+
+TEST(CutInfoWin, AHeightOutOfRangeIsSaidOnTheKeypadWhichKeepsIt) {
+    CutInfoFolder dir;
+    TScriptedPrompt prompt;
+    TCutInfo info;
+    info.Open("Note\\CutInfo.dat", at(2026, 3, 20));
+    TCutInfoWin form(info, prompt);
+    bool stayed = false;
+    std::string kept;
+    TModalScript script([&](QDialog &d) {
+        auto &pad = static_cast<TGetNumWin &>(d);
+        QTest::keyClicks(&pad, "99999999999999");
+        QTest::keyClick(&pad, Qt::Key_Return);
+        stayed = pad.isVisible();
+        kept = pad.Value.Value();
+        pad.ClearBtn->click();
+        QTest::keyClicks(&pad, "2.5");
+        QTest::keyClick(&pad, Qt::Key_Return);
+    });
+    form.CellDoubleClicked(0, 6);
+    EXPECT_TRUE(script.Ran());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(kept, "99999999999999");
+    EXPECT_EQ(prompt.Shown,
+              std::vector<std::string>{"'99999999999999' is out of range (0.00000 .. 393.70079)"});
+    EXPECT_EQ(form.ListGrid->item(0, 6)->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(form.ListGrid->item(0, 7)->text(), QStringLiteral("   2.500"));
 }

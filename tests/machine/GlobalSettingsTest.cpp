@@ -379,6 +379,30 @@ TEST_F(SettingsTest, SystemSettingsClearTheSessionOptions) {
     EXPECT_EQ(GetOffRotateAngle(), 0.0); // a value no single can hold gives the default
 }
 
+TEST_F(SettingsTest, TheOffRotateAngleIsReadWithinATurnEitherWay) {
+    const struct {
+        const char *stored;
+        double angle;
+        bool logged;
+    } cases[] = {{"359.5", 359.5, false}, {"360", 360, false}, {"-360", -360, false}, {"360.5", 0, true},
+                 {"-1000", 0, true},      {"1e300", 0, true},  {"turn", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ClearEventLog();
+        SetOffRotateAngle(7);
+        folder.Write("JQVidu.ini", std::string("[Rotate]\r\nAngle=") + c.stored + "\r\n");
+        TIniFile ini(folder.File("JQVidu.ini"));
+        ReadSystemSettings(ini);
+        EXPECT_FLOAT_EQ(float(GetOffRotateAngle()), float(c.angle));
+        const std::vector<std::string> log = GetEventLog();
+        const std::string line =
+            std::string("system : Settings value [Rotate] Angle=") + c.stored + " damaged, 0 used";
+        EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                              [&](const std::string &l) { return l.find(line) != std::string::npos; }),
+                  c.logged);
+    }
+}
+
 TEST_F(SettingsTest, AutoSetChoosesAtMostOneModule) {
     struct Case {
         int value;

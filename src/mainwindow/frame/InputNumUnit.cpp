@@ -6,7 +6,10 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 // ---- TNumPadValue ------------------------------------------------------------------------------
 
@@ -111,6 +114,11 @@ TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
     DataPanel->setPalette(palette);
     DataPanel->setFont(big);
     DataPanel->setMinimumHeight(48);
+    // A long value must not widen the pad and move the keys from under the finger.
+    DataPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    WarningBox = [this](const std::string &text) {
+        QMessageBox::warning(this, QString(), QString::fromStdString(text), QMessageBox::Ok);
+    };
 
     const auto makeButton = [this, &big](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -153,7 +161,7 @@ TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
         Value.Clear();
         showValue();
     });
-    connect(OkBtn, &QPushButton::clicked, this, [this] { accept(); });
+    connect(OkBtn, &QPushButton::clicked, this, [this] { okClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
 
     auto *grid = new QGridLayout(this);
@@ -177,14 +185,32 @@ TGetNumWin::TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent)
 }
 
 void TGetNumWin::showValue() {
-    DataPanel->setText(QString::fromStdString(Value.Value() + " "));
+    // The end of a value too long for the read-out, where the digits are typed.
+    const QString value = QString::fromStdString(Value.Value() + " ");
+    const int room = DataPanel->contentsRect().width() - 2 * DataPanel->margin() - DataPanel->indent();
+    DataPanel->setText(DataPanel->fontMetrics().elidedText(value, Qt::ElideLeft, std::max(room, 0)));
+}
+
+void TGetNumWin::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    showValue();
+}
+
+void TGetNumWin::okClick() {
+    const std::string message = Refusal ? Refusal(Value.Value()) : std::string();
+    if (message.empty()) {
+        accept();
+        return;
+    }
+    if (WarningBox)
+        WarningBox(message);
 }
 
 void TGetNumWin::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        accept();
+        okClick();
         return;
     case Qt::Key_Escape:
         reject();
@@ -206,11 +232,15 @@ void TGetNumWin::keyPressEvent(QKeyEvent *event) {
 }
 
 bool ShowNumPad(bool allowPoint, const std::string &caption, int left, int top, std::string &text,
-                QWidget *parent) {
+                QWidget *parent, const TNumPadRefusal &refusal,
+                const std::function<void(const std::string &text)> &warning) {
     text.clear();
     if (!parent)
         parent = QApplication::activeWindow();
     TGetNumWin win(allowPoint, QString::fromStdString(caption), parent);
+    win.Refusal = refusal;
+    if (warning)
+        win.WarningBox = warning;
     if (left > 0 || top > 0) {
         // The one not given stays where the dialog would be centred.
         win.adjustSize();

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -42,9 +43,18 @@ private:
     bool allowPoint_;
 };
 
+// The message for a value the caller's field does not take; empty when it takes it.
+using TNumPadRefusal = std::function<std::string(const std::string &value)>;
+
+// The keypad keeps its size whatever the value's length: the read-out shows the value's end.
 class TGetNumWin : public QDialog {
 public:
     TGetNumWin(bool allowPoint, const QString &caption, QWidget *parent);
+
+    // OK with a value that Refusal refuses shows its message through WarningBox (a box over the
+    // pad by default) and the pad stays open with the value for correction.
+    TNumPadRefusal Refusal;
+    std::function<void(const std::string &text)> WarningBox;
 
     QLabel *CaptionLabel = nullptr; // the question
     QLabel *DataPanel = nullptr;
@@ -55,12 +65,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showValue();
+    void okClick();
 };
 
 // Empties the text, runs the keypad modally (left and top each applied when above 0) and on OK puts
-// its value into the text; true for OK.
+// its value into the text; true for OK. With `refusal`, OK is refused for a value it refuses, with
+// its message through `warning` (a box over the pad when empty).
 bool ShowNumPad(bool allowPoint, const std::string &caption, int left, int top, std::string &text,
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, const TNumPadRefusal &refusal = nullptr,
+                const std::function<void(const std::string &text)> &warning = nullptr);

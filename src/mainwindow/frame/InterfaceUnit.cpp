@@ -3,6 +3,10 @@
 #include "machine/MainHooks.h"
 #include "platform/SysUtils.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
 TMainPageChoice ChooseMainPage(int tag, bool down) {
     TMainPageChoice choice;
     if (tag == 6 || tag < 1 || tag > 7) {
@@ -58,6 +62,40 @@ int MoveSheetOfTag(int tag) {
 
 int TrackBarLevel(int tag, int position) {
     return tag == 0 ? 15 - position : position;
+}
+
+std::string OutOfRangeText(const std::string &text, const std::string &range) {
+    return "'" + text + "' is out of range (" + range + ")";
+}
+
+std::string NoNumberText(const std::string &text) {
+    return "'" + text + "' is not a valid floating point value";
+}
+
+std::string RangeText(double low, double high, int decimals) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f .. %.*f", decimals, low, decimals, high);
+    return text;
+}
+
+TTypedNumber CheckTypedNumber(const std::string &text, double low, double high, double &value) {
+    double parsed = 0;
+    if (!TryStrToFloat(text, parsed)) {
+        // Digits beyond what a double holds are still a number, only a far too large one.
+        std::string t = Trim(text);
+        if (!t.empty() && (t[0] == '-' || t[0] == '+'))
+            t.erase(0, 1);
+        if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.'))
+            return TTypedNumber::NoNumber;
+        const auto res = std::from_chars(t.data(), t.data() + t.size(), parsed, std::chars_format::general);
+        return res.ec == std::errc::result_out_of_range && res.ptr == t.data() + t.size()
+                   ? TTypedNumber::OutOfRange
+                   : TTypedNumber::NoNumber;
+    }
+    if (!std::isfinite(parsed) || parsed < low || parsed > high)
+        return TTypedNumber::OutOfRange;
+    value = parsed;
+    return TTypedNumber::Ok;
 }
 
 bool ParseCoordText(const std::string &text, double &value) {

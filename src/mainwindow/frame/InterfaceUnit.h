@@ -45,6 +45,19 @@ int TrackBarLevel(int tag, int position);
 constexpr int MsgInputDataError = 65294;
 constexpr double CoordLimit = 1999.99999;
 
+// The warning for a number the field does not take: the text as typed and the range it takes
+// ("0 .. 255", "0 or more").
+std::string OutOfRangeText(const std::string &text, const std::string &range);
+// The warning for typed text that is no number.
+std::string NoNumberText(const std::string &text);
+// A field's range as the operator types it: "-1999.99999 .. 1999.99999" (`decimals` places).
+std::string RangeText(double low, double high, int decimals);
+
+// A typed number against its field's range low .. high (blanks trimmed, '.' as decimal point).
+// A number too large even for a double is out of range, not "no number".
+enum class TTypedNumber { Ok, NoNumber, OutOfRange };
+TTypedNumber CheckTypedNumber(const std::string &text, double low, double high, double &value);
+
 // A typed coordinate (inches, '.' as decimal point whatever the locale). Text that is no number,
 // or a value beyond +-1999.99999, gives 0, the warning "Input data error!" and false: a mistyped
 // target must never become a move to 0.

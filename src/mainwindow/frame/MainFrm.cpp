@@ -150,6 +150,7 @@ TMainFrm::TMainFrm(QWidget *parent) : QWidget(parent) {
     SystemDlgFrm->ShowEparLibrary = [this](std::vector<std::string> &lines) {
         return ShowMachineEparLibrary(SetHooks, AppFolder, 0, lines, EparNames);
     };
+    SystemDlgFrm->WarningBox = [this](const std::string &text) { WarningBox(text); };
     // Key preview: the window sees the keys of its widgets before they do.
     qApp->installEventFilter(this);
 }

@@ -463,6 +463,8 @@ public:
     // (the entry opens) or up (it is taken and the other forms follow).
     void PrgMoveAxisEntry(int tag);
     void CommitMoveEntry(int key, int tag);
+    // Closes open entries untaken: closing the window must not take (and say) a value on its way.
+    void DropOpenMoveEntries();
     // The move of a mode (0 distance, 1 absolute, 2 UV zero); false with "Input data error!".
     bool BuildMoveVector(int mode, TAxisCoor &vector);
     void actStartPrgMoveExecute(int mode);
@@ -516,8 +518,11 @@ public:
     void ShowTaperHeights();
     void OffAngleChangeButtonClick();
     void QuickMoveZ(bool chinesePrompt);
-    // The keypad (caption, answer; true for OK) and the laser file's choice (empty when cancelled).
-    std::function<bool(const std::string &caption, std::string &text)> NumPad;
+    // The keypad (caption, answer; true for OK; OK refused for a value `refusal` gives a message
+    // for) and the laser file's choice (empty when cancelled).
+    std::function<bool(const std::string &caption, std::string &text,
+                       const std::function<std::string(const std::string &value)> &refusal)>
+        NumPad;
     std::function<std::string()> ChooseLaserTestFile;
     QListWidget *BasePointCheckListBox = nullptr;
     QButtonGroup *BasePointFigureModeRG = nullptr;

@@ -253,6 +253,7 @@ void TMainFrm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
+    DropOpenMoveEntries();
     SystemTimer->stop();
     TmpTimer->stop();
     call(Hooks.CloseClientSocket);
@@ -262,6 +263,7 @@ void TMainFrm::FormClose() {
 TMainFrm::~TMainFrm() {
     // A compile on its way ends first; its result, posted to the window, goes with it.
     runLoader_.reset();
+    DropOpenMoveEntries();
     // FormDestroy.
     if (created_) {
         SystemTimer->stop();

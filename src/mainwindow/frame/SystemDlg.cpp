@@ -1,7 +1,9 @@
 #include "mainwindow/frame/SystemDlg.h"
 
+#include "machine/GlobalSettings.h"
 #include "machine/WdmDef.h"
 #include "mainwindow/frame/ElideLabel.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/QtUtil.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 
@@ -20,7 +23,6 @@ namespace {
 constexpr uint32_t BarColor = 0xEBB99D;
 constexpr uint32_t LibraryChosenColor = 0x00FF00;
 constexpr uint32_t WorkspaceColor = 0xABABAB;
-constexpr double NoNumber = 9999.0;
 constexpr int MessagePoints = 12;
 constexpr int SmallestMessagePoints = 8;
 
@@ -74,6 +76,9 @@ TSystemDlgFrm::TSystemDlgFrm(QWidget *cover, QWidget *parent) : QDialog(parent),
     layout->addWidget(OkButton);
     layout->addWidget(CancelButton);
 
+    WarningBox = [this](const std::string &text) {
+        QMessageBox::warning(this, QString(), QString::fromStdString(text), QMessageBox::Ok);
+    };
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
     connect(XEdit, &QLineEdit::returnPressed, this, [this] { XEditReturn(); });
@@ -161,16 +166,22 @@ void TSystemDlgFrm::OkButtonClick() {
         done(1);
         return;
     }
-    const double x = TextToFloatDef(XEdit->text().toStdString(), NoNumber);
-    const double y = TextToFloatDef(YEdit->text().toStdString(), NoNumber);
-    if (nearValue(x, NoNumber, 0.1)) {
-        XEdit->setFocus();
+    // A line within the reach of an axis; a refused distance is said and keeps the bar on its edit.
+    double values[2] = {0, 0};
+    QLineEdit *const edits[2] = {XEdit, YEdit};
+    for (int i = 0; i < 2; ++i) {
+        const std::string typed = edits[i]->text().trimmed().toStdString();
+        const TTypedNumber check = CheckTypedNumber(typed, -AxisReachInches, AxisReachInches, values[i]);
+        if (check == TTypedNumber::Ok)
+            continue;
+        if (WarningBox)
+            WarningBox(check == TTypedNumber::NoNumber
+                           ? NoNumberText(typed)
+                           : OutOfRangeText(typed, RangeText(-AxisReachInches, AxisReachInches, 5)));
+        edits[i]->setFocus();
         return;
     }
-    if (nearValue(y, NoNumber, 0.1)) {
-        YEdit->setFocus();
-        return;
-    }
+    const double x = values[0], y = values[1];
     if (nearValue(x, 0, 0.0001) && nearValue(y, 0, 0.0001)) {
         done(2);
         return;

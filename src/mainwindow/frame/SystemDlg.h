@@ -26,6 +26,8 @@ public:
 
     // 1 once the power-failure path began: the main window closes without asking.
     int Tag = 0;
+    // The box that says why a typed distance is refused (tests record it).
+    std::function<void(const std::string &text)> WarningBox;
 
     // Handlers.
     void FormShow();

@@ -5,12 +5,14 @@
 
 #include "cutting/AlignUnit.h"
 #include "machine/Global.h"
+#include "machine/GlobalSettings.h"
 #include "machine/MachineObjects.h"
 #include "machine/UserCoor.h"
 #include "machine/WdmDriver.h"
 #include "mainwindow/frame/CoorUnit.h"
 #include "mainwindow/frame/ElideLabel.h"
 #include "mainwindow/frame/InputNumUnit.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 #include "mainwindow/frame/KeyFilter.h"
 #include "mainwindow/frame/QtUtil.h"
 #include "mainwindow/move/AlignPageUnit.h"
@@ -301,8 +303,8 @@ void TMainFrm::buildBasePointPages() {
     Hooks.ShowLaserTestProgress = [this](int code, intptr_t value) { ShowLaserTestProgress(code, value); };
     Hooks.ShowTaperHeights = [this] { ShowTaperHeights(); };
     if (!NumPad)
-        NumPad = [this](const std::string &caption, std::string &text) {
-            return ShowNumPad(true, caption, 0, 0, text, this);
+        NumPad = [this](const std::string &caption, std::string &text, const TNumPadRefusal &refusal) {
+            return ShowNumPad(true, caption, 0, 0, text, this, refusal, WarningBox);
         };
     if (!ChooseLaserTestFile)
         ChooseLaserTestFile = [this] {
@@ -570,13 +572,22 @@ void TMainFrm::ShowTaperHeights() {
 // ---- Off-rotate angle and Z lift ------------------------------------------------------------------
 
 void TMainFrm::OffAngleChangeButtonClick() {
+    // Out of range keeps the pad open on the value; no number closes it with the message below.
+    const auto refusal = [](const std::string &value) {
+        double angle = 0;
+        return CheckTypedNumber(value, -OffRotateAngleLimit, OffRotateAngleLimit, angle) ==
+                       TTypedNumber::OutOfRange
+                   ? OutOfRangeText(value, RangeText(-OffRotateAngleLimit, OffRotateAngleLimit, 0))
+                   : std::string();
+    };
     std::string text;
-    if (!NumPad || !NumPad("Input OffRotateAngle:", text) || text.empty())
+    if (!NumPad || !NumPad("Input OffRotateAngle:", text, refusal) || text.empty())
         return;
     double angle = 0;
-    if (!TryStrToFloat(text, angle) || !std::isfinite(angle)) {
+    if (CheckTypedNumber(text, -OffRotateAngleLimit, OffRotateAngleLimit, angle) != TTypedNumber::Ok) {
+        const std::string refused = refusal(text);
         if (WarningBox)
-            WarningBox("Input data error!");
+            WarningBox(refused.empty() ? "Input data error!" : refused);
         return;
     }
     OffAngleChangeButton->setText(QString::fromStdString(Format("(%8.3f)", angle)));
@@ -587,7 +598,7 @@ void TMainFrm::OffAngleChangeButtonClick() {
 void TMainFrm::QuickMoveZ(bool chinesePrompt) {
     std::string text;
     const char *prompt = chinesePrompt ? "输入Z轴快速移动距离(毫米)" : "Input move distance(inc)";
-    if (!NumPad || !NumPad(prompt, text) || text.empty())
+    if (!NumPad || !NumPad(prompt, text, nullptr) || text.empty())
         return;
     double lift = StrToFloatDef(text, 0);
     if (!std::isfinite(lift) || lift < 0)

@@ -234,7 +234,18 @@ void TMainFrm::PrgMoveAxisEntry(int tag) {
     edit->setVisible(false);
     SetWidgetColor(panel, RestingColor);
     double value = 0;
-    if (!ParseCoordRounded(edit->text().toStdString(), value))
+    const std::string typed = edit->text().toStdString();
+    if (CheckTypedNumber(typed, -CoordLimit, CoordLimit, value) == TTypedNumber::OutOfRange) {
+        if (WarningBox)
+            WarningBox(OutOfRangeText(Trim(typed), RangeText(-CoordLimit, CoordLimit, 5)));
+        // The entry opens again on the typed text, for correction.
+        MoveEntryButtons[size_t(tag)]->setChecked(true);
+        edit->setVisible(true);
+        SetWidgetColor(panel, EditingColor);
+        edit->setFocus();
+        return;
+    }
+    if (!ParseCoordRounded(typed, value))
         return;
 
     TMoveEntryInput in;
@@ -276,13 +287,29 @@ void TMainFrm::CommitMoveEntry(int key, int tag) {
     PrgMoveAxisEntry(tag);
 }
 
+void TMainFrm::DropOpenMoveEntries() {
+    const std::array<QLineEdit *, 5> *editsOf[3] = {&MoveACEdits, &MoveWCEdits, &MoveADEdits};
+    for (int tag = 0; tag < MoveEntryCount; ++tag) {
+        if (!MoveEntryButtons[size_t(tag)])
+            continue;
+        // Up first: the edit losing the focus then takes nothing.
+        MoveEntryButtons[size_t(tag)]->setChecked(false);
+        (*editsOf[int(MoveGroupOf(tag))])[size_t(MoveAxisOf(tag))]->setVisible(false);
+    }
+}
+
 bool TMainFrm::BuildMoveVector(int mode, TAxisCoor &vector) {
     vector = {};
     std::array<int32_t, 5> distance{}, absolute{};
-    const auto read = [](const std::array<QLineEdit *, 5> &edits, std::array<int32_t, 5> &out) {
+    std::string refused = "Input data error!";
+    const auto read = [&refused](const std::array<QLineEdit *, 5> &edits, std::array<int32_t, 5> &out) {
         for (size_t i = 0; i < 5; ++i) {
             double value = 0;
-            if (!TryStrToFloat(edits[i]->text().toStdString(), value) || std::fabs(value) > CoordLimit)
+            const std::string typed = edits[i]->text().toStdString();
+            const TTypedNumber check = CheckTypedNumber(typed, -CoordLimit, CoordLimit, value);
+            if (check == TTypedNumber::OutOfRange)
+                refused = OutOfRangeText(Trim(typed), RangeText(-CoordLimit, CoordLimit, 5));
+            if (check != TTypedNumber::Ok)
                 return false;
             out[i] = toMicrometres(value);
         }
@@ -293,7 +320,7 @@ bool TMainFrm::BuildMoveVector(int mode, TAxisCoor &vector) {
                                          : true;
     if (!ok || !MoveVectorOf(mode, distance, absolute, CurrentPosition(), rotatePair, vector)) {
         if (WarningBox)
-            WarningBox("Input data error!");
+            WarningBox(refused);
         return false;
     }
     return true;

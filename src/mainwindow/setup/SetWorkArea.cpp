@@ -161,15 +161,16 @@ void TWorkAreaScale::ScreenToMachine(int32_t x, int32_t y, int32_t &X, int32_t &
     Y = back(dy, PixelsY);
 }
 
-bool WorkAreaEditValue(const std::string &text, int32_t &um) {
+TTypedNumber WorkAreaEditValue(const std::string &text, int32_t &um) {
     double inch = 0;
-    if (!TryStrToFloat(text, inch) || !std::isfinite(inch))
-        return false;
-    const double v = inch * 25400.0;
-    if (v < -double(AxisReach) || v > double(AxisReach))
-        return false;
-    um = int32_t(Round(v));
-    return true;
+    const TTypedNumber check = CheckTypedNumber(text, 0, AxisReachInches, inch);
+    if (check == TTypedNumber::Ok)
+        um = int32_t(Round(inch * 25400.0));
+    return check;
+}
+
+std::string WorkAreaRangeText() {
+    return RangeText(0, AxisReachInches, 5);
 }
 
 // ---- The dialog ------------------------------------------------------------------------------------
@@ -369,7 +370,7 @@ bool TSetWorkAreaFrm::readCorners(std::array<int32_t, 4> &corners) {
     bool ok = true;
     for (size_t i = 0; i < 4; ++i) {
         int32_t um = 0;
-        if (WorkAreaEditValue(edits[i]->text().toStdString(), um))
+        if (WorkAreaEditValue(edits[i]->text().toStdString(), um) == TTypedNumber::Ok)
             lastValid_[i] = um;
         else
             ok = false;
@@ -378,20 +379,45 @@ bool TSetWorkAreaFrm::readCorners(std::array<int32_t, 4> &corners) {
     return ok;
 }
 
-bool TSetWorkAreaFrm::ValidateWorkArea() {
+bool TSetWorkAreaFrm::ValidateWorkArea(QLineEdit **widened) {
     std::array<int32_t, 4> c{};
     if (!readCorners(c))
         return false;
-    bool ok = true;
+    QLineEdit *first = nullptr;
     if (int64_t(c[2]) - c[0] < MinAreaSize) {
         setEditValue(X4Edit, c[0] + MinAreaSize);
-        ok = false;
+        first = X4Edit;
     }
     if (int64_t(c[3]) - c[1] < MinAreaSize) {
         setEditValue(Y4Edit, c[1] + MinAreaSize);
-        ok = false;
+        first = first ? first : Y4Edit;
     }
-    return ok;
+    if (widened)
+        *widened = first;
+    return first == nullptr;
+}
+
+bool TSetWorkAreaFrm::acceptAreaEdits() {
+    // After the box the focus goes to the edit to correct.
+    const auto refuse = [this](QLineEdit *edit, const std::string &message) {
+        WarningBox(message);
+        edit->setFocus();
+        return false;
+    };
+    for (QLineEdit *edit : {X3Edit, Y3Edit, X4Edit, Y4Edit}) {
+        const std::string typed = edit->text().trimmed().toStdString();
+        int32_t um = 0;
+        switch (WorkAreaEditValue(typed, um)) {
+        case TTypedNumber::NoNumber:
+            return refuse(edit, AreaDataError);
+        case TTypedNumber::OutOfRange:
+            return refuse(edit, OutOfRangeText(typed, WorkAreaRangeText()));
+        case TTypedNumber::Ok:
+            break;
+        }
+    }
+    QLineEdit *widened = nullptr;
+    return ValidateWorkArea(&widened) || refuse(widened ? widened : X4Edit, AreaDataError);
 }
 
 bool TSetWorkAreaFrm::SaveWorkArea(const std::string &appPath, TLockLimits &limits) {
@@ -594,10 +620,8 @@ void TSetWorkAreaFrm::BtnMaxTravelClick() {
 }
 
 void TSetWorkAreaFrm::BtnApplyClick() {
-    if (!ValidateWorkArea()) {
-        WarningBox(AreaDataError);
+    if (!acceptAreaEdits())
         return;
-    }
     BtnApply->setEnabled(false);
     TLockLimits limits;
     // The card takes the area even so; the operator must know it is gone at the next start.
@@ -607,10 +631,8 @@ void TSetWorkAreaFrm::BtnApplyClick() {
 }
 
 void TSetWorkAreaFrm::SpeedButton1Click() {
-    if (!ValidateWorkArea()) {
-        WarningBox(AreaDataError);
+    if (!acceptAreaEdits())
         return;
-    }
     Tag = 1;
     done(1);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "machine/GlobalSettings.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 
 #include <QDialog>
 #include <QImage>
@@ -41,9 +42,10 @@ struct TWorkAreaScale {
     void ScreenToMachine(int32_t x, int32_t y, int32_t &X, int32_t &Y) const;
 };
 
-// Inch text of an edit as micrometres; false for text that is no number or lies beyond the axes'
-// reach.
-bool WorkAreaEditValue(const std::string &text, int32_t &um);
+// Inch text of an edit as micrometres: a corner lies within 0 .. AxisReachInches, beyond any travel.
+TTypedNumber WorkAreaEditValue(const std::string &text, int32_t &um);
+// The corners' range as the out-of-range warning says it.
+std::string WorkAreaRangeText();
 
 class TSetWorkAreaFrm : public QDialog {
 public:
@@ -59,9 +61,9 @@ public:
     // Writes the rectangle and mode to [Lock] and gives the limits to send: X and Y from the
     // rectangle, the other axes as start-up reads them. False when the file could not be written.
     bool SaveWorkArea(const std::string &appPath, TLockLimits &limits);
-    // The corners at least MinAreaSize apart (the second corner is widened where they are not) and
-    // every edit a number.
-    bool ValidateWorkArea();
+    // The corners at least MinAreaSize apart (the second corner is widened where they are not,
+    // `widened` the first edit so changed) and every edit a number in range.
+    bool ValidateWorkArea(QLineEdit **widened = nullptr);
     int32_t ClampToTravel(int32_t value, int32_t travel) const;
     void FillEmptyAreaEdits();
     void MachineToScreen(int32_t X, int32_t Y, int32_t &x, int32_t &y) const;
@@ -101,6 +103,9 @@ public:
     QTimer *Timer1 = nullptr;
 
 private:
+    // Apply's and Save's check: an edit that is no number or out of range, then a corner too close
+    // to the other, is said and gets the focus. True when the area may be taken.
+    bool acceptAreaEdits();
     // The four corners (x3, y3, x4, y4) from the edits; an edit that is no number keeps its last
     // valid value. False when one was no number.
     bool readCorners(std::array<int32_t, 4> &corners);

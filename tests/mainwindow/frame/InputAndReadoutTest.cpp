@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 
 namespace {
 
@@ -60,6 +61,39 @@ TEST_F(ParseCoordTest, LimitsAndTextThatIsNoNumber) {
         EXPECT_EQ(warnings, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"Input data error!"})
             << c.text;
     }
+}
+
+TEST(TypedNumberTest, NumbersAgainstTheirRange) {
+    const std::string huge(400, '9');
+    struct TCase {
+        std::string text;
+        TTypedNumber check;
+        double value; // when taken
+    } const cases[] = {
+        {"1.5", TTypedNumber::Ok, 1.5},
+        {" 2 ", TTypedNumber::Ok, 2},
+        {"-1", TTypedNumber::Ok, -1}, // the bounds
+        {"2.00001", TTypedNumber::OutOfRange, 0},
+        {"-1.00001", TTypedNumber::OutOfRange, 0},
+        {"1e400", TTypedNumber::OutOfRange, 0},
+        {huge, TTypedNumber::OutOfRange, 0}, // beyond a double, still a number
+        {"-" + huge, TTypedNumber::OutOfRange, 0},
+        {"abc", TTypedNumber::NoNumber, 0},
+        {"", TTypedNumber::NoNumber, 0},
+        {"-", TTypedNumber::NoNumber, 0},
+        {"1.2.3", TTypedNumber::NoNumber, 0},
+        {huge + "x", TTypedNumber::NoNumber, 0},
+        {"inf", TTypedNumber::NoNumber, 0},
+        {"nan", TTypedNumber::NoNumber, 0},
+    };
+    for (const TCase &c : cases) {
+        double value = 77;
+        EXPECT_EQ(CheckTypedNumber(c.text, -1, 2, value), c.check) << c.text;
+        EXPECT_EQ(value, c.check == TTypedNumber::Ok ? c.value : 77) << c.text;
+    }
+    EXPECT_EQ(RangeText(-1999.99999, 1999.99999, 5), "-1999.99999 .. 1999.99999");
+    EXPECT_EQ(RangeText(-360, 360, 0), "-360 .. 360");
+    EXPECT_EQ(OutOfRangeText("99999", "0 .. 1"), "'99999' is out of range (0 .. 1)");
 }
 
 TEST_F(ParseCoordTest, UnderAGermanLocaleThePointStaysTheDecimalSeparator) {
@@ -306,6 +340,64 @@ TEST_F(ConfirmBarTest, NothingToCutAnswersNoAndABadNumberKeepsTheBarOnItsEdit) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(focused, frm->SystemDlgFrm->YEdit);
     EXPECT_FALSE(folder.Exists("Temp/fLine.iso"));
+}
+
+// Each distance of the line cut fed a value in range, each bound, values beyond the reach of any
+// axis and text that is no number: a refused one is said, the bar stays open on its edit with the
+// text as typed, and no program is written.
+TEST_F(ConfirmBarTest, TheLineCutSaysAnyDistanceItRefuses) {
+    WriteIni(false);
+    Start();
+    const std::string range = "(-393.70079 .. 393.70079)";
+    struct TCase {
+        const char *x, *y;
+        std::string warning; // empty: taken
+        int focused;         // 0 X, 1 Y
+        const char *line;    // the motion line written
+    } const cases[] = {
+        {"1.5", "-0.25", "", 0, "G01X1.50000Y-0.25000"},
+        {"393.70079", "-393.70079", "", 0, "G01X393.70079Y-393.70079"},
+        {"0", "0.0001", "", 0, "G01X0.00000Y0.00010"},
+        {"393.7008", "0", "'393.7008' is out of range " + range, 0, nullptr},
+        {"99999999999", "1", "'99999999999' is out of range " + range, 0, nullptr},
+        {"1", "-9999", "'-9999' is out of range " + range, 1, nullptr},
+        {"1", "abc", "'abc' is not a valid floating point value", 1, nullptr},
+        {"", "1", "'' is not a valid floating point value", 0, nullptr},
+        {"1.2.3", "abc", "'1.2.3' is not a valid floating point value", 0, nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y);
+        std::filesystem::remove(folder.File("Temp/fLine.iso"));
+        warnings.clear();
+        bool stayedOpen = false;
+        QWidget *focused = nullptr;
+        QString x, y;
+        const int answer = Ask(1, [&](TSystemDlgFrm &bar) {
+            bar.XEdit->setText(c.x);
+            bar.YEdit->setText(c.y);
+            bar.OkButton->click();
+            stayedOpen = bar.isVisible();
+            focused = bar.focusWidget();
+            x = bar.XEdit->text();
+            y = bar.YEdit->text();
+            if (stayedOpen)
+                bar.CancelButton->click();
+        });
+        EXPECT_EQ(warnings,
+                  c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        if (c.line) {
+            EXPECT_EQ(answer, 1);
+            EXPECT_EQ(folder.Read("Temp/fLine.iso"),
+                      std::string("G92X0Y0\r\nG91\r\n") + c.line + "\r\nM02\r\n");
+        } else {
+            EXPECT_EQ(answer, 2);
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(focused, c.focused == 0 ? frm->SystemDlgFrm->XEdit : frm->SystemDlgFrm->YEdit);
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+            EXPECT_FALSE(folder.Exists("Temp/fLine.iso"));
+        }
+    }
 }
 
 // ---- Read-outs --------------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include "mainwindow/MainFrmFixture.h"
 
 #include "cutting/AlignUnit.h"
+#include "machine/GlobalSettings.h"
 #include "machine/UserCoor.h"
 #include "mainwindow/move/AlignPageUnit.h"
 #include "mainwindow/move/BasePointUnit.h"
+#include "platform/IniFile.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -234,7 +236,7 @@ TEST_F(BasePointTest, SavedSkewBecomesTheOffRotateAngle) {
 TEST_F(BasePointTest, OffRotateAngleAndZLiftFromTheKeypad) {
     StartWindow();
     std::string typed;
-    frm->NumPad = [&typed](const std::string &, std::string &text) {
+    frm->NumPad = [&typed](const std::string &, std::string &text, const auto &) {
         text = typed;
         return true;
     };
@@ -263,6 +265,71 @@ TEST_F(BasePointTest, OffRotateAngleAndZLiftFromTheKeypad) {
     typed = "-1";
     frm->QuickMoveZ(false);
     EXPECT_EQ(frm->DelteZValueTag, 0);
+}
+
+// The operator types each entry in turn on the pad; a refused one is said on the pad and the next is
+// typed there, until one is taken (OK) or none is left (Cancel).
+TEST_F(BasePointTest, TheOffRotateAngleKeypadTakesOnlyATurnEitherWay) {
+    StartWindow();
+    std::vector<std::string> typed, onPad;
+    std::string caption;
+    frm->NumPad = [&](const std::string &asked, std::string &text, const auto &refusal) {
+        caption = asked;
+        for (const std::string &entry : typed) {
+            const std::string refused = refusal ? refusal(entry) : std::string();
+            if (refused.empty()) {
+                text = entry;
+                return true;
+            }
+            onPad.push_back(refused);
+        }
+        return false;
+    };
+    const std::string digits45(45, '9');
+    struct TCase {
+        std::vector<std::string> typed;
+        std::vector<std::string> onPad; // said on the pad, which stays open
+        const char *warning;            // said after the pad closed
+        double stored;                  // the angle afterwards (each case starts from 1.5)
+        const char *button;
+    } const cases[] = {
+        {{"12.25"}, {}, nullptr, 12.25, "(  12.250)"},
+        {{"360"}, {}, nullptr, 360, "( 360.000)"},
+        {{"-360"}, {}, nullptr, -360, "(-360.000)"},
+        {{"0"}, {}, nullptr, 0, "(   0.000)"},
+        {{"360.001"}, {"'360.001' is out of range (-360 .. 360)"}, nullptr, 1.5, "(   1.500)"},
+        {{"-361"}, {"'-361' is out of range (-360 .. 360)"}, nullptr, 1.5, "(   1.500)"},
+        {{digits45}, {"'" + digits45 + "' is out of range (-360 .. 360)"}, nullptr, 1.5, "(   1.500)"},
+        // Corrected on the pad: the typed text was kept, one digit taken back.
+        {{"3600", "360"}, {"'3600' is out of range (-360 .. 360)"}, nullptr, 360, "( 360.000)"},
+        {{"-"}, {}, "Input data error!", 1.5, "(   1.500)"},
+        {{"-."}, {}, "Input data error!", 1.5, "(   1.500)"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        SetOffRotateAngle(1.5);
+        frm->OffAngleChangeButton->setText("(   1.500)");
+        typed = c.typed;
+        onPad.clear();
+        warnings.clear();
+        Click(frm->OffAngleChangeButton);
+        EXPECT_EQ(caption, "Input OffRotateAngle:");
+        EXPECT_EQ(onPad, c.onPad);
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        EXPECT_FLOAT_EQ(float(GetOffRotateAngle()), float(c.stored));
+        EXPECT_EQ(frm->OffAngleChangeButton->text().toStdString(), c.button);
+    }
+    // What the pad took is what the next start reads.
+    SetOffRotateAngle(-360);
+    {
+        TIniFile ini(folder.File("JQVidu.ini"));
+        WriteSystemSettings(ini);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    SetOffRotateAngle(0);
+    TIniFile ini(folder.File("JQVidu.ini"));
+    ReadSystemSettings(ini);
+    EXPECT_EQ(GetOffRotateAngle(), -360.0);
 }
 
 TEST_F(BasePointTest, LaserScriptRunsToItsEndAndShowsItsSteps) {

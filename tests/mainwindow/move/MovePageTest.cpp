@@ -305,9 +305,84 @@ TEST_F(MovePageTest, TextThatIsNoNumberIsRefusedAtCommitAndAtStart) {
     EXPECT_EQ(Panel("MoveACY")->text(), "-1998.50000");
     EXPECT_EQ(Panel("MoveWCY")->text(), "-1998.50000");
     EXPECT_EQ(Child<QLineEdit>("MoveWCYEdit")->text(), "-1998.50000");
-    // Beyond the travel the input is an error too.
-    Enter("MoveACX", "2000");
-    EXPECT_EQ(warnings.size(), 3u);
+}
+
+// Every entry of the three forms fed each bound, a value beyond them, then corrected, and text that
+// is no number: out of range is said with the range and the entry stays open on the typed text; no
+// number is the "Input data error!" of old; only a taken value reaches the panel.
+TEST_F(MovePageTest, EachEntryTakesItsRangeAndKeepsARefusedValueForCorrection) {
+    StartWindow();
+    ShowMovePage();
+    const std::string range = "(-1999.99999 .. 1999.99999)";
+    const char *const forms[3] = {"MoveAC", "MoveWC", "MoveAD"};
+    for (const char *form : forms)
+        for (const char axis : std::string("XYUVZ")) {
+            const std::string name = form + std::string(1, axis);
+            SCOPED_TRACE(name);
+            auto *button = Child<QToolButton>(QString::fromStdString(name) + "Button");
+            auto *edit = Child<QLineEdit>(QString::fromStdString(name) + "Edit");
+            QLabel *panel = Panel(name.c_str());
+            warnings.clear();
+            Enter(name.c_str(), "1999.99999");
+            EXPECT_EQ(panel->text(), "1999.99999");
+            Enter(name.c_str(), "-1999.99999");
+            EXPECT_EQ(panel->text(), "-1999.99999");
+            Enter(name.c_str(), "0.5");
+            EXPECT_EQ(panel->text(), "   0.50000");
+            EXPECT_TRUE(warnings.empty());
+
+            const struct {
+                const char *beyond, *corrected; // the panel after one Backspace and Enter
+            } refused[] = {{"2000", " 200.00000"},
+                           {"-19999", "-1999.00000"},
+                           {"19999", "1999.00000"},
+                           {"99999999999", nullptr}};
+            for (const auto &[beyond, corrected] : refused) {
+                warnings.clear();
+                QTest::mouseClick(button, Qt::LeftButton);
+                edit->clear();
+                QTest::keyClicks(edit, beyond);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_EQ(warnings,
+                          std::vector<std::string>{"'" + std::string(beyond) + "' is out of range " + range});
+                EXPECT_TRUE(edit->isVisible()) << beyond;
+                EXPECT_TRUE(button->isChecked()) << beyond;
+                EXPECT_TRUE(edit->hasFocus()) << beyond;
+                EXPECT_EQ(edit->text(), beyond);
+                EXPECT_EQ(panel->text(), "   0.50000");
+                // Corrected in place: the last digit taken back, Enter.
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_EQ(edit->isVisible(), corrected == nullptr);
+                EXPECT_EQ(button->isChecked(), corrected == nullptr);
+                EXPECT_EQ(panel->text().toStdString(), corrected ? corrected : "   0.50000");
+                if (!corrected) {
+                    EXPECT_EQ(warnings.back(), "'9999999999' is out of range " + range);
+                    edit->setText("0.5");
+                    QTest::keyClick(edit, Qt::Key_Return);
+                    EXPECT_FALSE(edit->isVisible());
+                }
+                Enter(name.c_str(), "0.5");
+            }
+
+            warnings.clear();
+            Enter(name.c_str(), "1.2.3");
+            EXPECT_EQ(warnings, std::vector<std::string>{"Input data error!"});
+            EXPECT_EQ(panel->text(), "   0.50000");
+            Enter(name.c_str(), "0");
+        }
+    // A value refused at its entry and left open is refused by Start with its range, and no move.
+    warnings.clear();
+    auto *edit = Child<QLineEdit>("MoveADXEdit");
+    QTest::mouseClick(Child<QToolButton>("MoveADXButton"), Qt::LeftButton);
+    edit->clear();
+    QTest::keyClicks(edit, "99999");
+    QTest::keyClick(edit, Qt::Key_Return);
+    const int moves = Card()->CallCount(IOCTL_SEND_MOVE);
+    QTest::mouseClick(frm->StartMoveButton, Qt::LeftButton);
+    EXPECT_EQ(warnings, std::vector<std::string>(2, "'99999' is out of range " + range));
+    EXPECT_EQ(Card()->CallCount(IOCTL_SEND_MOVE), moves);
+    EXPECT_TRUE(frm->StartMoveButton->isEnabled());
 }
 
 TEST_F(MovePageTest, BusyStateSwitchesTheButtonsOfEachKind) {

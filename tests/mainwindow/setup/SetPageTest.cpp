@@ -217,6 +217,71 @@ TEST(NumPadWindowTest, ShowNumPadAnswersTheTypedValue) {
     }
 }
 
+TEST(NumPadWindowTest, ALongValueNeitherWidensThePadNorMovesItsKeys) {
+    TGetNumWin pad(true, QStringLiteral("Input OffRotateAngle:"), nullptr);
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    const QSize size = pad.size();
+    const QRect ok = pad.OkBtn->geometry(), three = pad.DigitBtns[3]->geometry();
+    const std::string digits(45, '9');
+    for (const char *typed : {"-12345.678", digits.c_str(), "1234567890123456789012345678901234567890"}) {
+        QTest::keyClicks(&pad, typed);
+        QApplication::processEvents();
+        EXPECT_EQ(pad.size(), size) << typed;
+        EXPECT_EQ(pad.OkBtn->geometry(), ok) << typed;
+        EXPECT_EQ(pad.DigitBtns[3]->geometry(), three) << typed;
+        // The read-out shows the end of the value, where the digits go in, within its frame.
+        const QString shown = pad.DataPanel->text();
+        EXPECT_TRUE(shown.endsWith(QString::fromLatin1(typed).right(6) + " ")) << shown.toStdString();
+        EXPECT_LE(pad.DataPanel->fontMetrics().horizontalAdvance(shown),
+                  pad.DataPanel->contentsRect().width());
+        pad.ClearBtn->click();
+    }
+    // The value itself is whole.
+    QTest::keyClicks(&pad, digits.c_str());
+    EXPECT_EQ(pad.Value.Value(), digits);
+}
+
+TEST(NumPadWindowTest, AValueTheFieldRefusesIsSaidAndStaysOnThePad) {
+    TGetNumWin pad(true, QStringLiteral("Input OffRotateAngle:"), nullptr);
+    std::vector<std::string> warned;
+    pad.WarningBox = [&warned](const std::string &text) { warned.push_back(text); };
+    pad.Refusal = [](const std::string &value) {
+        return value.size() > 3 ? "'" + value + "' is out of range (-360 .. 360)" : std::string();
+    };
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    QTest::keyClicks(&pad, "1234");
+    QTest::mouseClick(pad.OkBtn, Qt::LeftButton);
+    QTest::keyClick(&pad, Qt::Key_Return);
+    EXPECT_EQ(warned, (std::vector<std::string>(2, "'1234' is out of range (-360 .. 360)")));
+    EXPECT_TRUE(pad.isVisible());
+    EXPECT_EQ(pad.Value.Value(), "1234");
+    QTest::keyClick(&pad, Qt::Key_Backspace);
+    QTest::mouseClick(pad.OkBtn, Qt::LeftButton);
+    EXPECT_EQ(warned.size(), 2u);
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_EQ(pad.result(), QDialog::Accepted);
+
+    // ShowNumPad hands the refusal and the warning to its pad.
+    warned.clear();
+    TModalScript script([](QDialog &d) {
+        QTest::keyClicks(&d, "500");
+        QTest::keyClick(&d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClick(&d, Qt::Key_Backspace);
+        QTest::keyClick(&d, Qt::Key_Backspace);
+        QTest::keyClick(&d, Qt::Key_Return);
+    });
+    std::string text;
+    EXPECT_TRUE(ShowNumPad(
+        true, "Value", 0, 0, text, nullptr,
+        [](const std::string &value) { return value == "500" ? std::string("refused") : std::string(); },
+        [&warned](const std::string &message) { warned.push_back(message); }));
+    EXPECT_EQ(text, "5");
+    EXPECT_EQ(warned, std::vector<std::string>{"refused"});
+}
+
 TEST(NumPadWindowTest, TheKeypadAndThePasswordDialogShowTheirQuestionInside) {
     // No window manager on the machine's screen: a title alone is never seen.
     const char *const captions[] = {"Input OffRotateAngle:", "Input move distance(inc)",

@@ -5,8 +5,8 @@
 #include "machine/DeviceLink.h"
 #include "machine/GlobalSettings.h"
 #include "machine/UserCoor.h"
-#include "mainwindow/setup/SetWorkArea.h"
 #include "mainwindow/frame/LabelEx.h"
+#include "mainwindow/setup/SetWorkArea.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -94,11 +94,78 @@ TEST_F(SetWorkAreaTest, ScaleMakesCellsTallerThanWideAndCopesWithAnyTravel) {
 
 TEST_F(SetWorkAreaTest, EditValuesAreInchNumbersOnly) {
     int32_t um = 0;
-    EXPECT_TRUE(WorkAreaEditValue("   1.00000", um));
+    EXPECT_EQ(WorkAreaEditValue("   1.00000", um), TTypedNumber::Ok);
     EXPECT_EQ(um, 25400);
-    EXPECT_FALSE(WorkAreaEditValue("1.2.3", um));
-    EXPECT_FALSE(WorkAreaEditValue("", um));
-    EXPECT_FALSE(WorkAreaEditValue("99999999", um));
+    EXPECT_EQ(WorkAreaEditValue("1.2.3", um), TTypedNumber::NoNumber);
+    EXPECT_EQ(WorkAreaEditValue("", um), TTypedNumber::NoNumber);
+    EXPECT_EQ(WorkAreaEditValue("99999999", um), TTypedNumber::OutOfRange);
+    EXPECT_EQ(um, 25400);
+}
+
+// Each corner edit fed a value in range, each bound, values beyond any travel and text that is no
+// number; Apply then says what is wrong, puts the focus on that edit and keeps its text, and writes
+// only a sound area. Travel 15.74803 x 11.81102 in; the other corners at 1, 1 and 5, 5.
+TEST_F(SetWorkAreaTest, ApplySaysTheEditInErrorAndKeepsItsText) {
+    StartArea();
+    const std::string range = "(0.00000 .. 393.70079)";
+    struct TCase {
+        int edit; // X3, Y3, X4, Y4
+        const char *typed;
+        const char *warning; // nullptr: taken
+        int focused;         // the edit with the focus after the warning
+        const char *shown;   // the edit's text afterwards
+        const char *key;     // the [Lock] key of the edit and what Apply wrote there
+        const char *stored;
+    };
+    const std::string out1 = "'393.7008' is out of range " + range,
+                      out2 = "'9999999999' is out of range " + range;
+    const TCase cases[] = {
+        {0, "2", nullptr, -1, "2", "XBack", "50800"},
+        {0, "0", nullptr, -1, "0", "XBack", "-10000"}, // the low bound: beyond the travel's end
+        {3, "11", nullptr, -1, "11", "YFor", "279400"},
+        {2, "393.70079", nullptr, -1, "393.70079", "XFor", "410000"}, // the high bound
+        {2, "393.7008", out1.c_str(), 2, "393.7008", "XFor", nullptr},
+        {2, "9999999999", out2.c_str(), 2, "9999999999", "XFor", nullptr},
+        {1, "9999999999", out2.c_str(), 1, "9999999999", "YBack", nullptr},
+        {1, "1.2.3", "Work area data error!", 1, "1.2.3", "YBack", nullptr},
+        {3, "5..", "Work area data error!", 3, "5..", "YFor", nullptr},
+        // A corner that fails its check: widened, said, focused.
+        {2, "1.2", "Work area data error!", 2, "   1.39370", "XFor", nullptr},
+        {3, "1", "Work area data error!", 3, "   1.39370", "YFor", nullptr},
+        {0, "393.70079", "Work area data error!", 2, "393.70079", "XBack", nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in edit " + std::to_string(c.edit));
+        auto dialog = Dialog();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        QLineEdit *const edits[4] = {dialog->X3Edit, dialog->Y3Edit, dialog->X4Edit, dialog->Y4Edit};
+        for (int i = 0; i < 4; ++i)
+            edits[i]->setText(i < 2 ? "1" : "5");
+        edits[c.edit]->setText(c.typed);
+        edits[c.edit == 0 ? 3 : 0]->setFocus(); // elsewhere than the edit in error
+        const std::string before = Key("Lock", c.key);
+        warnings.clear();
+        QTest::mouseClick(dialog->BtnApply, Qt::LeftButton);
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        EXPECT_EQ(Text(edits[c.edit]), c.shown);
+        EXPECT_EQ(Key("Lock", c.key), c.stored ? std::string(c.stored) : before);
+        if (c.warning) {
+            EXPECT_EQ(dialog->focusWidget(), edits[c.focused]);
+            EXPECT_TRUE(dialog->BtnApply->isEnabled());
+        } else {
+            EXPECT_FALSE(dialog->BtnApply->isEnabled());
+        }
+        // Save refuses the same way and the dialog stays open.
+        if (c.warning && c.focused == c.edit && c.shown == std::string(c.typed)) {
+            QTest::mouseClick(dialog->SpeedButton1, Qt::LeftButton);
+            EXPECT_EQ(warnings.size(), 2u);
+            EXPECT_EQ(warnings.back(), c.warning);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->Tag, 0);
+        }
+    }
 }
 
 TEST_F(SetWorkAreaTest, FreshSettingsShowTheTravelAndSaveWritesBeyondItAndSendsTheOtherAxesAsStartUp) {
@@ -239,7 +306,7 @@ TEST_F(SetWorkAreaTest, CornersAreDraggedOnlyWherePressedAndNeverCloserThanTheMi
     dialog->MachineToScreen(100000, 100000, x, y);
     dialog->WorkAreaPaintBoxMouseMove(x, y);
     int32_t um = 0;
-    ASSERT_TRUE(WorkAreaEditValue(Text(dialog->X3Edit), um));
+    ASSERT_EQ(WorkAreaEditValue(Text(dialog->X3Edit), um), TTypedNumber::Ok);
     EXPECT_NEAR(um, 100000, 1000);
     // To 5 mm from the second corner on X: it stays on both axes.
     const std::string x3 = Text(dialog->X3Edit), y3 = Text(dialog->Y3Edit);
