@@ -15,10 +15,6 @@ QString q(const std::string &s) {
 
 } // namespace
 
-std::string OutOfRangeText(const std::string &text, const std::string &range) {
-    return "'" + text + "' is out of range (" + range + ")";
-}
-
 bool UpdateFileOrSay(TIniFile &ini, TDialogPrompt &prompt) {
     if (ini.UpdateFile())
         return true;

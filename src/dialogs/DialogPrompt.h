@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/SysUtils.h" // OutOfRangeText
+
 class QWidget;
 class TIniFile;
-
-// The warning for a number the field does not take: the text as typed and the range it takes
-// ("0 .. 255", "0 or more").
-std::string OutOfRangeText(const std::string &text, const std::string &range);
 
 class TDialogPrompt;
 
