@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SysUtils.h" // OutOfRangeText
+#include "platform/RangeText.h"
 
 class QWidget;
 class TIniFile;

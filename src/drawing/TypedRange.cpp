@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "machine/Global.h"
+#include "platform/RangeText.h"
 #include "platform/SysUtils.h"
 
 namespace {

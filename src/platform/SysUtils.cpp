@@ -413,10 +413,6 @@ std::string ContentStamp(std::string_view bytes) {
     return text;
 }
 
-std::string OutOfRangeText(const std::string &text, const std::string &range) {
-    return "'" + text + "' is out of range (" + range + ")";
-}
-
 std::string Trim(std::string_view text) {
     return std::string(trimView(text));
 }

@@ -62,10 +62,6 @@ double StrToFloatDef(std::string_view text, double def);
 bool TryStrToInt(std::string_view text, int64_t &value);
 int64_t StrToIntDef(std::string_view text, int64_t def);
 
-// The warning for a number a field does not take: the text as typed and the range it takes
-// ("0 .. 255", "0 or more").
-std::string OutOfRangeText(const std::string &text, const std::string &range);
-
 // Blanks and control characters (<= ' ') off both ends, as Delphi's Trim.
 std::string Trim(std::string_view text);
 // ASCII-only case folding (names of files, sections and keys).
