@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,11 @@ struct TSideCase {
     bool Inside;            // the offset click lies inside the contour
     bool CounterClockwise;  // the cut runs counter-clockwise round it (open chain: the click is left)
 };
+
+// Test names carry the case; the parameter prints as its name.
+void PrintTo(const TSideCase &c, std::ostream *os) {
+    *os << c.Name;
+}
 
 // A 1 by 0.8 rectangle at x 3 whose top right corner is a quarter circle of radius 0.3 about
 // (3.7, 0.1); a point 0.29 from its centre lies inside, between the arc and its chords.
