@@ -78,8 +78,17 @@ void TVexa::traceClick(const TDoublePoint &w) {
             dx = P5.X - P2.X;
             dy = P5.Y - P2.Y;
         }
-        OffsetSide = OffsetSideOfClick(P2, dx, dy, TraceOffsetClick);
-        OffsetType = Draw->ContourInsideTest(Selection, w.X, w.Y) ? 1 : 0;
+        // A closed contour is cut on the side of it the click lies on, inside or outside, wherever
+        // the click lies against the picked entity's own line; an open chain by the marker.
+        uint8_t side = 0;
+        bool inside = false;
+        if (ChainKind == 2 && Draw->ClosedContourSide(Selection, P2, dx, dy, TraceOffsetClick, side, inside)) {
+            OffsetSide = side;
+            OffsetType = inside ? 1 : 0;
+        } else {
+            OffsetSide = OffsetSideOfClick(P2, dx, dy, TraceOffsetClick);
+            OffsetType = Draw->ContourInsideTest(Selection, TraceOffsetClick.X, TraceOffsetClick.Y) ? 1 : 0;
+        }
         RepaintRequest = 1;
         return;
     }

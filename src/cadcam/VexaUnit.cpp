@@ -3,10 +3,13 @@
 
 #include <fstream>
 
+#include "machine/Global.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 namespace {
+
+constexpr double InchFilletRadius = 0.4;
 
 const char *const TitlePrefix = "VEXA  -  ";
 const char *const NewTitle = "VEXA  -  noname file";
@@ -85,6 +88,9 @@ void TVexa::Init(int Height, int Width) {
     TCanvas *owned = Canvas;
     static_cast<TVexaFields &>(*this) = TVexaFields{};
     Canvas = owned;
+    // The corner radius until the option page is applied: 10 mm, or 0.4 inch in an inch drawing.
+    if (GetInchMode())
+        FilletRadius = InchFilletRadius;
     ViewWidth = Width;
     ViewHeight = Height;
     Selection.Clear();

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogPrompt.h"
 #include "dialogs/TableFile.h"
+#include "mainwindow/frame/InterfaceUnit.h"
 #include "platform/Paths.h"
 
 #include <charconv>

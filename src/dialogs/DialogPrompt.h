@@ -5,7 +5,7 @@
 #pragma once
 
 // OutOfRangeText, the warning for a number a field does not take, is shared with the pages.
-#include "mainwindow/frame/InterfaceUnit.h"
+#include "platform/RangeText.h"
 
 #include <deque>
 #include <string>

@@ -8,9 +8,11 @@
 
 #include "drawing/DrawUnit.h"
 #include "drawing/OptionFile.h"
+#include "drawing/TypedRange.h"
 #include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/GraphEdit.h"
+#include "machine/Global.h"
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
@@ -79,6 +81,26 @@ bool walkContour(const TGraphList &graph, const TLineNode &first, TIntList &rest
     return false;
 }
 
+// The lead-in length in the drawing unit. A refused text is said and asked again, the text kept;
+// False when the box then gives back what it showed (closed): nothing is traced.
+bool askCutInLength(TDrawDialogs &dialogs, double &length) {
+    const TTypedRange range = TypedRangeOf(TTypedKind::CutIn);
+    const std::string prompt = std::string("Cut in length(") + DrawingUnitName() + ")";
+    std::string shown = GetInchMode() ? "0.04" : "1";
+    bool refused = false;
+    for (;;) {
+        const std::string typed = dialogs.InputBox("Cut in setting", prompt, shown);
+        if (refused && typed == shown)
+            return false;
+        const std::string message = CheckTypedText(typed, range, length);
+        if (message.empty())
+            return true;
+        dialogs.ShowWarning(message);
+        refused = true;
+        shown = typed;
+    }
+}
+
 } // namespace
 
 bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength,
@@ -144,10 +166,10 @@ bool TDraw::NextClosedContour(TIntList &Selection, TIntList &Chain, double CutIn
 void TDraw::AutoTraces(TIntList &Selection) {
     GetSelectedIndexes(Graph, Selection);
     double length = 1.0;
-    const std::string typed = Dialogs().InputBox("Cut in setting", "Cut in length(mm)", "1");
-    // A lead-in needs a positive length.
-    if (!TryStrToFloat(typed, length) || !std::isfinite(length) || length <= 0.0)
-        length = 1.0;
+    if (!askCutInLength(Dialogs(), length)) {
+        Selection.Clear();
+        return;
+    }
 
     TIntList chain, made, leftOut;
     TDoublePoint wireStart, cutIn;
@@ -191,23 +213,16 @@ std::string UnreachedContoursText(int Count, double CutInLength) {
            " does not reach inside them. They are left selected.";
 }
 
-bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) {
-    if (Chain.Count() == 0)
-        return false;
-    const int firstIndex = Chain.Get(0);
-    const TGraphNode *node = Graph.GetNode(firstIndex);
-    if (node && node->Tag == 'C') {
-        const auto *circle = Graph.GetCircle(firstIndex);
+bool TDraw::ContourInsideTest(const TIntList &Chain, double X, double Y) const {
+    const TGraphNode *node = Graph.GetNode(Chain.Get(0));
+    if (Chain.Count() == 1 && node && node->Tag == 'C') {
+        const auto *circle = Graph.GetCircle(Chain.Get(0));
         return PointInCircle(X, Y, circle->Cx, circle->Cy, circle->R);
     }
-    const TLineNode *first = lineOrArc(Graph, firstIndex);
-    if (!first)
-        return false;
-    TIntList rest;
-    for (int i = 1; i < Chain.Count(); ++i)
-        rest.Add(Chain.Get(i));
-    TDoubleList poly;
-    return walkContour(Graph, *first, rest, poly, [](int) {}) && PointInPolygon(poly, X, Y);
+    // The outline follows arcs closely: a click just outside an arc is outside.
+    std::vector<TDoublePoint> poly;
+    int firstPoints = 0;
+    return ContourOutline(Chain, poly, firstPoints) && PointInPolygon(std::span<const TDoublePoint>(poly), X, Y);
 }
 
 bool TDraw::CopyTraceToSameRadius(const TIntList &Chain, int TraceIndex) {

@@ -1,7 +1,9 @@
 // Contour chaining for the trace command: the direction marker, the chain walk, end points and
 // nearest points of entities, the pick of the cut-in and partition points, and the cut arrow.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "drawing/DrawUnit.h"
 #include "drawing/VexaGlobals.h"
@@ -60,6 +62,64 @@ TDoublePoint nearerEnd(const TDoublePoint &p, const TDoublePoint &s, const TDoub
     return Distance(p.X, p.Y, s.X, s.Y) < Distance(p.X, p.Y, e.X, e.Y) ? s : e;
 }
 
+double segmentDistance(const TDoublePoint &p, const TDoublePoint &a, const TDoublePoint &b) {
+    const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0.0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+}
+
+// Arcs, circles and ellipses are followed in steps of at most this angle (degrees), so that a
+// chord stays within a hundred-thousandth of the radius of its curve.
+constexpr double OutlineStepDegrees = 0.5;
+
+int outlineSteps(double sweepDegrees) {
+    return std::clamp(int(std::ceil(std::fabs(sweepDegrees) / OutlineStepDegrees)), 2, 720);
+}
+
+// The points of an entity from its start to its end as the chain walk meets them (a circle: once
+// round counter-clockwise from its 0 degree point); False for kinds that close no contour.
+bool outlineOf(TGraphNode &node, std::vector<TDoublePoint> &points) {
+    points.clear();
+    if (auto *ellipse = dynamic_cast<TEllipseNode *>(&node)) {
+        double sweep = ellipse->Ea - ellipse->Sa;
+        if (sweep <= 0.0)
+            sweep += 2.0 * std::numbers::pi;
+        sweep = std::min(sweep, 2.0 * std::numbers::pi);
+        const int n = outlineSteps(sweep * 180.0 / std::numbers::pi);
+        for (int i = 0; i <= n; ++i)
+            points.push_back(ellipsePoint(*ellipse, ellipse->Sa + sweep * i / n));
+    } else if (auto *circle = dynamic_cast<TCircleNode *>(&node)) {
+        const int n = outlineSteps(360.0);
+        for (int i = 0; i <= n; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / n;
+            points.push_back({circle->Cx + circle->R * std::cos(a), circle->Cy + circle->R * std::sin(a)});
+        }
+    } else if (auto *arc = dynamic_cast<TArcNode *>(&node)) {
+        const double a0 = std::atan2(arc->Sy - arc->Cy, arc->Sx - arc->Cx);
+        double sweep = std::atan2(arc->Ey - arc->Cy, arc->Ex - arc->Cx) - a0;
+        if (sweep <= 0.0)
+            sweep += 2.0 * std::numbers::pi;
+        const int n = outlineSteps(sweep * 180.0 / std::numbers::pi);
+        points.push_back({arc->Sx, arc->Sy});
+        for (int i = 1; i < n; ++i) {
+            const double a = a0 + sweep * i / n;
+            points.push_back({arc->Cx + arc->R * std::cos(a), arc->Cy + arc->R * std::sin(a)});
+        }
+        points.push_back({arc->Ex, arc->Ey});
+    } else if (auto *line = dynamic_cast<TLineNode *>(&node)) {
+        points = {{line->Sx, line->Sy}, {line->Ex, line->Ey}};
+    } else if (auto *spline = dynamic_cast<TSplineNode *>(&node)) {
+        TDoubleList list;
+        spline->ToPolyline(&list);
+        TDoubleItem item;
+        for (int i = 0; i < list.Count(); ++i) {
+            list.Get(i, item);
+            points.push_back({item.X, item.Y});
+        }
+    }
+    return points.size() >= 2;
+}
+
 } // namespace
 
 uint8_t OffsetSideOfClick(const TDoublePoint &At, double DX, double DY, const TDoublePoint &Click) {
@@ -88,6 +148,71 @@ bool TDraw::CutDirectionAt(int Index, int Direction, const TDoublePoint &Mark, c
         return false;
     }
     return DX != 0.0 || DY != 0.0;
+}
+
+bool TDraw::ContourOutline(const TIntList &Chain, std::vector<TDoublePoint> &Poly, int &FirstPoints) const {
+    Poly.clear();
+    FirstPoints = 0;
+    std::vector<TDoublePoint> points;
+    TGraphNode *first = Graph.GetNode(Chain.Get(0));
+    if (Chain.Count() == 0 || !first || !outlineOf(*first, points))
+        return false;
+    Poly = points;
+    FirstPoints = int(points.size());
+    const TDoublePoint start = Poly.front();
+    std::vector<int> rest;
+    for (int i = 1; i < Chain.Count(); ++i)
+        rest.push_back(Chain.Get(i));
+    // Each step takes whichever listed entity meets the current end, from either of its ends.
+    while (!rest.empty() && !(Poly.size() > 2 && joins(Poly.back(), start))) {
+        bool took = false;
+        for (size_t i = 0; i < rest.size() && !took; ++i) {
+            TGraphNode *node = Graph.GetNode(rest[i]);
+            if (!node || !outlineOf(*node, points))
+                continue;
+            if (joins(points.back(), Poly.back()))
+                std::reverse(points.begin(), points.end());
+            else if (!joins(points.front(), Poly.back()))
+                continue;
+            Poly.insert(Poly.end(), points.begin() + 1, points.end());
+            rest.erase(rest.begin() + std::ptrdiff_t(i));
+            took = true;
+        }
+        if (!took)
+            return false;
+    }
+    if (Poly.size() < 4 || !joins(Poly.back(), start))
+        return false;
+    Poly.back() = start;
+    return true;
+}
+
+bool TDraw::ClosedContourSide(const TIntList &Chain, const TDoublePoint &At, double DX, double DY,
+                              const TDoublePoint &Click, uint8_t &Side, bool &Inside) const {
+    std::vector<TDoublePoint> poly;
+    int firstPoints = 0;
+    if (!ContourOutline(Chain, poly, firstPoints))
+        return false;
+    double area = 0.0;
+    for (size_t i = 0; i + 1 < poly.size(); ++i)
+        area += poly[i].X * poly[i + 1].Y - poly[i + 1].X * poly[i].Y;
+    // The piece of the first entity nearest the marker tells whether the cut runs the outline's way.
+    double best = -1.0, along = 0.0;
+    for (int i = 0; i + 1 < firstPoints; ++i) {
+        const TDoublePoint &p = poly[size_t(i)], &q = poly[size_t(i) + 1];
+        const double d = segmentDistance(At, p, q);
+        if (best < 0.0 || d < best) {
+            best = d;
+            along = (q.X - p.X) * DX + (q.Y - p.Y) * DY;
+        }
+    }
+    if (area == 0.0 || along == 0.0)
+        return false;
+    // A cut running counter-clockwise round the contour has the inside on its left.
+    const bool insideLeft = (area > 0.0) == (along > 0.0);
+    Inside = ContourInsideTest(Chain, Click.X, Click.Y);
+    Side = Inside == insideLeft ? OffsetLeft : OffsetRight;
+    return true;
 }
 
 int TDraw::ChainContour(int Index, TDoublePoint &ContourStart, double ClickX, double ClickY, double MarkX,

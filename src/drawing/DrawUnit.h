@@ -181,6 +181,15 @@ public:
     // the marker's DirPoint. False for other kinds and empty slots.
     bool CutDirectionAt(int Index, int Direction, const TDoublePoint &Mark, const TDoublePoint &DirPoint,
                         double &DX, double &DY) const;
+    // The closed contour of a chain as a polygon that follows arcs, circles, ellipses and splines
+    // closely: the first entity from its start to its end (FirstPoints points), then the others as
+    // they join, back to the start. False when the chain does not close.
+    bool ContourOutline(const TIntList &Chain, std::vector<TDoublePoint> &Poly, int &FirstPoints) const;
+    // For a closed contour whose cut runs (DX, DY) at the marker At on the first entity: whether
+    // Click lies inside the contour, and the side that puts the wire there (inside) or outside it.
+    // False when the chain gives no outline.
+    bool ClosedContourSide(const TIntList &Chain, const TDoublePoint &At, double DX, double DY,
+                           const TDoublePoint &Click, uint8_t &Side, bool &Inside) const;
     // A line's or arc's start (AtStart) or end, a circle's 0 degree point, an ellipse's start
     // point; (0, 0) for other kinds and empty slots.
     void NodeEndPoint(int Index, bool AtStart, double &X, double &Y) const;
@@ -402,9 +411,9 @@ public:
     // contour refused for its wire start (cleared otherwise).
     bool NextClosedContour(TIntList &Selection, TIntList &Chain, double CutInLength, TDoublePoint &WireStart,
                            TDoublePoint &CutInPoint, uint8_t &Side, TIntList *LeftOut = nullptr);
-    // The point strictly inside a chained circle, or inside (or on) the closed contour of a chain of
-    // lines and arcs; False for an open chain and other kinds.
-    bool ContourInsideTest(const TIntList &Chain, double X, double Y);
+    // The point strictly inside a chained circle, or inside (or on) the closed contour of a chain
+    // (ContourOutline); False for an open chain.
+    bool ContourInsideTest(const TIntList &Chain, double X, double Y) const;
     // When Chain[0] is a circle: a copy of the trace, with a copy of its option section, on every
     // other circle of the same radius (within 0.00001), each on the undo stack. False when an option
     // section could not be written (the caller says so).

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "cadcam/RoadCompile.h"
 #include "cadcam/VexaClickFixture.h"
 
 namespace {
@@ -259,6 +260,25 @@ TEST_F(VexaEdit, RoundAngleOfTwoPickedLines) {
     EXPECT_NEAR(lastArc()->R, 5, 1e-9);
     EXPECT_EQ(v.Step, 0);
     EXPECT_EQ(v.Command, cmCorner);
+}
+
+// Until the option page is applied a round corner has the start radius of the drawing's unit:
+// 10 millimetres, or 0.4 inch (not 10 inches).
+TEST_F(VexaEdit, RoundAngleStartsWithTheRadiusOfTheDrawingsUnit) {
+    for (const bool inch : {false, true}) {
+        SCOPED_TRACE(inch ? "inch" : "mm");
+        TInchRun run(inch);
+        v.Init(600, 800);
+        resetView();
+        const double x = inch ? 100 : 0;
+        v.Draw->AddLine(1, x, 0, x + 20, 0);
+        v.Draw->AddLine(1, x, 0, x, 20);
+        v.SetCornerMode(0);
+        v.CmdCorner();
+        clicks({{x + 15, 0}, {x, 15}});
+        ASSERT_NE(lastArc(), nullptr);
+        EXPECT_NEAR(lastArc()->R, inch ? 0.4 : 10, 1e-9);
+    }
 }
 
 TEST_F(VexaEdit, ChamferPointedAndMultiChamferCorners) {

@@ -198,8 +198,9 @@ TEST(CutInfo, CorrectionsTakeOnlyValuesInRangeAndSayTheRange) {
         ASSERT_TRUE(back.LoadFromFile(dir.File("Note/CutInfo.dat")));
         TCutFileInfo a;
         back.Get(0, a);
-        if (c.column == 6)
+        if (c.column == 6) {
             EXPECT_DOUBLE_EQ(a.Thickness, c.warning.empty() ? std::stod(c.typed) : 1.0);
+        }
         EXPECT_LE(a.CutArea, 393.70079); // one inch of cut
         const std::vector<std::string> lines = info.ExportLines();
         EXPECT_NE(lines[1].find(std::string(",") + c.area + ","), std::string::npos) << lines[1];

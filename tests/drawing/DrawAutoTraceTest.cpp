@@ -13,6 +13,7 @@
 #include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "geometry/TraceBuilders.h"
+#include "machine/Global.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -143,26 +144,73 @@ TEST_F(AutoTrace, SquareGivesOneInsideTraceThatReadsTheLastParameters) {
     EXPECT_TRUE(ini.SectionExists("Trace_Last"));
 }
 
-TEST_F(AutoTrace, TypedLengthsThatAreNoPositiveNumberCountAsOne) {
+// The lead-in length typed in the drawing's unit: one the range takes is used; text that is no
+// number, or a length out of range, is said and asked again with the text kept; the box then given
+// back as shown (closed) traces nothing.
+TEST_F(AutoTrace, TypedCutInLengthsAreCheckedAgainstTheirRangeInTheDrawingsUnit) {
+    const std::string noNumber = "Input data error!";
+    const std::string mmRange = " is out of range (0.001 .. 1000)", inchRange = " is out of range (0.0001 .. 40)";
     const struct {
-        const char *Typed;
-        double Length;
-    } cases[] = {{"2", 2}, {" 0.5 ", 0.5}, {"abc", 1}, {"0", 1}, {"-3", 1}, {"1e400", 1}, {"", 1}};
+        bool Inch;
+        std::vector<std::string> Typed; // the answers in turn; then the box is closed
+        std::vector<std::string> Said;  // the warnings in turn
+        double Length;                  // 0: nothing traced
+    } cases[] = {
+        {false, {"2"}, {}, 2},
+        {false, {" 0.5 "}, {}, 0.5},
+        {false, {"0.001"}, {}, 0.001},
+        {false, {"1000"}, {}, 1000},
+        {false, {"abc", "3"}, {noNumber}, 3},
+        {false, {"-5", "3"}, {"'-5'" + mmRange}, 3},
+        {false, {"0"}, {"'0'" + mmRange}, 0},
+        {false, {"0.0009"}, {"'0.0009'" + mmRange}, 0},
+        {false, {"1000.5"}, {"'1000.5'" + mmRange}, 0},
+        {false, {"1e12", "-1", "4"}, {"'1e12'" + mmRange, "'-1'" + mmRange}, 4},
+        {false, {"1e400"}, {noNumber}, 0},
+        {false, {""}, {noNumber}, 0},
+        {false, {}, {}, 1}, // closed at once: the length shown
+        {true, {"0.05"}, {}, 0.05},
+        {true, {"0.0001"}, {}, 0.0001},
+        {true, {"40"}, {}, 40},
+        {true, {"41", "0.1"}, {"'41'" + inchRange}, 0.1},
+        {true, {"x"}, {noNumber}, 0},
+        {true, {}, {}, 0.04},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.Typed);
+        SCOPED_TRACE(c.Typed.empty() ? std::string("closed") : c.Typed.front());
+        const bool before = GetInchMode();
+        SetInchMode(c.Inch);
         TTempFolder folder;
         TDraw d;
         TScriptedDialogs dialogs;
-        dialogs.Inputs.push_back(c.Typed);
+        for (const std::string &t : c.Typed)
+            dialogs.Inputs.push_back(t);
         d.SetDialogs(&dialogs);
-        addPolyline(d, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+        addPolyline(d, {{0, 0}, {2500, 0}, {2500, 2500}, {0, 2500}, {0, 0}});
         selectAll(d);
         TIntList selection;
         d.AutoTraces(selection);
+        SetInchMode(before);
+
+        std::vector<std::string> said;
+        for (const std::string &t : dialogs.Texts) {
+            if (t == "Cut in setting")
+                continue;
+            if (t.rfind("Cut in length(", 0) == 0)
+                EXPECT_EQ(t, c.Inch ? "Cut in length(inch)" : "Cut in length(mm)");
+            else
+                said.push_back(t);
+        }
+        EXPECT_EQ(said, c.Said);
+        EXPECT_EQ(selection.Count(), 0);
+        if (c.Length == 0) {
+            EXPECT_TRUE(traceSlots(d).empty());
+            continue;
+        }
         ASSERT_EQ(traceSlots(d).size(), 1u);
         auto els = elementsOf(*d.Graph.GetTrace(traceSlots(d)[0]));
         ASSERT_FALSE(els.empty());
-        EXPECT_NEAR(els[0].Sx, 5, 1e-9);
+        EXPECT_NEAR(els[0].Sx, 1250, 1e-9);
         EXPECT_NEAR(els[0].Sy, c.Length, 1e-9);
     }
 }
@@ -337,7 +385,8 @@ TEST_F(AutoTrace, ContourInsideTest) {
         {"open chain", {0, 1, 2}, 5, 5, false},
         {"circle, inside", {4}, 52, 1, true},
         {"circle, on it", {4}, 55, 0, false},
-        {"ellipse", {5}, 0, 0, false},
+        {"ellipse, inside", {5}, 0, 0, true}, // a whole ellipse is a closed contour too
+        {"ellipse, outside", {5}, 0, 3.5, false},
         {"half disc, inside", {6, 7}, 25, 3, true},
         {"half disc, below its chord", {7, 6}, 25, -1, false},
         {"empty chain", {}, 5, 5, false},

@@ -64,10 +64,6 @@ int TrackBarLevel(int tag, int position) {
     return tag == 0 ? 15 - position : position;
 }
 
-std::string OutOfRangeText(const std::string &text, const std::string &range) {
-    return "'" + text + "' is out of range (" + range + ")";
-}
-
 std::string NoNumberText(const std::string &text) {
     return "'" + text + "' is not a valid floating point value";
 }

@@ -2,6 +2,9 @@
 // sub-buttons and the speed level of the track bars.
 #pragma once
 
+// OutOfRangeText goes with the pages' range checks below.
+#include "platform/RangeText.h"
+
 #include <string>
 
 // Sheet indexes of the main page control.
@@ -45,9 +48,6 @@ int TrackBarLevel(int tag, int position);
 constexpr int MsgInputDataError = 65294;
 constexpr double CoordLimit = 1999.99999;
 
-// The warning for a number the field does not take: the text as typed and the range it takes
-// ("0 .. 255", "0 or more").
-std::string OutOfRangeText(const std::string &text, const std::string &range);
 // The warning for typed text that is no number.
 std::string NoNumberText(const std::string &text);
 // A field's range as the operator types it: "-1999.99999 .. 1999.99999" (`decimals` places).

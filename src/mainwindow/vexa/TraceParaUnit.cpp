@@ -2,6 +2,7 @@
 
 #include "cadcam/VexaUnit.h"
 #include "drawing/OptionFile.h"
+#include "drawing/TypedRange.h"
 #include "drawing/VexaGlobals.h"
 #include "geometry/FigureUnit.h"
 #include "machine/Global.h"
@@ -51,11 +52,6 @@ std::string textOf(const QLineEdit *edit) {
 
 std::string textOf(const QLabel *label) {
     return label->text().toStdString();
-}
-
-bool isNumber(const std::string &text) {
-    double value;
-    return TryStrToFloat(text, value);
 }
 
 template <class W> W *named(const char *name, QWidget *parent, const char *text) {
@@ -249,9 +245,6 @@ void TTraceParaPage::buildControls() {
         auto *box = MakeNamed<QSpinBox>(name, CutDownGroup);
         box->setRange(1, 1);
         box->setValue(1);
-        // Stepped with the arrows only.
-        if (auto *line = box->findChild<QLineEdit *>())
-            line->setReadOnly(true);
         return box;
     };
     HoriNum = spin("HoriNum");
@@ -637,12 +630,16 @@ void TTraceParaPage::SameProcCheckBoxClick() {
 
 // ---- Offsets and the library --------------------------------------------------------------------
 
-void TTraceParaPage::ApplyOffsetDelta() {
+bool TTraceParaPage::ApplyOffsetDelta() {
+    // A refused adjustment leaves the offsets as they were.
+    if (!checkTypedValue(OffsetDeltaEdit))
+        return false;
     const int64_t cuts = StrToIntDef(textOf(CutNumLabel), 4);
     const int64_t delta = OffsetTextToUm(textOf(OffsetDeltaEdit));
     for (int k = 1; k <= 6 && (k == 1 || k <= cuts); ++k)
         OffsetLabels[size_t(k - 1)]->setText(
             QString::fromStdString(UmToOffsetText(OffsetLabelTags[size_t(k - 1)] + delta)));
+    return true;
 }
 
 void TTraceParaPage::OffsetDeltaEditExit() {
@@ -681,17 +678,53 @@ void TTraceParaPage::refuseInput(QLineEdit *edit) {
         edit->setFocus();
 }
 
-bool TTraceParaPage::SaveTracePara() {
+bool TTraceParaPage::checkTypedValue(QLineEdit *edit) {
+    const struct {
+        QLineEdit *Edit;
+        TTypedKind Kind;
+        bool Always; // checked even while disabled: its rules keep a number in it
+    } fields[] = {
+        {HighEdit, TTypedKind::Length, true},          {WidthEdit, TTypedKind::SignedLength, true},
+        {EnoughCutEdit, TTypedKind::Length, true},     {LeftCutWidthEdit, TTypedKind::Length, true},
+        {TaperDegEdit, TTypedKind::TaperDegrees, false}, {RadEdit, TTypedKind::Length, false},
+        {StepEdit, TTypedKind::Step, false},           {OffsetDeltaEdit, TTypedKind::OffsetAdjust, true},
+    };
+    for (const auto &f : fields) {
+        if (f.Edit != edit || !(f.Always || edit->isEnabled()))
+            continue;
+        double value = 0;
+        const std::string message = CheckTypedText(textOf(edit), TypedRangeOf(f.Kind), value);
+        if (message.empty())
+            return true;
+        if (Hooks.WarningBox)
+            Hooks.WarningBox(message);
+        if (edit->isEnabled())
+            edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TTraceParaPage::checkTypedValues() {
+    for (QLineEdit *edit : {HighEdit, WidthEdit, EnoughCutEdit, LeftCutWidthEdit, TaperDegEdit, RadEdit,
+                            StepEdit, OffsetDeltaEdit})
+        if (!checkTypedValue(edit))
+            return false;
+    return true;
+}
+
+void TTraceParaPage::emptyToZero() {
     for (QLineEdit *edit : {TaperDegEdit, HighEdit, WidthEdit, EnoughCutEdit})
         if (Trim(textOf(edit)).empty())
             edit->setText(QStringLiteral("0"));
+}
+
+bool TTraceParaPage::SaveTracePara() {
+    emptyToZero();
     // Checked before anything is written, so a refused value leaves the file and the controller
     // as they were.
-    for (QLineEdit *edit : {WidthEdit, EnoughCutEdit, LeftCutWidthEdit})
-        if (!isNumber(textOf(edit))) {
-            refuseInput(edit);
-            return false;
-        }
+    if (!checkTypedValues())
+        return false;
     // A line break would add keys or sections to the option file.
     for (QLineEdit *edit : {HighEdit, WidthEdit, EnoughCutEdit, LeftCutWidthEdit, TaperDegEdit, RadEdit,
                             StepEdit, OffsetDeltaEdit})
@@ -712,7 +745,8 @@ bool TTraceParaPage::SaveTracePara() {
         FinishCutCheckBox->setChecked(false);
     if (Vexa)
         Vexa->SetCutInPointMode(ModeGroupItems->checkedId() == 2 ? 1 : 0);
-    ApplyOffsetDelta();
+    if (!ApplyOffsetDelta())
+        return false;
 
     TIniFile ini(OptionFileName());
     const std::string_view s = TraceLastSection;
@@ -793,11 +827,11 @@ bool TTraceParaPage::SaveTracePara() {
 }
 
 void TTraceParaPage::TraceParaOkButtonClick() {
-    double height;
-    if (!TryStrToFloat(textOf(HighEdit), height)) {
-        HighEdit->setText(QStringLiteral("0"));
+    // A refused value is said before the question, its text kept for the operator to mend.
+    emptyToZero();
+    if (!checkTypedValues())
         return;
-    }
+    const double height = StrToFloat(textOf(HighEdit));
     const std::string question =
         "The remain height is set as" + Format("%10.5f", height) +
         ",if remain height is not set properly, the workpiece may damage, are you sure?";

@@ -81,7 +81,8 @@ public:
     bool SaveTracePara();
     void CancelTracePara();
     void FillTraceParaFromLibrary(const std::vector<std::string> &lines);
-    void ApplyOffsetDelta();
+    // False, the offsets unchanged and the operator told, when Offset Adjust is refused.
+    bool ApplyOffsetDelta();
 
     // ---- Handlers ----
     void TraceParaOkButtonClick();
@@ -148,4 +149,10 @@ private:
     void setCutSpins(int maximum, int value);
     // An input refused: the warning, and the focus on the edit when there is one.
     void refuseInput(QLineEdit *edit);
+    // A typed value against the range of its field: false, with the warning and the focus on the
+    // edit (its text kept), when it is no number or out of range.
+    bool checkTypedValue(QLineEdit *edit);
+    bool checkTypedValues();
+    // The empty edits that are written as "0".
+    void emptyToZero();
 };

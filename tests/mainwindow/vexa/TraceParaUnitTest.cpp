@@ -6,6 +6,7 @@
 #include "machine/Global.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SysUtils.h"
 
 #include "common/TempFolder.h"
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -269,16 +272,18 @@ TEST_F(TraceParaPageTest, LastIsZeroOnlyForAWidthOfExactlyZero) {
 }
 
 TEST_F(TraceParaPageTest, ApplyAsksFirstAndANoChangesNothing) {
+    // A height that is no number is said before the question and kept for the operator to mend.
     page->HighEdit->setText("1.2.3");
     Click(page->TraceParaOkButton);
-    EXPECT_EQ(Text(page->HighEdit), "0");
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Text(page->HighEdit), "1.2.3");
+    EXPECT_EQ(calls, std::vector<std::string>{"Warning Input data error!"});
+    calls.clear();
 
     answer = false;
-    page->HighEdit->setText("-12.5");
+    page->HighEdit->setText("12.5");
     Click(page->TraceParaOkButton);
     EXPECT_EQ(calls, std::vector<std::string>{"Ask"});
-    EXPECT_EQ(questions.back().substr(0, 38), "The remain height is set as -12.50000,");
+    EXPECT_EQ(questions.back().substr(0, 38), "The remain height is set as  12.50000,");
     EXPECT_FALSE(FileExists(OptionFileName()));
     EXPECT_EQ(TraceRemainHeight, -1.0);
 
@@ -287,7 +292,7 @@ TEST_F(TraceParaPageTest, ApplyAsksFirstAndANoChangesNothing) {
     page->ModeGroupItems->button(0)->setChecked(true);
     Click(page->TraceParaOkButton);
     EXPECT_EQ(calls, (std::vector<std::string>{"Ask", "Ask", "ShowDrawPage", "StartTrace"}));
-    EXPECT_EQ(TraceRemainHeight, -12.5);
+    EXPECT_EQ(TraceRemainHeight, 12.5);
     EXPECT_EQ(TraceRemainWidth, 0.15);
     EXPECT_EQ(vexa.CutInMode, 0);
     EXPECT_EQ(vexa.CutInPointMode, 0);
@@ -313,7 +318,8 @@ TEST_F(TraceParaPageTest, AValueThatIsNoNumberWritesAndStartsNothing) {
         page->FinishCutCheckBox->setChecked(true);
         page->ModeGroupItems->button(2)->setChecked(true);
         Click(page->TraceParaOkButton);
-        EXPECT_EQ(calls, (std::vector<std::string>{"Ask", "Warning Input data error!"})) << c.Text;
+        // Said before the question.
+        EXPECT_EQ(calls, (std::vector<std::string>{"Warning Input data error!"})) << c.Text;
         EXPECT_TRUE(c.Edit->hasFocus()) << c.Text;
         EXPECT_FALSE(FileExists(OptionFileName())) << c.Text;
         EXPECT_EQ(TraceRemainWidth, -1.0);
@@ -630,3 +636,153 @@ TEST_F(TraceParaPageTest, DesignTimeState) {
 }
 
 } // namespace
+
+// ---- Typed values against the ranges a wire path can have ----
+
+// Every typed value of the page against the range of its field, in the drawing's unit: a value the
+// range takes is written as typed; one outside it, or text that is no number, is said (the text
+// kept, the focus on it) before the question, and nothing is written or handed over.
+TEST_F(TraceParaPageTest, TypedValuesAreCheckedAgainstTheRangeOfTheirField) {
+    enum TSwitch { None, Taper, Radius, Scrapless, OverCut, CutPause };
+    struct TCase {
+        bool Inch;
+        QLineEdit *Edit;
+        TSwitch Needs; // what enables the field
+        const char *Key;
+        const char *Typed;
+        std::string Said; // empty: taken
+    };
+    const auto out = [](const std::string &typed, const char *range) {
+        return "'" + typed + "' is out of range (" + range + ")";
+    };
+    const std::string noNumber = "Input data error!";
+    const TCase cases[] = {
+        {false, page->HighEdit, None, "High", "0", ""},
+        {false, page->HighEdit, None, "High", "1000", ""},
+        {false, page->HighEdit, None, "High", "-0.1", out("-0.1", "0 .. 1000")},
+        {false, page->HighEdit, None, "High", "1000.1", out("1000.1", "0 .. 1000")},
+        {false, page->HighEdit, None, "High", "1.2.3", noNumber},
+        {true, page->HighEdit, None, "High", "40", ""},
+        {true, page->HighEdit, None, "High", "40.5", out("40.5", "0 .. 40")},
+        {false, page->WidthEdit, None, "Width", "-1000", ""},
+        {false, page->WidthEdit, None, "Width", "1000", ""},
+        {false, page->WidthEdit, None, "Width", "-1000.5", out("-1000.5", "-1000 .. 1000")},
+        {true, page->WidthEdit, None, "Width", "41", out("41", "-40 .. 40")},
+        {false, page->EnoughCutEdit, OverCut, "EnoughCut", "1000", ""},
+        {false, page->EnoughCutEdit, OverCut, "EnoughCut", "1000.5", out("1000.5", "0 .. 1000")},
+        {false, page->LeftCutWidthEdit, CutPause, "LeftCutWidth", "0.5", ""},
+        {false, page->LeftCutWidthEdit, CutPause, "LeftCutWidth", "2000", out("2000", "0 .. 1000")},
+        {false, page->LeftCutWidthEdit, CutPause, "LeftCutWidth", "-5", out("-5", "0 .. 1000")},
+        {false, page->TaperDegEdit, Taper, "Degree", "45", ""},
+        {false, page->TaperDegEdit, Taper, "Degree", "45.5", out("45.5", "0 .. 45")},
+        {false, page->TaperDegEdit, Taper, "Degree", "-1", out("-1", "0 .. 45")},
+        {false, page->TaperDegEdit, Taper, "Degree", "abc", noNumber},
+        {false, page->TaperDegEdit, None, "Degree", "99", ""}, // taper off: not used, written as it stands
+        {false, page->RadEdit, Radius, "SameRadData", "0.5", ""},
+        {false, page->RadEdit, Radius, "SameRadData", "1001", out("1001", "0 .. 1000")},
+        {false, page->StepEdit, Scrapless, "Step", "0.1", ""},
+        {false, page->StepEdit, Scrapless, "Step", "0.05", out("0.05", "0.1 .. 1000")},
+        {true, page->StepEdit, Scrapless, "Step", "0.004", ""},
+        {true, page->StepEdit, Scrapless, "Step", "0.003", out("0.003", "0.004 .. 40")},
+        {false, page->OffsetDeltaEdit, None, "Offset1", "-1000", ""},
+        {false, page->OffsetDeltaEdit, None, "Offset1", "1000", ""},
+        {false, page->OffsetDeltaEdit, None, "Offset1", "1001", out("1001", "-1000 .. 1000")},
+        {false, page->OffsetDeltaEdit, None, "Offset1", "99999999", out("99999999", "-1000 .. 1000")},
+        {false, page->OffsetDeltaEdit, None, "Offset1", "12.5", noNumber},
+        {true, page->OffsetDeltaEdit, None, "Offset1", "0.03937", ""},
+        {true, page->OffsetDeltaEdit, None, "Offset1", "1e12", out("1e12", "-0.03937 .. 0.03937")},
+        {true, page->OffsetDeltaEdit, None, "Offset1", "99999999", out("99999999", "-0.03937 .. 0.03937")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Typed + (c.Inch ? " inch" : " mm"));
+        std::remove(OptionFileName().c_str());
+        SetInchMode(c.Inch);
+        TVexa::SetRemainHeight(-1);
+        page->FillTraceParaFromLibrary(LibraryLines({c.Inch ? "0.00500" : "150"}));
+        (c.Needs == Taper || c.Needs == Radius ? page->LeftTaperRB : page->NoTaperRB)->setChecked(true);
+        page->TaperCheckBox->setChecked(c.Needs == Radius);
+        page->SpecifyRadCheckBox->setChecked(c.Needs == Radius);
+        page->NoScrCheckBox->setChecked(c.Needs == Scrapless);
+        for (QLineEdit *edit : {page->HighEdit, page->WidthEdit, page->EnoughCutEdit, page->LeftCutWidthEdit,
+                                page->TaperDegEdit, page->RadEdit, page->OffsetDeltaEdit})
+            edit->setText("0");
+        page->StepEdit->setText("0.2");
+        page->TraceParaCancelButton->setFocus();
+        if (c.Needs == OverCut) {
+            page->WidthEdit->setText("-1"); // left: the over-cut pause distance is asked for
+            page->WidthEditExit();
+        }
+        page->IsLeftCutCheckBox->setChecked(c.Needs == CutPause);
+        ASSERT_TRUE(c.Edit->isEnabled() || c.Edit == page->TaperDegEdit);
+        c.Edit->setText(QString::fromLatin1(c.Typed));
+        calls.clear();
+        Click(page->TraceParaOkButton);
+
+        EXPECT_EQ(Text(c.Edit), c.Typed); // never changed into another value
+        if (!c.Said.empty()) {
+            EXPECT_EQ(calls, std::vector<std::string>{"Warning " + c.Said});
+            EXPECT_TRUE(c.Edit->hasFocus());
+            EXPECT_FALSE(FileExists(OptionFileName()));
+            EXPECT_EQ(TraceRemainHeight, -1.0);
+            continue;
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"Ask", "ShowDrawPage", "StartTrace"}));
+        if (c.Edit == page->OffsetDeltaEdit) {
+            // The adjustment goes into the offset written, in the operator's unit.
+            const double um = c.Inch ? 127 + std::nearbyint(StrToFloat(c.Typed) * 25400) : 150 + StrToFloat(c.Typed);
+            EXPECT_EQ(Written("Offset1"), UmToOffsetText(int64_t(um)));
+        } else {
+            EXPECT_EQ(Written(c.Key), c.Typed);
+        }
+    }
+}
+
+// Offset Adjust typed and left: a value out of range leaves the offsets as they were and says so;
+// "1e12" typed in an inch drawing is 112 inches (the key filter takes no 'e'), out of range too.
+TEST_F(TraceParaPageTest, OffsetAdjustOutOfRangeLeavesTheOffsetsAndSaysSo) {
+    for (const bool inch : {false, true}) {
+        SetInchMode(inch);
+        page->FillTraceParaFromLibrary(LibraryLines({inch ? "0.00500" : "150", inch ? "0.00450" : "140"}));
+        const std::string first = Text(page->OffsetLabels[0]), second = Text(page->OffsetLabels[1]);
+        // "1e12" is 112 micrometres in a millimetre drawing, within the range.
+        for (const char *keys : {"99999999", inch ? "1e12" : "1001"}) {
+            SCOPED_TRACE(std::string(keys) + (inch ? " inch" : " mm"));
+            calls.clear();
+            Type(page->OffsetDeltaEdit, keys);
+            const std::string shown = Text(page->OffsetDeltaEdit);
+            page->HighEdit->setFocus(); // the edit is left
+            const std::string range = inch ? "-0.03937 .. 0.03937" : "-1000 .. 1000";
+            EXPECT_EQ(calls, std::vector<std::string>{"Warning '" + shown + "' is out of range (" + range + ")"});
+            EXPECT_EQ(Text(page->OffsetDeltaEdit), shown);
+            EXPECT_TRUE(page->OffsetDeltaEdit->hasFocus());
+            EXPECT_EQ(Text(page->OffsetLabels[0]), first);
+            EXPECT_EQ(Text(page->OffsetLabels[1]), second);
+        }
+        calls.clear();
+        Type(page->OffsetDeltaEdit, inch ? "0.001" : "-5");
+        QTest::keyClick(page->OffsetDeltaEdit, Qt::Key_Return);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(Text(page->OffsetLabels[0]), inch ? "0.00598" : "145");
+    }
+}
+
+// The blanking die's vertical and taper cuts take typed numbers within the cut number.
+TEST_F(TraceParaPageTest, BlankingDieCutsTakeTypedNumbers) {
+    page->FillTraceParaFromLibrary(LibraryLines({"150", "140", "130", "120"}));
+    Click(page->LeftTaperRB);
+    page->CutDownCheckBox->setChecked(true);
+    ASSERT_TRUE(page->HoriNum->isEnabled());
+    for (QSpinBox *box : {page->HoriNum, page->TaperNum}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "3");
+        EXPECT_EQ(box->value(), 3);
+        box->selectAll();
+        QTest::keyClicks(box, "7"); // above the cut number: the key is refused
+        EXPECT_EQ(box->value(), 3);
+    }
+    page->TaperDegEdit->setText("1.5");
+    Click(page->TraceParaOkButton);
+    EXPECT_EQ(Written("HoriNum"), "3");
+    EXPECT_EQ(Written("TaperNum"), "3");
+}
