@@ -243,7 +243,7 @@ TEST_F(VexaAutoTrace, FilletedInchLInAWindowGetsItsTraceCutInsideByBothCuts) {
         }
     dialogs.Texts.clear();
     traceWindow({0.06, 0.43}, {0.94, -0.43}, "0.05");
-    EXPECT_EQ(dialogs.Texts, (std::vector<std::string>{"Cut in setting", "Cut in length(mm)"}));
+    EXPECT_EQ(dialogs.Texts, (std::vector<std::string>{"Cut in setting", "Cut in length(inch)"}));
     expectEveryContourCutInside({l});
 }
 
