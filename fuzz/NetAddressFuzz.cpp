@@ -1,7 +1,7 @@
 // Fuzz target: the remote-monitoring server's address in "JQVidu.ini", as start-up and the network
 // dialog read it, and a typed address saved by the dialog. Input: the settings file, "\n--\n", the
 // typed address. The address read is one line without outer blanks; a saved address reads
-// back as typed (trimmed), one with a line break is refused and the stored one stays; either way
+// back as typed (trimmed), one with a line break or another control character is refused and the stored one stays; either way
 // every other key of the file reads as before. The address check of Save takes a text only when the
 // network reader reads it as an IP address, and blanks around it change nothing.
 #include "FuzzCheck.h"
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     const bool taken = WriteMachineAddress(ini, typed);
-    FUZZ_CHECK(taken == (typed.find_first_of("\r\n") == std::string::npos));
+    FUZZ_CHECK(taken == TIniFile::Writable(typed));
     if (!ini.UpdateFile())
         return 0; // a damaged file is not written over
     const TIniFile again(f.File("JQVidu.ini"));

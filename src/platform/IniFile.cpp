@@ -301,6 +301,10 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
     return l && !l->value.empty() && TryStrToFloat(l->value, value) ? value : def;
 }
 
+bool TIniFile::Writable(std::string_view value) {
+    return !hasLineBreak(value) && !hasControl(value);
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (keep_)
         return; // a filtered read holds only part of the file
@@ -308,7 +312,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     const std::string k = Trim(key);
     // What the file would not read back as written is refused (a control character would make
     // the file read as damaged).
-    if (!validSection(sec) || !validKey(k) || hasLineBreak(value) || hasControl(value))
+    if (!validSection(sec) || !validKey(k) || !Writable(value))
         return;
     const std::string v = Trim(value);
     if (Line *l = findKey(sec, k)) {

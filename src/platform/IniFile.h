@@ -48,6 +48,8 @@ public:
     double ReadFloat(std::string_view section, std::string_view key, double def) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Whether WriteString stores the value: no line break and no other control character but tab.
+    static bool Writable(std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
     // Shortest text of at most 15 significant digits (FloatToStr).

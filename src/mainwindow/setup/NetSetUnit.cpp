@@ -24,7 +24,7 @@ std::string ReadMachineAddress(const TIniFile &ini) {
 }
 
 bool WriteMachineAddress(TIniFile &ini, const std::string &address) {
-    if (address.find_first_of("\r\n") != std::string::npos)
+    if (!TIniFile::Writable(address))
         return false;
     ini.WriteString("Net", "MachAddr", Trim(address));
     return true;

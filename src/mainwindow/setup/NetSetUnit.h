@@ -14,8 +14,9 @@ class TIniFile;
 // The remote-monitoring server's address in the settings ([Net] MachAddr), as start-up and the
 // dialog read it; empty when none is set.
 std::string ReadMachineAddress(const TIniFile &ini);
-// Stores an address as the dialog saves it: trimmed; an address with a line break is refused
-// (false), the stored one stays.
+// Stores an address as the dialog saves it: trimmed; an address with a line break or another
+// control character (which the settings file would not keep) is refused (false), and the stored
+// one stays.
 bool WriteMachineAddress(TIniFile &ini, const std::string &address);
 // The server's address as the link reads it: an IPv4 address of four decimal numbers 0 .. 255 or
 // an IPv6 address; blanks around it are ignored. Empty when the text is one, or empty (no server);
