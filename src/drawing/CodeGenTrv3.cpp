@@ -115,6 +115,17 @@ bool TTrv3Code::Generate(TTraceNode *Trace) {
     ReadCodeOptions();
     double x = 0, y = 0;
     Trace->GetStartPoint(x, y);
+    TTraceNode split;
+    const bool parts = Opt().ReadInteger("CodeStyle", 0) == 0 && SplitFinishingPart(*Trace, split);
+    if (parts && PassMode == 2) {
+        // The second run goes on from where cut 1 of the first part left the wire, not from the
+        // trace's start: its next pass comes back that way.
+        TPassWalk walk(split.MainList, 1, true);
+        TTraceElement e;
+        while (walk.Next(e))
+            if (e.CutKind == 2)
+                x = e.Ex, y = e.Ey;
+    }
     if (TraceCount == 0)
         WriteFirstStart(x, y);
     else
@@ -129,13 +140,15 @@ bool TTrv3Code::Generate(TTraceNode *Trace) {
     case 0: {
         // Each part with every cut in turn: the first part while the finishing part still holds
         // the slug, then the finishing part, each cut starting where the one before it ended.
-        TTraceNode split;
-        if (PassMode == 0 && SplitFinishingPart(*Trace, split)) {
+        // Cutting all traces alike, the first run cuts only the first part's cut 1, so that no
+        // slug drops before its trim cuts; the second run cuts the rest.
+        if (parts) {
             WriteNormalStyle(split);
-            WriteSecondListCuts(split);
+            if (PassMode != 1)
+                WriteSecondListCuts(split);
         } else {
             WriteNormalStyle(*Trace);
-            if (Opt().ReadBool("Last", false) || Trace->Partitioned)
+            if (PassMode != 1 && (Opt().ReadBool("Last", false) || Trace->Partitioned))
                 WriteRemainCut(*Trace);
         }
         AddBlankLine(Lines);
@@ -417,7 +430,9 @@ void TTrv3Code::CloseSubProgram(const TTraceElement &CutOut, bool TaperSwitch) {
 
 void TTrv3Code::WriteCutPass(TTraceNode &Trace, int Cut, bool Second, bool Forward) {
     TTraceList &list = Second ? Trace.SecondList : Trace.MainList;
-    const bool calls = !(PassMode == 2 && Cut == 1);
+    // The second run of cutting all traces alike calls cut 1 of the main list no more: the first
+    // run did. The second list is cut only in the second run.
+    const bool calls = !(PassMode == 2 && Cut == 1 && !Second);
     const bool clg00 = Opt().ReadBool("CLG00", false);
     const bool noClPause = Opt().ReadBool("NoCLPause", false);
     const int firstSub = SubNumber;

@@ -34,7 +34,7 @@ struct TMultiCase {
     int Cuts;
     bool Inside;       // die: offset click, wire start and wire end inside the contour; else a punch
     double Height = 0; // the remain height ("R-Height:"), inches
-    bool Same = false; // two traces: "Cut all the same" answered
+    bool Same = false; // "Cut all the same" answered; the part then gets a round hole as a second trace
 };
 
 // A drawn contour in micrometres: a polygon, or a circle; with the points where its passes go in
@@ -188,7 +188,7 @@ TEST_P(VexaMultiCut, EveryPointGetsEveryCutInOrderOnTheClickedSide) {
     }
 
     const double hx = 0.35, hr = 0.08; // the hole of the two-trace part, about (hx, 0)
-    if (c.Form == TForm::TwoTraces) {
+    if (c.Form == TForm::TwoTraces || c.Same) {
         v.Draw->AddCircle(hx, 0, hr);
         // Picked at its left, cut downwards, offset inside, wire started left of its centre.
         clicks({{hx - hr, 0}, {hx - hr, -0.02}, {hx - hr + 0.02, 0}, {hx - 0.04, 0}});
@@ -251,9 +251,12 @@ TEST_P(VexaMultiCut, EveryPointGetsEveryCutInOrderOnTheClickedSide) {
         EXPECT_GT(shapes[size_t(p.Trace)].Inside ? -p.Offset : p.Offset, 0)
             << "pass from motion " << p.First << " on the other side" << where;
     }
-    // A partition and a remain cut two parts of the contour, each with every cut.
-    const int parts = c.Form == TForm::Partition || c.Form == TForm::Remain ? 2 : 1;
-    EXPECT_EQ(int(passes.size()), int(shapes.size()) * c.Cuts * parts) << where;
+    // A partition and a remain cut two parts of the contour, each with every cut: one part for
+    // each lead point.
+    size_t parts = 0;
+    for (const TShape &s : shapes)
+        parts += s.Leads.size();
+    EXPECT_EQ(passes.size(), parts * size_t(c.Cuts)) << where;
 
     // (a) Every point of each contour: one pass of every cut, in the order of the cuts.
     for (size_t t = 0; t < shapes.size(); ++t) {
@@ -343,5 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMultiCase{"RemainFourCutsDieWithRemainHeight", TForm::Remain, 4, true, 0.04},
                       TMultiCase{"OutlineAndHoleFourCuts", TForm::TwoTraces, 4, false},
                       TMultiCase{"OutlineAndHoleFourCutsWithRemainHeight", TForm::TwoTraces, 4, false, 0.04},
-                      TMultiCase{"OutlineAndHoleFourCutsAllTheSame", TForm::TwoTraces, 4, false, 0, true}),
+                      TMultiCase{"OutlineAndHoleFourCutsAllTheSame", TForm::TwoTraces, 4, false, 0, true},
+                      TMultiCase{"PartitionFourCutsPunchAllTheSame", TForm::Partition, 4, false, 0, true},
+                      TMultiCase{"PartitionFourCutsDieAllTheSame", TForm::Partition, 4, true, 0, true}),
     [](const ::testing::TestParamInfo<TMultiCase> &info) { return std::string(info.param.Name); });
