@@ -54,9 +54,10 @@ void addSquare(TTraceNode &t, int at) {
     t.AddElement(element(tkLine, 2, 1, o, 0, o - 0.5, 0), false);
 }
 
-// The lines a profile file can hold: a lone CR read inside a line cannot be written back.
+// The lines a profile file can hold: a lone CR read inside a line, or another control character
+// but tab, cannot be written back.
 std::vector<std::string> writable(std::vector<std::string> lines) {
-    std::erase_if(lines, [](const std::string &l) { return l.find_first_of("\r\n") != std::string::npos; });
+    std::erase_if(lines, [](const std::string &l) { return !TIniFile::Writable(l); });
     return lines;
 }
 
